@@ -1,0 +1,50 @@
+#include "app/logfile.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdlib>
+
+namespace {
+
+QString levelFormat(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return QStringLiteral(" Debug: %1");
+    case QtInfoMsg:
+        return QStringLiteral(" Info: %1");
+    case QtWarningMsg:
+        return QStringLiteral(" Warning: %1");
+    case QtCriticalMsg:
+        return QStringLiteral(" Critical: %1");
+    case QtFatalMsg:
+        return QStringLiteral(" Fatal: %1");
+    }
+    return QStringLiteral(" %1");
+}
+
+} // namespace
+
+QString formatLogRecord(QtMsgType type, const QString &message, const QDateTime &when)
+{
+    // arg() would also replace "%1" inside the message; substitute the message once, verbatim.
+    QString format = levelFormat(type);
+    const int slot = format.indexOf(QLatin1String("%1"));
+    format.replace(slot, 2, message);
+    return when.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + format;
+}
+
+void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    const QString record = formatLogRecord(type, message, QDateTime::currentDateTime());
+    QFile file(QStringLiteral("log"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QTextStream out(&file);
+        out << record << '\n';
+        out.flush();
+        file.close();
+    }
+    if (type == QtFatalMsg)
+        std::abort();
+}

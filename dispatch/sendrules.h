@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+
+// The time read from a clock line: the ten characters from two before its first ":".
+struct ClockTime
+{
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    QString fraction;
+    // False for a line without ":", without a fraction digit or with fewer than three fields:
+    // such a line holds no time that could be sent.
+    bool complete = false;
+};
+
+ClockTime readClockTime(const QString &clockLine);
+
+// "START Rundkurs" and "START A-B" give "START"; "ZIEL" and "FAHRZEIT" stay.
+QString reducedTimeType(const QString &timeType);
+
+// A clock time with the rule of its time type applied.
+struct TimeValue
+{
+    QString nettozeit;      // seconds since midnight, ".", fraction
+    bool earlyStart = false; // START A-B from second 50 on
+};
+
+// START A-B times go on a full minute: their own below second 50, the next one from 50 on.
+TimeValue timeValue(const ClockTime &time, const QString &timeType);
+
+// The line the manual time entry puts into the clock time list.
+QString manualEntryLine(const QTime &time);
+
+// The stage number of a stage item: "WP 7" gives "7".
+QString stageNumber(const QString &stageItem);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <QSslError>
+#include <QString>
+
+#include <QAuthenticator>
+#include <QNetworkProxy>
+
+#include <QSslPreSharedKeyAuthenticator>
+
+// The one HTTP client: issues every request, tags its reply with the property "name" and
+// reports the outcome by signal once the reply has finished. Receivers read the reply but
+// never delete it; the Worker releases it after every handler has run.
+class Worker : public QObject
+{
+    Q_OBJECT
+public:
+    // A request that gets no byte for this long ends as a network error, so no record stays
+    // "sent" for ever on a dead mobile connection.
+    static constexpr int TransferTimeoutMs = 15000;
+
+    explicit Worker(QObject *parent = nullptr);
+
+    // Replies issued and not yet released.
+    int liveReplyCount() const;
+
+Q_SIGNALS:
+    void isFinished(QNetworkReply *reply);
+    void checkFinished(QNetworkReply *reply);
+    void checkFailed(QNetworkReply *reply);
+    void postFailed(QNetworkReply *reply);
+    void timeRequestFinished(QNetworkReply *reply);
+
+public Q_SLOTS:
+    // Each returns the reply it started, so that a caller can recognise its own record when
+    // the reply is reported.
+    QNetworkReply *get(QString location);
+    QNetworkReply *put(QString location, QByteArray data);
+    QNetworkReply *post(QString location, QByteArray data);
+    QNetworkReply *mypost(QString location, QByteArray data);
+    QNetworkReply *urlcheck(QString location, QByteArray data);
+    QNetworkReply *accesscheck(QString location, QByteArray data);
+
+    void ReadyRead();
+    void urlcheckReady();
+    void accesscheckReady();
+    void TimeRequestReady();
+
+private Q_SLOTS:
+    void authenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
+    void encrypted(QNetworkReply *reply);
+    void finished(QNetworkReply *reply);
+    void preSharedKeyAuthenticationRequired(QNetworkReply *reply,
+                                            QSslPreSharedKeyAuthenticator *authenticator);
+    void proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator);
+    void sslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
+
+private:
+    enum class Method { Get, Put, Post };
+    QNetworkReply *start(Method method, const QString &location, const QByteArray &data,
+                         const char *tag, void (Worker::*handler)(), Qt::ConnectionType kind);
+    QNetworkReply *replyToReport();
+
+    QNetworkAccessManager m_manager;
+};

@@ -1,0 +1,49 @@
+#include "online/portalprotocol.h"
+
+#include "online/formbody.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+QByteArray portalTimeRecordBody(const QString &apiKey, const QString &stage,
+                                const QString &reducedTimeType, const QString &nettozeit,
+                                const QString &startNumber)
+{
+    return formBody({{QStringLiteral("API_KEY"), apiKey},
+                     {QStringLiteral("ACTION"), QStringLiteral("ZEIT_SPEICHERN")},
+                     {QStringLiteral("WP_LAUF_NR"), stage},
+                     {QStringLiteral("ART"), reducedTimeType},
+                     {QStringLiteral("ZEIT"), nettozeit},
+                     {QStringLiteral("STARTNUMMER"), startNumber}});
+}
+
+QByteArray earlyStartReportBody(const QString &apiKey, const QString &stage,
+                                const QString &startNumber)
+{
+    return formBody({{QStringLiteral("API_KEY"), apiKey},
+                     {QStringLiteral("ACTION"), QStringLiteral("LEITSTELLE_MELDUNG_SPEICHERN")},
+                     {QStringLiteral("MELDUNGART_ID"), QStringLiteral("1")},
+                     {QStringLiteral("MELDUNG"), QStringLiteral("Frühstart")},
+                     {QStringLiteral("WP_LAUF_NR"), stage},
+                     {QStringLiteral("STARTNUMMER"), startNumber},
+                     {QStringLiteral("KZ_OEFFENTLICH"), QStringLiteral("0")}});
+}
+
+QByteArray addressCheckBody(const QString &apiKey)
+{
+    return formBody({{QStringLiteral("API_KEY"), apiKey}});
+}
+
+PortalReply readPortalReply(const QByteArray &body)
+{
+    const QJsonObject object = QJsonDocument::fromJson(body).object();
+    PortalReply reply;
+    reply.status = object.value(QLatin1String("status")).toInt();
+    reply.msg = object.value(QLatin1String("msg")).toString();
+    return reply;
+}
+
+bool confirmsTime(const PortalReply &reply)
+{
+    return reply.status == 201 && !reply.msg.startsWith(QLatin1String("Meld"));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The three portal requests. A null value (never set) goes as the bare key, an empty one as
+// "key=".
+QByteArray portalTimeRecordBody(const QString &apiKey, const QString &stage,
+                                const QString &reducedTimeType, const QString &nettozeit,
+                                const QString &startNumber);
+QByteArray earlyStartReportBody(const QString &apiKey, const QString &stage,
+                                const QString &startNumber);
+QByteArray addressCheckBody(const QString &apiKey);
+
+// A portal time record's reply: "status" as an integer (0 unless a whole number), "msg" as
+// text (empty unless a string).
+struct PortalReply
+{
+    int status = 0;
+    QString msg;
+};
+PortalReply readPortalReply(const QByteArray &body);
+
+// A confirmation whose message begins with "Meld" is a notice, not a stored time.
+bool confirmsTime(const PortalReply &reply);

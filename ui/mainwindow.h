@@ -1,0 +1,96 @@
+#pragma once
+
+#include "clock/clockrecords.h"
+#include "dispatch/portalrecords.h"
+#include "net/worker.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QString>
+
+#include <optional>
+
+class QListWidgetItem;
+
+class QSerialPort;
+class QTimerEvent;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The program's only window. Its slots are implemented in the folder of the subsystem they
+// belong to: clock/, dispatch/, online/, config/; the shell's own parts live in ui/.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Points the timing service requests at another base address (scheme and host). The
+    // program itself always uses the maker's service; tests and the demonstration use this.
+    void setTimingServiceBase(const QString &base);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private Q_SLOTS:
+    void on_connectButton_clicked();
+    void openSerialPort();
+    void closeSerialPort();
+    void readData();
+    void on_actionUeber_Zeitlotse_triggered();
+    void on_actionCOMselect_triggered();
+    void on_actionexit_triggered();
+    void sendTime(QString Startnummer, QString nettozeit, QString WP, QString Zeitart);
+    void put_success(QNetworkReply *reply);
+    void sendData(QString Startnummer, QString nettozeit, QString WP, QString Zeitart,
+                  QString Zeitstring);
+    void sendMessage(QString Startnummer, QString WP, QString Zeitstring);
+    void on_sendButton_clicked();
+    void on_actionVeranstaltung_triggered();
+    void checkurl();
+    void checkaccess();
+    void checkurl_success(QNetworkReply *reply);
+    void checkurl_failed(QNetworkReply *reply);
+    void post_success(QNetworkReply *reply);
+    void post_failed(QNetworkReply *reply);
+    void on_StartNrlineEdit_returnPressed();
+    void loadSettings(QString file);
+    void on_UhrlistWidget_itemDoubleClicked(QListWidgetItem *listWidgetItem);
+    void on_SendlistWidget_itemDoubleClicked(QListWidgetItem *item);
+    void on_actionKonfiguration_laden_triggered();
+    void on_actionKonfiguration_speichern_triggered();
+    void on_actionHilfe_triggered();
+    void on_pushButton_clicked();
+    void prepare_to_send(QString Startnummer, QString Zeitstring, QString WP, QString Zeitart);
+    void on_failListWidget_itemDoubleClicked(QListWidgetItem *item);
+    void updateWpState();
+    void on_WPStateButton_toggled(bool checked);
+
+private:
+    void confirmStartNumber();
+    QListWidgetItem *topmostFreeClockItem() const;
+    std::optional<PortalRecord> takePortalRecord(QNetworkReply *reply);
+    void releaseClockTime(const PortalRecord &record);
+    void takeOverClockItem(QListWidgetItem *original, QListWidgetItem *replacement);
+    void showPortalStatusBox(int status, const QString &body);
+
+    int m_timerId = 0;
+    Ui::MainWindow *ui;
+    QSerialPort *m_serial;
+    ClockRecordCutter m_receiveBuffer;
+    QString m_eventAddress;
+    QString m_apiKey;
+    QString m_eventDirectory;
+    QString m_portalBase;
+    QString m_currentStage;
+    QString m_currentTimeType;
+    Worker m_worker;
+    QString m_timingServiceBase;
+    PortalRecords m_portalRecords;
+    // The record that prepare_to_send hands to sendData.
+    std::optional<PortalRecord> m_recordToSend;
+};
