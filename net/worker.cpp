@@ -94,18 +94,39 @@ QNetworkReply *Worker::accesscheck(QString location, QByteArray data)
                  Qt::AutoConnection);
 }
 
-// The finished reply that sent the current signal, released once the caller's signal has
-// been handled; null when the reply is not to be reported as an answer: an error without a
-// body is an answer to nobody and takes only the failure route.
+namespace {
+
+// An HTTP error status (4xx, 5xx): the server answered, and its body is an answer too.
+bool isHttpStatusError(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ContentAccessDenied &&
+            error <= QNetworkReply::UnknownContentError) ||
+           (error >= QNetworkReply::InternalServerError &&
+            error <= QNetworkReply::UnknownServerError);
+}
+
+} // namespace
+
+// Whether a finished reply is an answer to report on the success route: not a transport
+// failure (refused, dropped, timed out, TLS), nor an HTTP error without a body.
+bool isAnswer(QNetworkReply *reply)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    return error == QNetworkReply::NoError ||
+           (isHttpStatusError(error) && reply->bytesAvailable() > 0);
+}
+
+// The finished reply that sent the current signal, or null when it is not an answer. It is
+// released once the caller's signal has been handled.
 QNetworkReply *Worker::replyToReport()
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return nullptr;
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError && reply->bytesAvailable() <= 0)
-        return nullptr;
-    return reply;
+    // Judged before the failure route ran, since its receivers may read the body.
+    const QVariant judged = reply->property("answer");
+    return (judged.isValid() ? judged.toBool() : isAnswer(reply)) ? reply : nullptr;
 }
 
 void Worker::ReadyRead()
@@ -140,6 +161,7 @@ void Worker::finished(QNetworkReply *reply)
 {
     if (reply->error() == QNetworkReply::NoError)
         return;
+    reply->setProperty("answer", isAnswer(reply));
     qDebug() << reply;
     const QString name = reply->property("name").toString();
     if (name == QLatin1String("checkurl"))

@@ -4,12 +4,13 @@
 ZEITLOTSE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ZEITLOTSE_BUILD="${ZEITLOTSE_BUILD:-$ZEITLOTSE_ROOT/build}"
 
-# Debian packages the build, the tests and the headless run need.
+# Debian packages the build and the tests need.
 ZEITLOTSE_PACKAGES=(
-    cmake make g++ pkg-config
+    cmake make g++
     qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5network5 libssl3 ca-certificates
-    xvfb xauth x11-apps imagemagick
 )
+# What a run without a display needs besides: a virtual display and a screenshot tool.
+ZEITLOTSE_HEADLESS_PACKAGES=(xvfb xauth x11-apps imagemagick)
 
 ensure_packages() {
     local missing=()

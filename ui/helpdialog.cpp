@@ -27,7 +27,7 @@ void HelpDialog::retranslate()
             .arg(Addresses::makerSoftwarePage, Addresses::makerSiteName);
 
     QString html = QStringLiteral("<html><head/><body style=\"font-family:'Segoe UI'; font-size:9pt; "
-                                  "font-weight:400; font-style:normal;\">");
+                                  "font-weight:400; font-style:normal; white-space:pre-wrap;\">");
     html += bold(tr("Datei - COM auswählen"));
     html += plain(tr("COM Schnittstelle auswählen an der die Uhr angesteckt ist, Uhr vor Start des "
                      "Programms anstecken und einschalten."));

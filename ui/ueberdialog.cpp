@@ -24,13 +24,14 @@ void ueberDialog::retranslate()
             .arg(Addresses::makerSite);
 
     QString html = QStringLiteral("<html><head/><body style=\"font-family:'Segoe UI'; font-size:9pt; "
-                                  "font-weight:400; font-style:normal;\">");
+                                  "font-weight:400; font-style:normal; white-space:pre-wrap;\">");
     html += paragraph.arg(QStringLiteral("left"),
                           tr("Schnittstelle zwischen Tag Heuer Chronoprinter und den onlineservices "
                              "von DMSB, ADAC und TW-Sportsoft.")
                               .toHtmlEscaped());
     html += paragraph.arg(QStringLiteral("center"), tr("Version 1.0.6").toHtmlEscaped());
-    html += paragraph.arg(QStringLiteral("center"), QStringLiteral("<br />"));
+    html += QStringLiteral("<p align=\"center\" style=\"-qt-paragraph-type:empty; margin-top:0px; "
+                           "margin-bottom:0px; margin-left:0px; margin-right:0px;\"><br /></p>");
     html += paragraph.arg(QStringLiteral("center"), tr("mehr unter: ").toHtmlEscaped() + link);
     html += QStringLiteral("</body></html>");
     ui->textBrowser->setHtml(html);

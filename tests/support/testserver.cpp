@@ -1,0 +1,203 @@
+#include "testserver.h"
+
+#include "testwindow.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+
+QByteArray readCertFile(const QString &name)
+{
+    QFile file(QStringLiteral(TEST_CERT_DIR "/") + name);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> RecordedRequest::formItems() const
+{
+    QList<QPair<QString, QString>> items;
+    if (body.isEmpty())
+        return items;
+    for (const QByteArray &part : body.split('&')) {
+        const int eq = part.indexOf('=');
+        const QString key = QUrl::fromPercentEncoding(eq < 0 ? part : part.left(eq));
+        QString value; // a bare key stays null
+        if (eq >= 0)
+            value = QUrl::fromPercentEncoding(part.mid(eq + 1)) + QLatin1String("");
+        items.append({key, value});
+    }
+    return items;
+}
+
+// Linux only: acknowledge at once, so that a client that sends a request's header and body
+// in two writes is not held up by the delayed ACK (about 40 ms a request).
+static void acknowledgeAtOnce(QTcpSocket *socket)
+{
+    const int on = 1;
+    setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
+TestServer::TestServer(Scheme scheme, QObject *parent) : QTcpServer(parent), m_scheme(scheme) {}
+
+bool TestServer::start()
+{
+    return listen(QHostAddress::LocalHost, 0);
+}
+
+QString TestServer::baseUrl() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(m_scheme == Scheme::Http ? QStringLiteral("http") : QStringLiteral("https"))
+        .arg(serverPort());
+}
+
+bool TestServer::waitForRequests(int count, int timeoutMs)
+{
+    return waitUntil([&] { return requests.size() >= count; }, timeoutMs);
+}
+
+void TestServer::trustTestCertificate()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(QSslCertificate::fromData(readCertFile("trusted.crt")));
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+void TestServer::incomingConnection(qintptr descriptor)
+{
+    QTcpSocket *socket = nullptr;
+    if (m_scheme == Scheme::Http) {
+        socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+    } else {
+        auto *ssl = new QSslSocket(this);
+        ssl->setSocketDescriptor(descriptor);
+        const QString name = m_scheme == Scheme::Https ? "trusted" : "untrusted";
+        ssl->setLocalCertificate(QSslCertificate(readCertFile(name + ".crt")));
+        ssl->setPrivateKey(QSslKey(readCertFile(name + ".key"), QSsl::Rsa));
+        ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
+        ssl->startServerEncryption();
+        socket = ssl;
+    }
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    acknowledgeAtOnce(socket);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        m_buffers.remove(socket);
+        socket->deleteLater();
+    });
+}
+
+void TestServer::readFrom(QTcpSocket *socket)
+{
+    acknowledgeAtOnce(socket);
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const int headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        RecordedRequest request;
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.path = requestLine.value(1);
+        for (int i = 1; i < lines.size(); ++i) {
+            const int colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
+        }
+        const int length = request.headers.value("content-length").toInt();
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        request.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, headerEnd + 4 + length);
+
+        requests.append(request);
+        Q_EMIT requestReceived(request);
+        ScriptedAnswer scripted = m_default;
+        if (!m_queue.isEmpty())
+            scripted = m_queue.dequeue();
+        else if (m_responder)
+            scripted = m_responder(request);
+        QPointer<QTcpSocket> guard(socket);
+        if (scripted.delayMs > 0)
+            QTimer::singleShot(scripted.delayMs, this, [this, guard, scripted] {
+                if (guard)
+                    answer(guard, scripted);
+            });
+        else
+            answer(socket, scripted);
+    }
+}
+
+void TestServer::answer(QTcpSocket *socket, const ScriptedAnswer &scripted)
+{
+    switch (scripted.kind) {
+    case ScriptedAnswer::Silent:
+        return;
+    case ScriptedAnswer::Drop:
+        socket->abort();
+        return;
+    case ScriptedAnswer::Reply:
+    case ScriptedAnswer::DropMidBody:
+        break;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(scripted.status) + ' ' +
+                      reasonPhrase(scripted.status) + "\r\n";
+    head += "Content-Type: application/json\r\n";
+    head += "Content-Length: " + QByteArray::number(scripted.body.size()) + "\r\n\r\n";
+    if (scripted.kind == ScriptedAnswer::DropMidBody) {
+        socket->write(head + scripted.body.left(scripted.body.size() / 2));
+        socket->flush();
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(50, this, [guard] {
+            if (guard)
+                guard->abort();
+        });
+        return;
+    }
+    const int pieces = qMax(1, scripted.pieces);
+    const int size = (scripted.body.size() + pieces - 1) / pieces;
+    socket->write(head + scripted.body.left(size));
+    QPointer<QTcpSocket> guard(socket);
+    for (int i = 1; i < pieces; ++i) {
+        const QByteArray piece = scripted.body.mid(i * size, size);
+        QTimer::singleShot(30 * i, this, [guard, piece] {
+            if (guard)
+                guard->write(piece);
+        });
+    }
+}

@@ -1,0 +1,162 @@
+#include "app/addresses.h"
+#include "modaldialogs.h"
+#include "ui/helpdialog.h"
+#include "ui/mainwindow.h"
+#include "ui/ueberdialog.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QtTest>
+
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class TestHelpDialogs : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void helpDialogForm();
+    void aboutDialogForm();
+    void buttonsAndEscapeClose_data();
+    void buttonsAndEscapeClose();
+    void aboutLinkOpensTheBrowser();
+    void menuEntriesOpenFreshDialogs();
+};
+
+void TestHelpDialogs::helpDialogForm()
+{
+    HelpDialog dialog;
+    QCOMPARE(dialog.objectName(), QString("HelpDialog"));
+    QCOMPARE(dialog.size(), QSize(717, 390));
+    QCOMPARE(dialog.windowTitle(), QString("Dialog"));
+    auto *browser = dialog.findChild<QTextBrowser *>("textBrowser");
+    QCOMPARE(browser->geometry(), QRect(10, 10, 701, 291));
+    QCOMPARE(dialog.findChild<QDialogButtonBox *>("buttonBox")->geometry(), QRect(90, 330, 341, 32));
+
+    const QStringList paragraphs = browser->toPlainText().split('\n');
+    const QStringList expected{
+        "Datei - COM auswählen",
+        "COM Schnittstelle auswählen an der die Uhr angesteckt ist, Uhr vor Start des Programms anstecken und einschalten.",
+        "Datei - Veranstaltungsdaten",
+        "Beispiel: " + Addresses::exampleEventAddress,
+        "Server auswählen - " + Addresses::portalTwSportsoft,
+        "Veranstaltungsname - " + Addresses::exampleEventDirectory,
+        "API-key - wird vom Veranstalter / Auswerter im onlinesystem festgelegt ",
+        "Datei - Konfiguration laden",
+        "Der Veranstalter kann fertige Konfigurationsdateien zur Verfügung stellen die alle Einstellungen schon beinhalten.",
+        "Datei - Konfiguration speichern",
+        " Einstellungen als Konfigurationsdatei speichern",
+        "weitere Infos auf " + Addresses::makerSiteName};
+    QCOMPARE(paragraphs, expected);
+    // The example address splits into the portal and the event's directory.
+    QCOMPARE(Addresses::exampleEventAddress,
+             Addresses::portalTwSportsoft + Addresses::exampleEventDirectory + "/");
+    QVERIFY(browser->toHtml().contains(Addresses::makerSoftwarePage));
+    QVERIFY(browser->toHtml().contains("Segoe UI"));
+}
+
+void TestHelpDialogs::aboutDialogForm()
+{
+    ueberDialog dialog;
+    QCOMPARE(dialog.objectName(), QString("ueberDialog"));
+    QCOMPARE(dialog.size(), QSize(400, 300));
+    QCOMPARE(dialog.windowTitle(), QString("ueber Zeitlotse"));
+    auto *label = dialog.findChild<QLabel *>("label");
+    QCOMPARE(label->geometry(), QRect(140, 20, 91, 21));
+    QCOMPARE(label->text(), QString("Zeitlotse"));
+    QCOMPARE(label->font().pointSize(), 12);
+    QVERIFY(label->font().bold());
+    auto *browser = dialog.findChild<QTextBrowser *>("textBrowser");
+    QCOMPARE(browser->geometry(), QRect(20, 60, 361, 171));
+    QVERIFY(browser->openExternalLinks());
+    QCOMPARE(browser->toPlainText().split('\n'),
+             (QStringList{"Schnittstelle zwischen Tag Heuer Chronoprinter und den onlineservices von DMSB, ADAC und TW-Sportsoft.",
+                          "Version 1.0.6", "", "mehr unter: " + Addresses::makerSite}));
+    QTextCursor cursor(browser->document()->findBlockByNumber(1));
+    QCOMPARE(cursor.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+}
+
+void TestHelpDialogs::buttonsAndEscapeClose_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK") << "ok";
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close button") << "close";
+}
+
+void TestHelpDialogs::buttonsAndEscapeClose()
+{
+    QFETCH(QString, how);
+    for (int which = 0; which < 2; ++which) {
+        QScopedPointer<QDialog> dialog(which ? static_cast<QDialog *>(new ueberDialog)
+                                             : static_cast<QDialog *>(new HelpDialog));
+        QTimer::singleShot(0, dialog.data(), [&] {
+            auto *box = dialog->findChild<QDialogButtonBox *>("buttonBox");
+            if (how == "ok")
+                box->button(QDialogButtonBox::Ok)->click();
+            else if (how == "cancel")
+                box->button(QDialogButtonBox::Cancel)->click();
+            else if (how == "escape")
+                QTest::keyClick(dialog.data(), Qt::Key_Escape);
+            else
+                dialog->close();
+        });
+        dialog->exec();
+        QVERIFY(!dialog->isVisible());
+    }
+}
+
+void TestHelpDialogs::aboutLinkOpensTheBrowser()
+{
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    ueberDialog dialog;
+    dialog.show();
+    auto *browser = dialog.findChild<QTextBrowser *>("textBrowser");
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Click on the link text of the last paragraph.
+    QTextCursor cursor(browser->document()->findBlockByNumber(3));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 3);
+    const QPoint point = browser->cursorRect(cursor).center();
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, point);
+    QDesktopServices::unsetUrlHandler("https");
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl(Addresses::makerSite)});
+}
+
+void TestHelpDialogs::menuEntriesOpenFreshDialogs()
+{
+    MainWindow window;
+    ModalDialogs dialogs;
+    for (int i = 0; i < 2; ++i) {
+        dialogs.then([](QWidget *modal) {
+            auto *browser = modal->findChild<QTextBrowser *>("textBrowser");
+            QCOMPARE(browser->verticalScrollBar()->value(), 0);
+            browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->maximum());
+            static_cast<QDialog *>(modal)->reject();
+        });
+        window.findChild<QAction *>("actionHilfe")->trigger();
+    }
+    window.findChild<QAction *>("actionUeber_Zeitlotse")->trigger();
+    QCOMPARE(dialogs.seen.size(), 3);
+    QCOMPARE(dialogs.seen[0].className, QString("HelpDialog"));
+    QCOMPARE(dialogs.seen[1].className, QString("HelpDialog"));
+    QCOMPARE(dialogs.seen[2].className, QString("ueberDialog"));
+    QCOMPARE(dialogs.seen[2].title, QString("ueber Zeitlotse"));
+}
+
+QTEST_MAIN(TestHelpDialogs)
+#include "tst_helpdialogs.moc"

@@ -1,0 +1,326 @@
+#include "app/logfile.h"
+#include "testserver.h"
+#include "testwindow.h"
+#include "ui/mainwindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+QStringList capturedWarnings;
+void captureWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        capturedWarnings << message;
+}
+
+QString konfFile(const QString &dir, const QString &portal, const QString &directory)
+{
+    const QString file = dir + QStringLiteral("/test.konf");
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue("OnlinePortal", portal);
+    settings.setValue("VerzeichnisName", directory);
+    settings.setValue("ApiKey", "k");
+    return file;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { TestServer::trustTestCertificate(); }
+    void widgets_data();
+    void widgets();
+    void selectorItems();
+    void menusAndShortcuts();
+    void startState();
+    void slotsInDeclaredOrder();
+    void everyNamedSlotFindsItsSignal();
+    void widgetsKeepTheirPlaceWhenResized();
+    void iconIsLoadedWhenPresent();
+    void timerRules_data();
+    void timerRules();
+    void beendenClosesTheWindow();
+};
+
+void TestMainWindow::widgets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("geometry"); // null: placed by its column's layout
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("statusTip");
+
+    QTest::newRow("connectButton") << "connectButton" << "QPushButton" << QRect(20, 10, 111, 28) << "Uhr verbinden" << "" << "vor Verbindung COM einstellen";
+    QTest::newRow("Comlabel") << "Comlabel" << "QLabel" << QRect(160, 10, 91, 21) << "Kein COM" << "" << "";
+    QTest::newRow("portallabel") << "portallabel" << "QLabel" << QRect(320, 10, 591, 21) << "Veranstaltungsdaten auswählen" << "" << "Veranstaltungsadresse - grün wenn gültig / rot bei Adressfehler";
+    QTest::newRow("WPStateButton") << "WPStateButton" << "QPushButton" << QRect(990, 10, 141, 29) << "WP Status " << "" << "";
+    QTest::newRow("layoutWidget") << "layoutWidget" << "QWidget" << QRect(18, 50, 311, 441) << "" << "" << "";
+    QTest::newRow("horizontalLayoutWidget_2") << "horizontalLayoutWidget_2" << "QWidget" << QRect(400, 50, 161, 441) << "" << "" << "";
+    QTest::newRow("horizontalLayoutWidget_3") << "horizontalLayoutWidget_3" << "QWidget" << QRect(590, 50, 321, 441) << "" << "" << "";
+    QTest::newRow("statuslistWidget") << "statuslistWidget" << "QListWidget" << QRect(20, 501, 891, 181) << "" << "Statusmeldungen onlinesystem" << "Übertragungsstatus";
+    QTest::newRow("returnListWidget") << "returnListWidget" << "QListWidget" << QRect(940, 50, 291, 261) << "" << "Fahrtzeitliste" << "WP Status";
+    QTest::newRow("failListWidget") << "failListWidget" << "QListWidget" << QRect(940, 320, 291, 301) << "" << "<html><head/><body><p>Sendepuffer, doppelklicken um nochmal zu senden</p></body></html>" << "Sendepuffer, bei fehlender Internetverbindung - doppelklicken zum senden! ";
+    QTest::newRow("StartNrlineEdit") << "StartNrlineEdit" << "QLineEdit" << QRect() << "" << "" << "Startnummer eingeben";
+    QTest::newRow("UhrlistWidget") << "UhrlistWidget" << "QListWidget" << QRect() << "" << "" << "Zeitenliste Uhr, oberste Zeit wird gesendet";
+    QTest::newRow("sendButton") << "sendButton" << "QPushButton" << QRect() << "senden" << "" << "Zeit und Startnummer an Veranstaltung senden";
+    QTest::newRow("label") << "label" << "QLabel" << QRect() << "WP auswählen" << "" << "";
+    QTest::newRow("WPcomboBox") << "WPcomboBox" << "QComboBox" << QRect() << "" << "" << "WP-Auswahl";
+    QTest::newRow("label_2") << "label_2" << "QLabel" << QRect() << "Art der  Zeit auswählen" << "" << "";
+    QTest::newRow("ZeitartcomboBox") << "ZeitartcomboBox" << "QComboBox" << QRect() << "" << "Art der zu sendenden Zeit" << "Zeitart Auswahl / START Rundkurs Lichtschrankenzeit / START A-B Zeit gerundet auf volle Minute (ab sek. 50) ";
+    QTest::newRow("line") << "line" << "Line" << QRect() << "" << "" << "";
+    QTest::newRow("label_3") << "label_3" << "QLabel" << QRect() << "A-B Start - Frühstart " << "" << "";
+    QTest::newRow("msg_checkBox") << "msg_checkBox" << "QCheckBox" << QRect() << "Meldung senden" << "<html><head/><body><p>bei Frühstart automatische Meldung an's onlinesystem, abrufbar unter Leitstelle-Meldungen</p></body></html>" << "Meldung bei Frühstart senden";
+    QTest::newRow("line_2") << "line_2" << "Line" << QRect() << "" << "" << "";
+    QTest::newRow("pushButton") << "pushButton" << "QPushButton" << QRect() << "Zeit eingeben" << "" << "";
+    QTest::newRow("SendlistWidget") << "SendlistWidget" << "QListWidget" << QRect() << "" << "" << "gesendete Zeiten";
+}
+
+void TestMainWindow::widgets()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    QFETCH(QString, statusTip);
+
+    MainWindow window;
+    QCOMPARE(window.objectName(), QString("MainWindow"));
+    QCOMPARE(window.windowTitle(), QString("Zeitlotse "));
+    QCOMPARE(window.size(), QSize(1249, 676));
+
+    QWidget *widget = window.findChild<QWidget *>(name);
+    QVERIFY(widget);
+    const QString actualClass = widget->metaObject()->className();
+    QCOMPARE(actualClass == "QFrame" ? QString("Line") : actualClass, className);
+    if (!geometry.isNull()) {
+        QCOMPARE(widget->parentWidget()->objectName(), QString("centralwidget"));
+        QCOMPARE(widget->geometry(), geometry);
+    }
+    QCOMPARE(widget->property("text").toString(), text);
+    QCOMPARE(widget->toolTip(), toolTip);
+    QCOMPARE(widget->statusTip(), statusTip);
+}
+
+void TestMainWindow::selectorItems()
+{
+    MainWindow window;
+    auto *stages = window.findChild<QComboBox *>("WPcomboBox");
+    auto *types = window.findChild<QComboBox *>("ZeitartcomboBox");
+    QStringList expectedStages{""};
+    for (int n = 1; n <= 20; ++n)
+        expectedStages << QStringLiteral("WP %1").arg(n);
+    QStringList actualStages;
+    for (int i = 0; i < stages->count(); ++i)
+        actualStages << stages->itemText(i);
+    QCOMPARE(actualStages, expectedStages);
+    QStringList actualTypes;
+    for (int i = 0; i < types->count(); ++i)
+        actualTypes << types->itemText(i);
+    QCOMPARE(actualTypes, (QStringList{"", "START Rundkurs", "START A-B", "ZIEL", "FAHRZEIT"}));
+    QCOMPARE(stages->currentIndex(), 0);
+    QCOMPARE(types->currentIndex(), 0);
+}
+
+void TestMainWindow::menusAndShortcuts()
+{
+    MainWindow window;
+    QMenuBar *bar = window.menuBar();
+    QCOMPARE(bar->objectName(), QString("menubar"));
+    QStringList menus;
+    for (QAction *action : bar->actions())
+        menus << action->menu()->objectName() + "=" + action->text();
+    QCOMPARE(menus, (QStringList{"menuDatei=Datei", "menuHilfe=Hilfe", "menuzeiteingabe="}));
+
+    const auto entries = [&](const char *menu) {
+        QStringList list;
+        for (QAction *action : window.findChild<QMenu *>(menu)->actions())
+            list << action->objectName() + "=" + action->text() + "=" +
+                        action->shortcut().toString(QKeySequence::PortableText);
+        return list;
+    };
+    QCOMPARE(entries("menuDatei"),
+             (QStringList{"actionCOMselect=COM auswählen=Alt+C",
+                          "actionVeranstaltung=Veranstaltungsdaten=Alt+V",
+                          "actionKonfiguration_laden=Konfiguration laden=",
+                          "actionKonfiguration_speichern=Konfiguration speichern=",
+                          "actionexit=Beenden="}));
+    QCOMPARE(entries("menuHilfe"), (QStringList{"actionUeber_Zeitlotse=über Zeitlotse=",
+                                                "actionHilfe=Hilfe="}));
+    QVERIFY(entries("menuzeiteingabe").isEmpty());
+}
+
+void TestMainWindow::startState()
+{
+    MainWindow window;
+    auto *connect = window.findChild<QPushButton *>("connectButton");
+    auto *watch = window.findChild<QPushButton *>("WPStateButton");
+    QVERIFY(connect->isCheckable() && !connect->isChecked());
+    QVERIFY(watch->isCheckable() && !watch->isChecked());
+    QVERIFY(!window.findChild<QCheckBox *>("msg_checkBox")->isChecked());
+    QVERIFY(window.findChild<QListWidget *>("UhrlistWidget")->tabKeyNavigation());
+    QCOMPARE(window.findChild<QListWidget *>("returnListWidget")->itemAlignment(), Qt::AlignLeft);
+    QVERIFY(window.findChild<QLabel *>("Comlabel")->font().bold());
+    QVERIFY(window.findChild<QLabel *>("portallabel")->font().bold());
+    for (const char *list : {"UhrlistWidget", "SendlistWidget", "statuslistWidget",
+                             "returnListWidget", "failListWidget"})
+        QCOMPARE(window.findChild<QListWidget *>(list)->count(), 0);
+    auto *left = window.findChild<QLayout *>("verticalLayout");
+    QCOMPARE(left->spacing(), 4);
+    QCOMPARE(left->contentsMargins(), QMargins());
+}
+
+void TestMainWindow::slotsInDeclaredOrder()
+{
+    const QStringList expected{
+        "on_connectButton_clicked()", "openSerialPort()", "closeSerialPort()", "readData()",
+        "on_actionUeber_Zeitlotse_triggered()", "on_actionCOMselect_triggered()",
+        "on_actionexit_triggered()", "sendTime(QString,QString,QString,QString)",
+        "put_success(QNetworkReply*)", "sendData(QString,QString,QString,QString,QString)",
+        "sendMessage(QString,QString,QString)", "on_sendButton_clicked()",
+        "on_actionVeranstaltung_triggered()", "checkurl()", "checkaccess()",
+        "checkurl_success(QNetworkReply*)", "checkurl_failed(QNetworkReply*)",
+        "post_success(QNetworkReply*)", "post_failed(QNetworkReply*)",
+        "on_StartNrlineEdit_returnPressed()", "loadSettings(QString)",
+        "on_UhrlistWidget_itemDoubleClicked(QListWidgetItem*)",
+        "on_SendlistWidget_itemDoubleClicked(QListWidgetItem*)",
+        "on_actionKonfiguration_laden_triggered()", "on_actionKonfiguration_speichern_triggered()",
+        "on_actionHilfe_triggered()", "on_pushButton_clicked()",
+        "prepare_to_send(QString,QString,QString,QString)",
+        "on_failListWidget_itemDoubleClicked(QListWidgetItem*)", "updateWpState()",
+        "on_WPStateButton_toggled(bool)"};
+    const QMetaObject &meta = MainWindow::staticMetaObject;
+    QStringList declared;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() == QMetaMethod::Slot && method.access() == QMetaMethod::Private)
+            declared << QString::fromLatin1(method.methodSignature());
+    }
+    QCOMPARE(declared, expected);
+    QCOMPARE(declared.size(), 31);
+}
+
+void TestMainWindow::everyNamedSlotFindsItsSignal()
+{
+    capturedWarnings.clear();
+    qInstallMessageHandler(captureWarnings);
+    {
+        MainWindow window;
+    }
+    qInstallMessageHandler(nullptr);
+    for (const QString &warning : qAsConst(capturedWarnings))
+        QVERIFY2(!warning.contains("connectSlotsByName"), qPrintable(warning));
+}
+
+void TestMainWindow::widgetsKeepTheirPlaceWhenResized()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    QMap<QWidget *, QRect> before;
+    for (QWidget *widget : window.centralWidget()->findChildren<QWidget *>())
+        if (!widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_"))
+            before.insert(widget, widget->geometry());
+    QCOMPARE(before.size(), 23);
+    window.resize(1600, 900);
+    QTest::qWait(50);
+    window.resize(800, 500);
+    QTest::qWait(50);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(it.key()->geometry(), it.value());
+}
+
+void TestMainWindow::iconIsLoadedWhenPresent()
+{
+    ScratchDirectory dir;
+    {
+        MainWindow window;
+        QVERIFY(window.windowIcon().availableSizes().isEmpty());
+    }
+    QDir(dir.path()).mkpath("test");
+    QDir(dir.path()).mkpath("run");
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(dir.path() + "/test/Zeitlotse.png"));
+    QDir::setCurrent(dir.path() + "/run");
+    MainWindow window;
+    QVERIFY(!window.windowIcon().availableSizes().isEmpty());
+}
+
+void TestMainWindow::timerRules_data()
+{
+    QTest::addColumn<bool>("addressInLabel");
+    QTest::addColumn<bool>("stageWatch");
+    QTest::newRow("neither") << false << false;
+    QTest::newRow("address only") << true << false;
+    QTest::newRow("stage watch only") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void TestMainWindow::timerRules()
+{
+    QFETCH(bool, addressInLabel);
+    QFETCH(bool, stageWatch);
+
+    ScratchDirectory dir;
+    TestServer server;
+    QVERIFY(server.start());
+    server.setDefaultAnswer(ScriptedAnswer::reply(200)); // an address check that passes
+    MainWindow window;
+    window.setTimingServiceBase(server.baseUrl());
+    QVERIFY(QMetaObject::invokeMethod(&window, "loadSettings",
+                                      Q_ARG(QString, konfFile(dir.path(), server.baseUrl() + "/", "ev"))));
+    QVERIFY(server.waitForRequests(2)); // the address check and the access check of loading
+    auto *label = window.findChild<QLabel *>("portallabel");
+    if (!addressInLabel)
+        label->setText("Veranstaltungsdaten auswählen");
+    window.findChild<QPushButton *>("WPStateButton")->setChecked(stageWatch);
+
+    server.requests.clear();
+    QTest::qWait(3300);
+    QStringList paths;
+    for (const RecordedRequest &request : qAsConst(server.requests))
+        paths << request.path;
+    const int checks = paths.count("/ev/api.php");
+    const int polls = paths.count("/api/state");
+    QCOMPARE(checks + polls, paths.size());
+    if (addressInLabel)
+        QVERIFY2(checks >= 3 && checks <= 4, qPrintable(paths.join(' ')));
+    else
+        QCOMPARE(checks, 0);
+    if (stageWatch)
+        QVERIFY2(polls >= 3 && polls <= 4, qPrintable(paths.join(' ')));
+    else
+        QCOMPARE(polls, 0);
+    if (addressInLabel && stageWatch)
+        QCOMPARE(paths.first(), QByteArray("/ev/api.php")); // the check goes first in a tick
+}
+
+void TestMainWindow::beendenClosesTheWindow()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QAction *>("actionexit")->trigger();
+    QVERIFY(!window.isVisible());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
