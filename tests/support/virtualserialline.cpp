@@ -1,5 +1,8 @@
 #include "virtualserialline.h"
 
+#include <QCoreApplication>
+
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -7,7 +10,8 @@
 
 VirtualSerialLine::VirtualSerialLine()
 {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    // Non-blocking: the program reads on the same thread, so a full line must not block.
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (m_master < 0)
         return;
     if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
@@ -37,6 +41,10 @@ bool VirtualSerialLine::write(const QByteArray &bytes)
     qint64 done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            continue;
+        }
         if (n < 0)
             return false;
         done += n;
