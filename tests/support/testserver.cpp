@@ -122,9 +122,13 @@ void TestServer::incomingConnection(qintptr descriptor)
 void TestServer::readFrom(QTcpSocket *socket)
 {
     acknowledgeAtOnce(socket);
-    QByteArray &buffer = m_buffers[socket];
-    buffer += socket->readAll();
+    m_buffers[socket] += socket->readAll();
     for (;;) {
+        // Answering may close the socket and drop its buffer: look it up on every pass.
+        const auto found = m_buffers.find(socket);
+        if (found == m_buffers.end())
+            return;
+        QByteArray &buffer = found.value();
         const int headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return;
