@@ -1,0 +1,600 @@
+#include "dispatch/portalrecords.h"
+#include "dispatch/sendrules.h"
+#include "eventwindow.h"
+
+#include <QRandomGenerator>
+#include <QDialog>
+#include <QTimeEdit>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ScriptedAnswer)
+
+namespace {
+
+const QString manual = QStringLiteral("Zeiteingabe    ");
+
+void doubleClick(QListWidget *list, int row)
+{
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+bool nothingInFlight(QListWidget *clockList)
+{
+    for (int row = 0; row < clockList->count(); ++row)
+        if (PortalRecords::isInFlight(clockList->item(row)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestDispatch : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void sendsTheWorkedExamples_data();
+    void sendsTheWorkedExamples();
+    void startNumberZeroDeletes();
+    void zeroNeedsAPassedValidation();
+    void validationBox_data();
+    void validationBox();
+    void clockLineWithoutTime();
+
+    void portalStateTable_data();
+    void portalStateTable();
+    void failuresWithoutAnAnswer_data();
+    void failuresWithoutAnAnswer();
+    void repliesInReverseOrder_data();
+    void repliesInReverseOrder();
+    void startNumberTypedSinceStays();
+
+    void resendUsesItsOwnFields();
+    void resendThatFailsAgainKeepsItsTime();
+    void resendAnsweredWithoutStoringFreesItsTime();
+    void sentTimesDoubleClick();
+
+    void addressCheck();
+    void manualTimeEntry();
+
+    void fiveHundredTimesAgainstAFlakyPortal();
+};
+
+void TestDispatch::sendsTheWorkedExamples_data()
+{
+    QTest::addColumn<QString>("clockLine");
+    QTest::addColumn<QString>("timeType");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("byButton");
+    QTest::addColumn<QString>("zeit");
+    QTest::addColumn<QString>("art");
+    QTest::addColumn<bool>("report");
+
+    QTest::newRow("10:04:55.050 START Rundkurs") << manual + "10:04:55.050" << "START Rundkurs" << "12" << false << "36295.0" << "START" << false;
+    QTest::newRow("10:04:55.050 START A-B") << manual + "10:04:55.050" << "START A-B" << "12" << false << "36300.0" << "START" << true;
+    QTest::newRow("10:04:49.950 START A-B") << manual + "10:04:49.950" << "START A-B" << "12" << false << "36240.0" << "START" << false;
+    QTest::newRow("10:04:50.000 START A-B") << manual + "10:04:50.000" << "START A-B" << "12" << false << "36300.0" << "START" << true;
+    QTest::newRow("10:59:50.000 START A-B") << manual + "10:59:50.000" << "START A-B" << "12" << false << "39600.0" << "START" << true;
+    QTest::newRow("23:15:55.000 START A-B") << manual + "23:15:55.000" << "START A-B" << "12" << false << "83760.0" << "START" << true;
+    QTest::newRow("23:59:52.300 START A-B") << manual + "23:59:52.300" << "START A-B" << "12" << false << "0.0" << "START" << true;
+    QTest::newRow("23:15:07.380 ZIEL") << manual + "23:15:07.380" << "ZIEL" << "12" << false << "83707.3" << "ZIEL" << false;
+    QTest::newRow("00:00:07.900 FAHRZEIT") << manual + "00:00:07.900" << "FAHRZEIT" << "12" << false << "7.9" << "FAHRZEIT" << false;
+    QTest::newRow("one-digit hour") << "9:05:12.3" << "ZIEL" << "12" << false << "32712.3" << "ZIEL" << false;
+    QTest::newRow("text before the time") << "Kanal 1 10:04:55.05" << "ZIEL" << "12" << false << "36295.0" << "ZIEL" << false;
+    QTest::newRow("start number with a blank") << "10:04:55.05" << "ZIEL" << " 12" << false << "36295.0" << "ZIEL" << false;
+    QTest::newRow("start number 00") << "10:04:55.05" << "ZIEL" << "00" << false << "36295.0" << "ZIEL" << false;
+    QTest::newRow("start number 0 and a blank") << "10:04:55.05" << "ZIEL" << "0 " << false << "36295.0" << "ZIEL" << false;
+    QTest::newRow("send button") << manual + "10:04:55.050" << "START A-B" << "12" << true << "36300.0" << "START" << true;
+}
+
+void TestDispatch::sendsTheWorkedExamples()
+{
+    QFETCH(QString, clockLine);
+    QFETCH(QString, timeType);
+    QFETCH(QString, number);
+    QFETCH(bool, byButton);
+    QFETCH(QString, zeit);
+    QFETCH(QString, art);
+    QFETCH(bool, report);
+
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.select(3, timeType);
+    ew.earlyStartReport->setChecked(true);
+    ew.clockList->addItem(clockLine);
+    ew.confirm(number, byButton);
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
+
+    const QList<RecordedRequest> records = ew.timeRecords();
+    QCOMPARE(records.size(), 1);
+    const RecordedRequest &record = records.first();
+    QCOMPARE(record.method, QByteArray("POST"));
+    QCOMPARE(record.path, QByteArray("/ev/api.php"));
+    QCOMPARE(record.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    QStringList keys;
+    for (const auto &pair : record.formItems())
+        keys << pair.first;
+    QCOMPARE(keys, (QStringList{"API_KEY", "ACTION", "WP_LAUF_NR", "ART", "ZEIT", "STARTNUMMER"}));
+    QCOMPARE(EventWindow::item(record, "API_KEY"), QString("k+y"));
+    QVERIFY(record.body.startsWith("API_KEY=k+y&"));
+    QCOMPARE(EventWindow::item(record, "WP_LAUF_NR"), QString("3"));
+    QCOMPARE(EventWindow::item(record, "ART"), art);
+    QCOMPARE(EventWindow::item(record, "ZEIT"), zeit);
+    QCOMPARE(EventWindow::item(record, "STARTNUMMER"), number);
+
+    const QList<RecordedRequest> reports = ew.earlyStartReports();
+    QCOMPARE(reports.size(), report ? 1 : 0);
+    if (report) {
+        QCOMPARE(reports.first().body,
+                 "API_KEY=k+y&ACTION=LEITSTELLE_MELDUNG_SPEICHERN&MELDUNGART_ID=1&MELDUNG=Fr%C3%BChstart&WP_LAUF_NR=3&STARTNUMMER=" +
+                     QUrl::toPercentEncoding(number) + "&KZ_OEFFENTLICH=0");
+    }
+
+    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{art.left(1) + " | " + number + " | " + clockLine});
+    QCOMPARE(ew.sentList->item(0)->background().color(), QColor(Qt::green));
+    QVERIFY(ew.startNumber->text().isEmpty());
+    QCOMPARE(EventWindow::texts(ew.statusList), QStringList{"Zeit gespeichert"});
+    QVERIFY(ew.dialogs.seen.isEmpty());
+}
+
+void TestDispatch::startNumberZeroDeletes()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.select(7, "START A-B");
+    ew.earlyStartReport->setChecked(true);
+    ew.clockList->addItem(manual + "10:04:55.050");
+    ew.clockList->addItem("10:05:00.00");
+    ew.confirm("0");
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"10:05:00.00"});
+    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"gelöscht | " + manual + "10:04:55.050"});
+    QVERIFY(ew.startNumber->text().isEmpty());
+    QVERIFY(waitUntil([&] { return ew.earlyStartReports().size() == 1; }));
+    QCOMPARE(EventWindow::item(ew.earlyStartReports().first(), "STARTNUMMER"), QString("0"));
+    QTest::qWait(200);
+    QVERIFY(ew.timeRecords().isEmpty());
+}
+
+void TestDispatch::zeroNeedsAPassedValidation()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.clockList->addItem("10:05:00.00");
+    ew.confirm("0");
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].text, QString("keine WP gewählt\nkeine Zeitart gewählt"));
+    QCOMPARE(ew.clockList->count(), 1);
+    QVERIFY(ew.sentList->count() == 0);
+}
+
+void TestDispatch::validationBox_data()
+{
+    QTest::addColumn<bool>("event");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("clockLines");
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<QString>("timeType");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("all five missing") << false << "" << 0 << 0 << ""
+        << "kein Server angegeben\nkeine Startnummer vergeben\nkeine Zeit vorhanden\nkeine WP gewählt\nkeine Zeitart gewählt";
+    QTest::newRow("only the time type missing") << true << "5" << 1 << 2 << "" << "keine Zeitart gewählt";
+    QTest::newRow("only the event missing") << false << "5" << 1 << 2 << "ZIEL" << "kein Server angegeben\n";
+    QTest::newRow("start number and clock time missing") << true << "" << 0 << 2 << "ZIEL"
+        << "keine Startnummer vergeben\nkeine Zeit vorhanden\n";
+}
+
+void TestDispatch::validationBox()
+{
+    QFETCH(bool, event);
+    QFETCH(QString, number);
+    QFETCH(int, clockLines);
+    QFETCH(int, stage);
+    QFETCH(QString, timeType);
+    QFETCH(QString, text);
+
+    EventWindow ew;
+    if (event)
+        QVERIFY(ew.setEvent());
+    ew.select(stage, timeType);
+    for (int i = 0; i < clockLines; ++i)
+        ew.clockList->addItem("10:00:00.0");
+    ew.confirm(number);
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
+    QCOMPARE(ew.dialogs.seen[0].text, text);
+    QCOMPARE(ew.clockList->count(), clockLines);
+    QCOMPARE(ew.sentList->count(), 0);
+    QCOMPARE(ew.startNumber->text(), number);
+}
+
+void TestDispatch::clockLineWithoutTime()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.select(2, "ZIEL");
+    ew.clockList->addItem("resend dummy");
+    ew.confirm("12");
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
+    QVERIFY(ew.dialogs.seen[0].text.contains("resend dummy"));
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"resend dummy"});
+    QCOMPARE(ew.sentList->count(), 0);
+    ew.confirm("0");
+    QCOMPARE(ew.clockList->count(), 0);
+    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"gelöscht | resend dummy"});
+    QTest::qWait(100);
+    QVERIFY(ew.timeRecords().isEmpty());
+}
+
+void TestDispatch::portalStateTable_data()
+{
+    QTest::addColumn<ScriptedAnswer>("answer");
+    QTest::addColumn<QString>("sentEntry"); // green, plain or gone
+    QTest::addColumn<bool>("clockTimeStays");
+    QTest::addColumn<bool>("numberCleared");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("201") << stored() << "green" << false << true << "Zeit gespeichert" << false << "";
+    QTest::newRow("201, Meld") << stored("Meldung: schon vorhanden") << "plain" << true << false << "Meldung: schon vorhanden" << false << "";
+    QTest::newRow("status 400 in the body") << ScriptedAnswer::reply(200, R"({"status":400,"msg":"x"})") << "plain" << true << false << "" << false << "";
+    QTest::newRow("status as the string 201") << ScriptedAnswer::reply(200, R"({"status":"201","msg":"x"})") << "plain" << true << false << "" << false << "";
+    QTest::newRow("no JSON") << ScriptedAnswer::reply(200, "<html>") << "plain" << true << false << "" << false << "";
+    QTest::newRow("500 with a body") << ScriptedAnswer::reply(500, "Serverfehler") << "gone" << false << true << "" << true << "Status: 500 Serverfehler";
+    QTest::newRow("404 without a body") << ScriptedAnswer::reply(404) << "gone" << false << true << "" << true << "";
+    QTest::newRow("connection dropped") << ScriptedAnswer::of(ScriptedAnswer::Drop) << "gone" << false << true << "" << true << "";
+    ScriptedAnswer midReply = stored();
+    midReply.kind = ScriptedAnswer::DropMidBody;
+    QTest::newRow("dropped mid-reply") << midReply << "gone" << false << true << "" << true << "";
+}
+
+void TestDispatch::portalStateTable()
+{
+    QFETCH(ScriptedAnswer, answer);
+    QFETCH(QString, sentEntry);
+    QFETCH(bool, clockTimeStays);
+    QFETCH(bool, numberCleared);
+    QFETCH(QString, status);
+    QFETCH(bool, failed);
+    QFETCH(QString, box);
+
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.answerTimeRecords = [&](const RecordedRequest &) { return answer; };
+    ew.select(3, "ZIEL");
+    ew.clockList->addItem("14:03:27.41");
+    ew.confirm("17");
+    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"Z | 17 | 14:03:27.41"});
+    QVERIFY(PortalRecords::isInFlight(ew.clockList->item(0)));
+    QVERIFY(waitUntil([&] { return nothingInFlight(ew.clockList); }, 10000));
+    QTest::qWait(100);
+
+    if (sentEntry == "gone") {
+        QCOMPARE(ew.sentList->count(), 0);
+    } else {
+        QCOMPARE(ew.sentList->count(), 1);
+        QCOMPARE(ew.sentList->item(0)->background().color() == QColor(Qt::green), sentEntry == "green");
+    }
+    QCOMPARE(EventWindow::texts(ew.clockList), clockTimeStays ? QStringList{"14:03:27.41"} : QStringList{});
+    QCOMPARE(ew.startNumber->text().isEmpty(), numberCleared);
+    QCOMPARE(EventWindow::texts(ew.statusList), status.isEmpty() ? QStringList{} : QStringList{status});
+    QCOMPARE(EventWindow::texts(ew.failList), failed ? QStringList{"3|ZIEL|17|14:03:27.41"} : QStringList{});
+    QStringList boxes;
+    for (const auto &seen : ew.dialogs.seen)
+        boxes << seen.title + ": " + seen.text;
+    QCOMPARE(boxes, box.isEmpty() ? QStringList{} : QStringList{"Fehler: " + box});
+}
+
+void TestDispatch::failuresWithoutAnAnswer_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("refused connection") << "refused";
+    QTest::newRow("untrusted certificate") << "untrusted";
+    QTest::newRow("no answer until the timeout") << "timeout";
+}
+
+void TestDispatch::failuresWithoutAnAnswer()
+{
+    QFETCH(QString, how);
+    EventWindow ew(how == "untrusted" ? TestServer::Scheme::HttpsUntrusted : TestServer::Scheme::Https);
+    QVERIFY(ew.setEvent());
+    if (how == "refused")
+        ew.server.close();
+    if (how == "timeout")
+        ew.answerTimeRecords = [](const RecordedRequest &) { return ScriptedAnswer::of(ScriptedAnswer::Silent); };
+    ew.select(3, "ZIEL");
+    ew.clockList->addItem("14:03:27.41");
+    ew.confirm("17");
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }, Worker::TransferTimeoutMs + 10000));
+    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+    QCOMPARE(ew.clockList->count(), 0);
+    QCOMPARE(ew.sentList->count(), 0);
+    QVERIFY(ew.startNumber->text().isEmpty());
+}
+
+void TestDispatch::repliesInReverseOrder_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("two") << 2;
+    QTest::newRow("five") << 5;
+}
+
+void TestDispatch::repliesInReverseOrder()
+{
+    QFETCH(int, count);
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.answerTimeRecords = [&](const RecordedRequest &request) {
+        const int number = EventWindow::item(request, "STARTNUMMER").toInt();
+        return stored("ok " + QByteArray::number(number), (count - number + 1) * 250);
+    };
+    ew.select(4, "ZIEL");
+    QStringList lines;
+    for (int i = 1; i <= count; ++i) {
+        lines << QStringLiteral("10:00:0%1.%1").arg(i);
+        ew.clockList->addItem(lines.last());
+    }
+    for (int i = 1; i <= count; ++i)
+        ew.confirm(QString::number(i));
+    QCOMPARE(ew.dialogs.seen.size(), 0);
+    // A further confirmation finds no clock time that is not in flight.
+    ew.confirm("99");
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].text, QString("keine Zeit vorhanden\n"));
+
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
+    const QList<RecordedRequest> records = ew.timeRecords();
+    QCOMPARE(records.size(), count);
+    for (const RecordedRequest &record : records) {
+        const int number = EventWindow::item(record, "STARTNUMMER").toInt();
+        const QString own = timeValue(readClockTime(lines.value(number - 1)), "ZIEL").nettozeit;
+        QCOMPARE(EventWindow::item(record, "ZEIT"), own);
+    }
+    for (int row = 0; row < count; ++row) {
+        const int number = count - row; // newest on top
+        QCOMPARE(ew.sentList->item(row)->text(), QStringLiteral("Z | %1 | %2").arg(number).arg(lines[number - 1]));
+        QCOMPARE(ew.sentList->item(row)->background().color(), QColor(Qt::green));
+    }
+    QStringList expectedStatus;
+    for (int i = 1; i <= count; ++i)
+        expectedStatus.append(QStringLiteral("ok %1").arg(i)); // the last reply, number 1's, on top
+    QCOMPARE(EventWindow::texts(ew.statusList), expectedStatus);
+}
+
+void TestDispatch::startNumberTypedSinceStays()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.answerTimeRecords = [](const RecordedRequest &request) {
+        if (EventWindow::item(request, "STARTNUMMER") == "1")
+            return stored("ok", 300);
+        return ScriptedAnswer::of(ScriptedAnswer::Drop);
+    };
+    ew.select(4, "ZIEL");
+    ew.clockList->addItem("10:00:01.1");
+    ew.clockList->addItem("10:00:02.2");
+    ew.confirm("1");
+    ew.startNumber->setText("2");
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
+    QCOMPARE(ew.startNumber->text(), QString("2")); // typed since: stays
+    ew.confirm("2");
+    ew.startNumber->setText("3");
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"4|ZIEL|2|10:00:02.2"});
+    QCOMPARE(ew.startNumber->text(), QString("3"));
+}
+
+void TestDispatch::resendUsesItsOwnFields()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    bool offline = true;
+    ew.answerTimeRecords = [&](const RecordedRequest &) {
+        return offline ? ScriptedAnswer::of(ScriptedAnswer::Drop) : stored();
+    };
+    ew.select(3, "START A-B");
+    ew.earlyStartReport->setChecked(true);
+    ew.clockList->addItem("14:03:55.41");
+    ew.confirm("17");
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|START A-B|17|14:03:55.41"});
+
+    offline = false;
+    ew.select(9, "ZIEL");
+    ew.startNumber->setText("99");
+    const int reportsBefore = ew.earlyStartReports().size();
+    doubleClick(ew.failList, 0);
+    QCOMPARE(ew.failList->count(), 0);
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"resend dummy"});
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
+
+    const RecordedRequest resent = ew.timeRecords().last();
+    QCOMPARE(EventWindow::item(resent, "WP_LAUF_NR"), QString("3"));
+    QCOMPARE(EventWindow::item(resent, "ART"), QString("START"));
+    QCOMPARE(EventWindow::item(resent, "STARTNUMMER"), QString("17"));
+    QCOMPARE(EventWindow::item(resent, "ZEIT"), QString("50640.0"));
+    QCOMPARE(ew.earlyStartReports().size(), reportsBefore + 1);
+    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"S | 17 | 14:03:55.41"});
+    QCOMPARE(ew.sentList->item(0)->background().color(), QColor(Qt::green));
+    QCOMPARE(ew.startNumber->text(), QString("99"));
+}
+
+void TestDispatch::resendThatFailsAgainKeepsItsTime()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.answerTimeRecords = [](const RecordedRequest &) { return ScriptedAnswer::of(ScriptedAnswer::Drop); };
+    ew.select(3, "ZIEL");
+    ew.clockList->addItem("14:03:27.41");
+    ew.confirm("17");
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    ew.select(5, "START Rundkurs");
+    doubleClick(ew.failList, 0);
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1 && ew.clockList->count() == 0; }));
+    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+    QCOMPARE(ew.sentList->count(), 0);
+}
+
+void TestDispatch::resendAnsweredWithoutStoringFreesItsTime()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    bool offline = true;
+    ew.answerTimeRecords = [&](const RecordedRequest &) {
+        return offline ? ScriptedAnswer::of(ScriptedAnswer::Drop) : stored("Meldung: gesperrt");
+    };
+    ew.select(3, "ZIEL");
+    ew.clockList->addItem("14:03:27.41");
+    ew.confirm("17");
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    offline = false;
+    doubleClick(ew.failList, 0);
+    QVERIFY(waitUntil([&] { return ew.statusList->count() == 1; }));
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
+    QVERIFY(!PortalRecords::isInFlight(ew.clockList->item(0)));
+}
+
+void TestDispatch::sentTimesDoubleClick()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.select(3, "ZIEL");
+    ew.clockList->addItem("14:03:27.41");
+    ew.clockList->addItem("14:03:28.52");
+    ew.confirm("17");
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
+    ew.confirm("0"); // deletes 14:03:28.52
+    QCOMPARE(EventWindow::texts(ew.sentList), (QStringList{"gelöscht | 14:03:28.52", "Z | 17 | 14:03:27.41"}));
+
+    doubleClick(ew.sentList, 1); // the green entry
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
+    doubleClick(ew.sentList, 0); // the deletion entry
+    QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:28.52", "14:03:27.41"}));
+    QCOMPARE(ew.sentList->count(), 0);
+    QCOMPARE(ew.clockList->currentRow(), 0);
+
+    // An entry whose answer is still out stays: its time is waiting in the clock time list.
+    ew.answerTimeRecords = [](const RecordedRequest &) { return stored("ok", 800); };
+    ew.confirm("18");
+    doubleClick(ew.sentList, 0);
+    QCOMPARE(ew.sentList->count(), 1);
+    QCOMPARE(ew.clockList->count(), 2);
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
+}
+
+void TestDispatch::addressCheck()
+{
+    {
+        EventWindow ew;
+        QVERIFY(ew.setEvent());
+        QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: lightgreen"; }));
+        QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
+    }
+    {
+        EventWindow ew;
+        ew.server.setResponder([](const RecordedRequest &) { return ScriptedAnswer::reply(200, "falscher Key"); });
+        QVERIFY(ew.setEvent());
+        QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() >= 1; }));
+        QCOMPARE(ew.dialogs.seen[0].title, QString("Fehler"));
+        QCOMPARE(ew.dialogs.seen[0].text, QString("Status: 200 falscher Key"));
+        QCOMPARE(ew.portalLabel->text(), QString("Veranstaltungsdaten auswählen"));
+        QTest::qWait(300);
+        const int requests = ew.requestsTo("/ev/api.php").size();
+        QTest::qWait(2200);
+        QCOMPARE(ew.requestsTo("/ev/api.php").size(), requests); // no further checks
+    }
+    {
+        EventWindow ew;
+        QVERIFY(ew.setEvent());
+        const QString address = ew.server.baseUrl() + "/ev/api.php";
+        ew.server.close();
+        for (QTcpSocket *socket : ew.server.findChildren<QTcpSocket *>())
+            socket->abort();
+        QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: red"; }, 5000));
+        QCOMPARE(ew.portalLabel->text(), address); // the check goes on
+    }
+}
+
+void TestDispatch::manualTimeEntry()
+{
+    EventWindow ew;
+    ew.clockList->addItem("14:03:27.41");
+    ew.dialogs.then([](QWidget *modal) {
+        auto *edit = modal->findChild<QTimeEdit *>("timeEdit");
+        QCOMPARE(edit->time(), QTime(0, 0));
+        QCOMPARE(edit->displayFormat(), QString("hh:mm:ss.zzz"));
+        edit->setTime(QTime(12, 0, 0, 50));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    ew.window.findChild<QPushButton *>("pushButton")->click();
+    ew.dialogs.then(ModalDialogs::accept());
+    ew.window.findChild<QPushButton *>("pushButton")->click();
+    ew.dialogs.then(ModalDialogs::reject());
+    ew.window.findChild<QPushButton *>("pushButton")->click();
+    QCOMPARE(EventWindow::texts(ew.clockList),
+             (QStringList{manual + "00:00:00.000", manual + "12:00:00.050", "14:03:27.41"}));
+    QCOMPARE(ew.dialogs.seen.size(), 3);
+    QCOMPARE(ew.dialogs.seen[0].className, QString("ZeitDialog"));
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Dialog"));
+}
+
+// Every clock time ends in exactly one state, whatever the portal does meanwhile.
+void TestDispatch::fiveHundredTimesAgainstAFlakyPortal()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    QRandomGenerator random(2026);
+    QMultiMap<QString, QString> storedAtPortal; // ZEIT -> STARTNUMMER
+    ew.answerTimeRecords = [&](const RecordedRequest &request) {
+        switch (random.bounded(6)) {
+        case 0:
+            return ScriptedAnswer::reply(500, "Serverfehler");
+        case 1:
+            return ScriptedAnswer::of(ScriptedAnswer::Drop);
+        case 2:
+            return stored("Meldung: bitte wiederholen");
+        default:
+            storedAtPortal.insert(EventWindow::item(request, "ZEIT"), EventWindow::item(request, "STARTNUMMER"));
+            return stored("ok", int(random.bounded(300)));
+        }
+    };
+    ew.select(6, "ZIEL");
+    QSet<QString> lines;
+    for (int i = 0; i < 500; ++i) {
+        const QString line = QTime(10, 0).addMSecs(i * 1100).toString("hh:mm:ss.z");
+        lines.insert(line);
+        ew.clockList->addItem(line);
+    }
+    for (int i = 1; i <= 500; ++i) {
+        ew.confirm(QString::number(i));
+        QTest::qWait(int(random.bounded(4)));
+    }
+    QVERIFY(waitUntil([&] { return nothingInFlight(ew.clockList); }, 60000));
+    QTest::qWait(200);
+
+    QStringList accounted;
+    QStringList confirmed;
+    for (int row = 0; row < ew.sentList->count(); ++row) {
+        QListWidgetItem *entry = ew.sentList->item(row);
+        if (entry->background().color() == QColor(Qt::green)) {
+            confirmed << entry->text().section(" | ", 2);
+            // Stored at the portal under the entry's own start number.
+            const QString zeit = timeValue(readClockTime(confirmed.last()), "ZIEL").nettozeit;
+            QCOMPARE(storedAtPortal.values(zeit), QStringList{entry->text().section(" | ", 1, 1)});
+        }
+    }
+    accounted << confirmed;
+    for (const QString &failure : EventWindow::texts(ew.failList))
+        accounted << failure.section('|', 3);
+    accounted << EventWindow::texts(ew.clockList);
+    QCOMPARE(accounted.size(), 500);
+    QCOMPARE(QSet<QString>(accounted.begin(), accounted.end()), lines);
+    QCOMPARE(confirmed.size(), storedAtPortal.size());
+    qInfo("confirmed %d, failed %d, free %d", int(confirmed.size()), ew.failList->count(), ew.clockList->count());
+}
+
+QTEST_MAIN(TestDispatch)
+#include "tst_dispatch.moc"

@@ -1,0 +1,205 @@
+#include "dispatch/portalrecords.h"
+#include "dispatch/sendrules.h"
+#include "online/portalprotocol.h"
+
+#include <QtTest>
+
+class TestSendRules : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void timeValues_data();
+    void timeValues();
+    void incompleteClockLines_data();
+    void incompleteClockLines();
+    void reducedTimeTypes_data();
+    void reducedTimeTypes();
+    void stageNumbers();
+    void manualEntryLines_data();
+    void manualEntryLines();
+    void formEncoding_data();
+    void formEncoding();
+    void portalBodies();
+    void portalReplies_data();
+    void portalReplies();
+    void listEntries();
+};
+
+void TestSendRules::timeValues_data()
+{
+    QTest::addColumn<QString>("clockLine");
+    QTest::addColumn<QString>("timeType");
+    QTest::addColumn<QString>("nettozeit");
+    QTest::addColumn<bool>("earlyStart");
+
+    const QString manual = QStringLiteral("Zeiteingabe    ");
+    QTest::newRow("10:04:55.050 START Rundkurs") << manual + "10:04:55.050" << "START Rundkurs" << "36295.0" << false;
+    QTest::newRow("10:04:55.050 START A-B") << manual + "10:04:55.050" << "START A-B" << "36300.0" << true;
+    QTest::newRow("10:04:49.950 START A-B") << manual + "10:04:49.950" << "START A-B" << "36240.0" << false;
+    QTest::newRow("10:04:50.000 START A-B") << manual + "10:04:50.000" << "START A-B" << "36300.0" << true;
+    QTest::newRow("10:59:50.000 START A-B") << manual + "10:59:50.000" << "START A-B" << "39600.0" << true;
+    QTest::newRow("23:15:55.000 START A-B") << manual + "23:15:55.000" << "START A-B" << "83760.0" << true;
+    QTest::newRow("23:59:52.300 START A-B") << manual + "23:59:52.300" << "START A-B" << "0.0" << true;
+    QTest::newRow("23:15:07.380 ZIEL") << manual + "23:15:07.380" << "ZIEL" << "83707.3" << false;
+    QTest::newRow("00:00:07.900 FAHRZEIT") << manual + "00:00:07.900" << "FAHRZEIT" << "7.9" << false;
+    QTest::newRow("00:00:00.000 START Rundkurs") << manual + "00:00:00.000" << "START Rundkurs" << "0.0" << false;
+    QTest::newRow("12:00:00.050 tenths read as 0") << manual + "12:00:00.050" << "ZIEL" << "43200.0" << false;
+    QTest::newRow("clock line from the clock") << "14:03:27.41" << "ZIEL" << "50607.4" << false;
+    QTest::newRow("one-digit hour") << "9:05:12.3" << "ZIEL" << "32712.3" << false;
+    QTest::newRow("text before the time") << "Kanal 1 10:04:55.05" << "ZIEL" << "36295.0" << false;
+    QTest::newRow("START A-B only when exact") << "10:04:55.0" << "START a-b" << "36295.0" << false;
+    QTest::newRow("a field that is no number counts 0") << "1x:04:55.0" << "ZIEL" << "295.0" << false;
+}
+
+void TestSendRules::timeValues()
+{
+    QFETCH(QString, clockLine);
+    QFETCH(QString, timeType);
+    QFETCH(QString, nettozeit);
+    QFETCH(bool, earlyStart);
+    const ClockTime time = readClockTime(clockLine);
+    QVERIFY(time.complete);
+    const TimeValue value = timeValue(time, timeType);
+    QCOMPARE(value.nettozeit, nettozeit);
+    QCOMPARE(value.earlyStart, earlyStart);
+}
+
+void TestSendRules::incompleteClockLines_data()
+{
+    QTest::addColumn<QString>("clockLine");
+    QTest::newRow("placeholder") << "resend dummy";
+    QTest::newRow("empty") << "";
+    QTest::newRow("no fraction") << "14:03:27";
+    QTest::newRow("point without digit") << "14:03:27.";
+    QTest::newRow("two fields") << "14:03.4";
+    QTest::newRow("fraction outside the window") << "Zeit 14:03:27 .4";
+}
+
+void TestSendRules::incompleteClockLines()
+{
+    QFETCH(QString, clockLine);
+    QVERIFY(!readClockTime(clockLine).complete);
+}
+
+void TestSendRules::reducedTimeTypes_data()
+{
+    QTest::addColumn<QString>("timeType");
+    QTest::addColumn<QString>("reduced");
+    QTest::newRow("START Rundkurs") << "START Rundkurs" << "START";
+    QTest::newRow("START A-B") << "START A-B" << "START";
+    QTest::newRow("ZIEL") << "ZIEL" << "ZIEL";
+    QTest::newRow("FAHRZEIT") << "FAHRZEIT" << "FAHRZEIT";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestSendRules::reducedTimeTypes()
+{
+    QFETCH(QString, timeType);
+    QFETCH(QString, reduced);
+    QCOMPARE(reducedTimeType(timeType), reduced);
+}
+
+void TestSendRules::stageNumbers()
+{
+    for (int n = 1; n <= 20; ++n)
+        QCOMPARE(stageNumber(QStringLiteral("WP %1").arg(n)), QString::number(n));
+    QCOMPARE(stageNumber(QString()), QString());
+}
+
+void TestSendRules::manualEntryLines_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("10:04:55.050") << QTime(10, 4, 55, 50) << "Zeiteingabe    10:04:55.050";
+    QTest::newRow("midnight") << QTime(0, 0) << "Zeiteingabe    00:00:00.000";
+    QTest::newRow("23:59:59.999") << QTime(23, 59, 59, 999) << "Zeiteingabe    23:59:59.999";
+}
+
+void TestSendRules::manualEntryLines()
+{
+    QFETCH(QTime, time);
+    QFETCH(QString, line);
+    QCOMPARE(manualEntryLine(time), line);
+}
+
+void TestSendRules::formEncoding_data()
+{
+    QTest::addColumn<QString>("apiKey");
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::newRow("blank") << "a b" << QByteArray("a%20b");
+    QTest::newRow("plus and slash unchanged") << "a+b/c" << QByteArray("a+b/c");
+    QTest::newRow("delimiters encoded") << "a&b=c#d%e" << QByteArray("a%26b%3Dc%23d%25e");
+    QTest::newRow("non-ASCII as UTF-8") << "Frühstart" << QByteArray("Fr%C3%BChstart");
+    QTest::newRow("empty value") << "" << QByteArray("=");
+    QTest::newRow("never set") << QString() << QByteArray("");
+}
+
+void TestSendRules::formEncoding()
+{
+    QFETCH(QString, apiKey);
+    QFETCH(QByteArray, encoded);
+    const QByteArray body = addressCheckBody(apiKey);
+    if (apiKey.isNull())
+        QCOMPARE(body, QByteArray("API_KEY"));
+    else if (apiKey.isEmpty())
+        QCOMPARE(body, QByteArray("API_KEY="));
+    else
+        QCOMPARE(body, "API_KEY=" + encoded);
+}
+
+void TestSendRules::portalBodies()
+{
+    QCOMPARE(portalTimeRecordBody("k+y", "3", "START", "36300.0", "17"),
+             QByteArray("API_KEY=k+y&ACTION=ZEIT_SPEICHERN&WP_LAUF_NR=3&ART=START&ZEIT=36300.0&STARTNUMMER=17"));
+    QCOMPARE(portalTimeRecordBody(QString(), "3", "ZIEL", "1.0", " 12"),
+             QByteArray("API_KEY&ACTION=ZEIT_SPEICHERN&WP_LAUF_NR=3&ART=ZIEL&ZEIT=1.0&STARTNUMMER=%2012"));
+    QCOMPARE(earlyStartReportBody("k", "7", "0"),
+             QByteArray("API_KEY=k&ACTION=LEITSTELLE_MELDUNG_SPEICHERN&MELDUNGART_ID=1&MELDUNG=Fr%C3%BChstart&WP_LAUF_NR=7&STARTNUMMER=0&KZ_OEFFENTLICH=0"));
+}
+
+void TestSendRules::portalReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("msg");
+    QTest::addColumn<bool>("confirms");
+    QTest::newRow("stored") << QByteArray(R"({"status":201,"msg":"Zeit gespeichert"})") << 201 << "Zeit gespeichert" << true;
+    QTest::newRow("notice") << QByteArray(R"({"status":201,"msg":"Meldung: Zeit schon vorhanden"})") << 201 << "Meldung: Zeit schon vorhanden" << false;
+    QTest::newRow("short msg") << QByteArray(R"({"status":201,"msg":"Mel"})") << 201 << "Mel" << true;
+    QTest::newRow("status as text") << QByteArray(R"({"status":"201","msg":"x"})") << 0 << "x" << false;
+    QTest::newRow("status as fraction") << QByteArray(R"({"status":201.5,"msg":"x"})") << 0 << "x" << false;
+    QTest::newRow("msg not a string") << QByteArray(R"({"status":201,"msg":5})") << 201 << "" << true;
+    QTest::newRow("other status") << QByteArray(R"({"status":400,"msg":"falsch"})") << 400 << "falsch" << false;
+    QTest::newRow("no JSON") << QByteArray("<html>") << 0 << "" << false;
+    QTest::newRow("array") << QByteArray("[201]") << 0 << "" << false;
+    QTest::newRow("half an object") << QByteArray(R"({"status":20)") << 0 << "" << false;
+}
+
+void TestSendRules::portalReplies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, msg);
+    QFETCH(bool, confirms);
+    const PortalReply reply = readPortalReply(body);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.msg, msg);
+    QCOMPARE(confirmsTime(reply), confirms);
+}
+
+void TestSendRules::listEntries()
+{
+    QCOMPARE(sentTimesEntry("START", "17", "Zeiteingabe    10:04:55.050"),
+             QString("S | 17 | Zeiteingabe    10:04:55.050"));
+    QCOMPARE(sentTimesEntry("ZIEL", "3", "x"), QString("Z | 3 | x"));
+    QCOMPARE(sentTimesEntry("", "3", "x"), QString(" | 3 | x"));
+    PortalRecord record;
+    record.stage = "7";
+    record.timeType = "START A-B";
+    record.startNumber = "17";
+    record.clockLine = "14:03:27.41";
+    QCOMPARE(failureEntry(record), QString("7|START A-B|17|14:03:27.41"));
+}
+
+QTEST_GUILESS_MAIN(TestSendRules)
+#include "tst_sendrules.moc"
