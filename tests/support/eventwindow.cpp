@@ -2,8 +2,29 @@
 
 #include "app/logfile.h"
 
+#include <QNetworkProxyFactory>
 #include <QSettings>
 #include <QtTest>
+
+namespace {
+
+class OutsideThroughTrap : public QNetworkProxyFactory
+{
+public:
+    explicit OutsideThroughTrap(quint16 port) : m_port(port) {}
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        const QString host = query.peerHostName();
+        if (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost"))
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_port)};
+    }
+
+private:
+    quint16 m_port;
+};
+
+} // namespace
 
 ScriptedAnswer stored(const QByteArray &msg, int delayMs)
 {
@@ -11,7 +32,7 @@ ScriptedAnswer stored(const QByteArray &msg, int delayMs)
 }
 
 EventWindow::EventWindow(TestServer::Scheme scheme)
-    : server(scheme), startNumber(window.findChild<QLineEdit *>("StartNrlineEdit")),
+    : server(scheme), outside(TestServer::Scheme::Http), startNumber(window.findChild<QLineEdit *>("StartNrlineEdit")),
       clockList(window.findChild<QListWidget *>("UhrlistWidget")),
       sentList(window.findChild<QListWidget *>("SendlistWidget")),
       failList(window.findChild<QListWidget *>("failListWidget")),
@@ -26,6 +47,8 @@ EventWindow::EventWindow(TestServer::Scheme scheme)
     TestServer::trustTestCertificate();
     server.start();
     server.setResponder([this](const RecordedRequest &request) {
+        if (request.path.startsWith("/api/") && answerTimingService)
+            return answerTimingService(request);
         if (request.path == "/api/check")
             return ScriptedAnswer::reply(200); // the access check passes
         if (request.path.startsWith("/api/"))
@@ -36,6 +59,9 @@ EventWindow::EventWindow(TestServer::Scheme scheme)
             return answerTimeRecords(request);
         return stored();
     });
+    outside.start();
+    outside.setDefaultAnswer(ScriptedAnswer::reply(403));
+    QNetworkProxyFactory::setApplicationProxyFactory(new OutsideThroughTrap(outside.serverPort()));
     window.setTimingServiceBase(server.baseUrl());
     qInstallMessageHandler(logMessageHandler);
 }
@@ -43,16 +69,31 @@ EventWindow::EventWindow(TestServer::Scheme scheme)
 EventWindow::~EventWindow()
 {
     qInstallMessageHandler(nullptr);
+    QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+    const QString log = dir.logText();
+    for (const QString &secret : qAsConst(secrets)) {
+        const bool leaked = log.contains(secret)
+                            || log.contains(QString::fromLatin1(QUrl::toPercentEncoding(secret)));
+        if (leaked && !QTest::currentTestFailed())
+            QTest::qFail(qPrintable(QStringLiteral("the log shows the API key ") + secret),
+                         __FILE__, __LINE__);
+    }
 }
 
 bool EventWindow::setEvent(const QString &apiKey)
 {
-    const QString file = dir.path() + QStringLiteral("/event.konf");
+    secrets << apiKey;
+    return load({{"OnlinePortal", server.baseUrl() + "/"}, {"VerzeichnisName", "ev"}, {"ApiKey", apiKey}});
+}
+
+bool EventWindow::load(const QMap<QString, QString> &values)
+{
+    static int files = 0;
+    const QString file = dir.path() + QStringLiteral("/event%1.konf").arg(++files);
     {
         QSettings settings(file, QSettings::IniFormat);
-        settings.setValue("OnlinePortal", server.baseUrl() + "/");
-        settings.setValue("VerzeichnisName", "ev");
-        settings.setValue("ApiKey", apiKey);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            settings.setValue(it.key(), it.value());
     }
     return QMetaObject::invokeMethod(&window, "loadSettings", Q_ARG(QString, file));
 }

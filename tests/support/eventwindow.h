@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 
 // The main window, logging to the file "log" of its own scratch directory, with an event set on a local HTTPS stand-in that plays both the portal
@@ -23,6 +24,9 @@ public:
 
     ScratchDirectory dir;
     TestServer server;
+    // Where requests to any host other than this machine end up: a proxy that records the
+    // tunnel asked for ("CONNECT host:443") and refuses it, so no test reaches the internet.
+    TestServer outside;
     MainWindow window;
     ModalDialogs dialogs;
 
@@ -40,11 +44,19 @@ public:
 
     // Loads a configuration that points the event at the stand-in.
     bool setEvent(const QString &apiKey = QStringLiteral("k+y"));
+    // Loads a configuration file holding these keys.
+    bool load(const QMap<QString, QString> &values);
     void select(int stage, const QString &timeType);
     // Types the start number and presses Enter (or the send button).
     void confirm(const QString &number, bool byButton = false);
 
     std::function<ScriptedAnswer(const RecordedRequest &)> answerTimeRecords;
+    // Answers every request to the timing service (/api/...) once set.
+    std::function<ScriptedAnswer(const RecordedRequest &)> answerTimingService;
+
+    // API keys this window was given; on destruction the test fails if the log shows any of
+    // them, plainly or percent-encoded.
+    QStringList secrets;
 
     // The requests of one kind seen so far, each as its form items.
     QList<RecordedRequest> timeRecords() const { return withAction("ZEIT_SPEICHERN"); }

@@ -40,5 +40,8 @@ private:
 
     QTimer m_timer;
     QQueue<Action> m_actions;
+    QPointer<QWidget> m_sighted;
     QPointer<QWidget> m_handled;
+    int m_pollsSinceHandled = 0;
+    Action m_lastAction;
 };
