@@ -1,0 +1,77 @@
+#include "clocksimulator.h"
+
+#include "virtualserialline.h"
+
+ClockSimulator::ClockSimulator(QObject *parent) : QObject(parent)
+{
+    m_pace.setSingleShot(true);
+    connect(&m_pace, &QTimer::timeout, this, &ClockSimulator::sendNext);
+}
+
+ClockSimulator::~ClockSimulator() = default;
+
+bool ClockSimulator::open(const QString &portName)
+{
+    if (portName.isEmpty()) {
+        m_pty = std::make_unique<VirtualSerialLine>();
+        if (!m_pty->isOpen()) {
+            m_error = QStringLiteral("no pseudo-terminal could be made");
+            return false;
+        }
+        m_lineName = m_pty->portName();
+        return true;
+    }
+    m_port.setPortName(portName);
+    m_port.setBaudRate(QSerialPort::Baud9600);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_error = m_port.errorString();
+        return false;
+    }
+    m_lineName = portName;
+    return true;
+}
+
+QByteArray ClockSimulator::record(int number, const QTime &time)
+{
+    const QString text = QStringLiteral("%1%2:%3:%4.%5\r\n")
+                             .arg(number % 1000, 3, 10, QLatin1Char('0'))
+                             .arg(time.hour(), 2, 10, QLatin1Char('0'))
+                             .arg(time.minute(), 2, 10, QLatin1Char('0'))
+                             .arg(time.second(), 2, 10, QLatin1Char('0'))
+                             .arg(time.msec() / 10, 2, 10, QLatin1Char('0'));
+    return text.toLatin1();
+}
+
+void ClockSimulator::take(const QTime &time)
+{
+    m_queue.enqueue(time);
+    if (!m_pace.isActive())
+        sendNext();
+}
+
+void ClockSimulator::sendNext()
+{
+    if (m_queue.isEmpty())
+        return;
+    const QTime time = m_queue.dequeue();
+    const QByteArray bytes = record(m_sent + 1, time);
+    if (write(bytes)) {
+        ++m_sent;
+        Q_EMIT recordSent(time, bytes);
+    }
+    m_pace.start(wireTimeMs(bytes.size()));
+}
+
+bool ClockSimulator::write(const QByteArray &bytes)
+{
+    if (m_pty)
+        return m_pty->write(bytes);
+    if (!m_port.isOpen() || m_port.write(bytes) != bytes.size())
+        return false;
+    m_port.flush();
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QQueue>
+#include <QSerialPort>
+#include <QTime>
+#include <QTimer>
+
+#include <memory>
+
+class VirtualSerialLine;
+
+// Prints records the way the timing clock does ("001" + "10:04:55.05" + CR LF) onto a serial
+// line: a pseudo-terminal it creates (Linux), or a real serial port for a rehearsal with a
+// null-modem cable. Records go out one after another, no faster than 9600 baud carries them.
+class ClockSimulator : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ClockSimulator(QObject *parent = nullptr);
+    ~ClockSimulator() override;
+
+    // Without a port name a new pseudo-terminal is made; lineName() names it.
+    bool open(const QString &portName = QString());
+    QString lineName() const { return m_lineName; }
+    QString errorString() const { return m_error; }
+
+    void take(const QTime &time);
+    void takeNow() { take(QTime::currentTime()); }
+    int recordsSent() const { return m_sent; }
+    int recordsWaiting() const { return m_queue.size(); }
+
+    static QByteArray record(int number, const QTime &time);
+    // Time one record of `bytes` bytes needs on the wire: 10 bits a byte at 9600 baud.
+    static int wireTimeMs(int bytes) { return (bytes * 10 * 1000 + 9599) / 9600; }
+
+Q_SIGNALS:
+    void recordSent(const QTime &time, const QByteArray &bytes);
+
+private:
+    void sendNext();
+    bool write(const QByteArray &bytes);
+
+    std::unique_ptr<VirtualSerialLine> m_pty;
+    QSerialPort m_port;
+    QString m_lineName;
+    QString m_error;
+    QQueue<QTime> m_queue;
+    QTimer m_pace;
+    int m_sent = 0;
+};

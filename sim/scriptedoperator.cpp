@@ -1,0 +1,190 @@
+#include "scriptedoperator.h"
+
+#include "demonstration.h"
+#include "dispatch/portalrecords.h"
+#include "dispatch/sendrules.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSet>
+
+namespace {
+
+// Gives up on a demonstration that cannot finish (a portal that never comes back).
+constexpr int runLimitMs = 180000;
+
+QString clockLine(const QByteArray &record)
+{
+    // What the program keeps of a CR LF record: all but three leading and two trailing bytes.
+    return QString::fromLatin1(record.mid(3, record.size() - 5));
+}
+
+} // namespace
+
+ScriptedOperator::ScriptedOperator(Demonstration &demo, int times, int clockIntervalMs)
+    : m_demo(demo)
+{
+    const int cars = qMax(1, times / 2);
+    for (int k = 0; k < times; ++k) {
+        Planned planned;
+        const int car = k % cars;
+        const bool start = k < cars;
+        // Cars start a minute apart; the finishes follow, a little over a minute apart.
+        const QTime first(10, 0, 0);
+        planned.time = start ? first.addSecs(60 * car) : first.addSecs(60 * cars + 300).addMSecs(61370 * car);
+        planned.timeType = start ? QStringLiteral("START Rundkurs") : QStringLiteral("ZIEL");
+        planned.startNumber = QString::number(car + 1);
+        planned.line = clockLine(ClockSimulator::record(k + 1, planned.time));
+        m_byLine.insert(planned.line, m_plan.size());
+        m_plan << planned;
+    }
+    m_clockTimer.setInterval(clockIntervalMs);
+    connect(&m_clockTimer, &QTimer::timeout, this, &ScriptedOperator::takeNextTime);
+    m_stepTimer.setInterval(120);
+    connect(&m_stepTimer, &QTimer::timeout, this, &ScriptedOperator::step);
+    connect(m_demo.window.findChild<QListWidget *>(QStringLiteral("failListWidget"))->model(),
+            &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+                m_failed += last - first + 1;
+            });
+}
+
+void ScriptedOperator::start()
+{
+    m_running.start();
+    m_clockTimer.start();
+    m_stepTimer.start();
+}
+
+void ScriptedOperator::takeNextTime()
+{
+    if (m_taken >= m_plan.size()) {
+        m_clockTimer.stop();
+        return;
+    }
+    m_demo.clock.take(m_plan[m_taken++].time);
+}
+
+void ScriptedOperator::step()
+{
+    if (closeMessageBox() || setEventAgain())
+        return;
+    auto *clockList = m_demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
+    auto *failList = m_demo.window.findChild<QListWidget *>(QStringLiteral("failListWidget"));
+
+    if (QListWidgetItem *clockTime = topmostFreeClockTime()) {
+        confirm(clockTime);
+        return;
+    }
+    const bool clockDone = m_taken == m_plan.size() && m_demo.clock.recordsWaiting() == 0;
+    const bool settled = clockDone && clockList->count() == 0;
+    if (settled && failList->count() > 0 && m_demo.standIn.mode() == PortalStandIn::Mode::Normal) {
+        // Once the clock is done and nothing is in flight: send the failures again.
+        ++m_resent;
+        Q_EMIT failList->itemDoubleClicked(failList->item(0));
+        return;
+    }
+    if ((settled && failList->count() == 0) || m_running.elapsed() > runLimitMs) {
+        m_stepTimer.stop();
+        m_clockTimer.stop();
+        Q_EMIT finished();
+    }
+}
+
+QListWidgetItem *ScriptedOperator::topmostFreeClockTime() const
+{
+    auto *clockList = m_demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
+    for (int row = 0; row < clockList->count(); ++row) {
+        QListWidgetItem *item = clockList->item(row);
+        if (!PortalRecords::isInFlight(item))
+            return item;
+    }
+    return nullptr;
+}
+
+bool ScriptedOperator::confirm(QListWidgetItem *clockTime)
+{
+    const auto planned = m_byLine.find(clockTime->text());
+    if (planned == m_byLine.end())
+        return false;
+    const Planned &record = m_plan[planned.value()];
+    auto *stages = m_demo.window.findChild<QComboBox *>(QStringLiteral("WPcomboBox"));
+    auto *timeTypes = m_demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"));
+    auto *startNumber = m_demo.window.findChild<QLineEdit *>(QStringLiteral("StartNrlineEdit"));
+    stages->setCurrentText(QStringLiteral("WP ") + Demonstration::stage);
+    timeTypes->setCurrentText(record.timeType);
+    startNumber->setText(record.startNumber);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(startNumber, &press);
+    QApplication::sendEvent(startNumber, &release);
+    return true;
+}
+
+// A portal answer that rejects the address check ends the per-second check and asks for the
+// event data; once the portal is back the timekeeper loads the event's file again.
+bool ScriptedOperator::setEventAgain()
+{
+    auto *label = m_demo.window.findChild<QLabel *>(QStringLiteral("portallabel"));
+    if (label->text().contains(QLatin1String("http"))
+        || m_demo.standIn.mode() != PortalStandIn::Mode::Normal)
+        return false;
+    ++m_eventSetAgain;
+    m_demo.loadEvent();
+    return true;
+}
+
+bool ScriptedOperator::closeMessageBox()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+        return false;
+    ++m_boxes;
+    box->done(QMessageBox::Ok);
+    return true;
+}
+
+ScriptedOperator::Summary ScriptedOperator::summary() const
+{
+    Summary summary;
+    summary.taken = m_demo.clock.recordsSent();
+    summary.failed = m_failed;
+    summary.resent = m_resent;
+    summary.messageBoxes = m_boxes;
+    summary.eventLoadedAgain = m_eventSetAgain;
+
+    QHash<QString, int> stored; // "number|type|time" -> how often
+    for (const PortalStandIn::StoredTime &time : m_demo.standIn.storedTimes())
+        ++stored[time.startNumber + '|' + time.type + '|' + time.time];
+    auto *clockList = m_demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
+    auto *failList = m_demo.window.findChild<QListWidget *>(QStringLiteral("failListWidget"));
+    auto listed = [](QListWidget *list, const QString &line) {
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->text().endsWith(line))
+                return true;
+        return false;
+    };
+
+    for (int k = 0; k < qMin(summary.taken, m_plan.size()); ++k) {
+        const Planned &record = m_plan[k];
+        const QString type = reducedTimeType(record.timeType);
+        const QString time = timeValue(readClockTime(record.line), record.timeType).nettozeit;
+        const int count = stored.value(record.startNumber + '|' + type + '|' + time);
+        if (count > 0) {
+            ++summary.confirmed;
+            summary.storedTwice += count > 1 ? 1 : 0;
+        } else if (listed(clockList, record.line) || listed(failList, record.line)) {
+            ++summary.waiting;
+        } else {
+            ++summary.lost;
+        }
+    }
+    auto *drivingTimes = m_demo.window.findChild<QListWidget *>(QStringLiteral("returnListWidget"));
+    for (int row = 0; row < drivingTimes->count(); ++row)
+        summary.drivingTimes += drivingTimes->item(row)->text().contains(QLatin1String(" Zeit: ")) ? 1 : 0;
+    return summary;
+}
