@@ -50,7 +50,8 @@ TimeValue timeValue(const ClockTime &time, const QString &timeType)
         seconds = 0;
         fraction = QStringLiteral("0");
     }
-    value.nettozeit = QString::number(3600 * hours + 60 * minutes + seconds) + QLatin1Char('.') + fraction;
+    // 64 bits: a line without a colon can hold a seven-digit "hour".
+    value.nettozeit = QString::number(3600LL * hours + 60LL * minutes + seconds) + QLatin1Char('.') + fraction;
     return value;
 }
 

@@ -10,6 +10,7 @@ class TestSendRules : public QObject
 private Q_SLOTS:
     void timeValues_data();
     void timeValues();
+    void longDigitRunWithoutColon();
     void incompleteClockLines_data();
     void incompleteClockLines();
     void reducedTimeTypes_data();
@@ -62,6 +63,14 @@ void TestSendRules::timeValues()
     const TimeValue value = timeValue(time, timeType);
     QCOMPARE(value.nettozeit, nettozeit);
     QCOMPARE(value.earlyStart, earlyStart);
+}
+
+// Found by fuzzing: without a colon the "hour" is the line's first seven characters.
+void TestSendRules::longDigitRunWithoutColon()
+{
+    const ClockTime time = readClockTime(QStringLiteral("777777777777777777771"));
+    QVERIFY(!time.complete);
+    QCOMPARE(timeValue(time, QStringLiteral("ZIEL")).nettozeit, QString("27999997200."));
 }
 
 void TestSendRules::incompleteClockLines_data()
