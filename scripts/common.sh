@@ -33,3 +33,26 @@ build_zeitlotse() {
     cmake -S "$ZEITLOTSE_ROOT" -B "$ZEITLOTSE_BUILD" "$@" >/dev/null
     cmake --build "$ZEITLOTSE_BUILD" --parallel "$(nproc)"
 }
+
+# The reliability suite: the tests again under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer, and the libFuzzer targets (clang).
+ZEITLOTSE_SANITIZE_BUILD="${ZEITLOTSE_SANITIZE_BUILD:-$ZEITLOTSE_ROOT/build-sanitize}"
+ZEITLOTSE_FUZZ_BUILD="${ZEITLOTSE_FUZZ_BUILD:-$ZEITLOTSE_ROOT/build-fuzz}"
+ZEITLOTSE_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+build_sanitized() {
+    cmake -S "$ZEITLOTSE_ROOT" -B "$ZEITLOTSE_SANITIZE_BUILD" -DZEITLOTSE_SANITIZE=ON \
+        -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    cmake --build "$ZEITLOTSE_SANITIZE_BUILD" --parallel "$(nproc)"
+}
+
+sanitizer_environment() {
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+    export LSAN_OPTIONS="suppressions=$ZEITLOTSE_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+}
+
+build_fuzzers() {
+    CXX=clang++ cmake -S "$ZEITLOTSE_ROOT/fuzz" -B "$ZEITLOTSE_FUZZ_BUILD" "$@" >/dev/null
+    cmake --build "$ZEITLOTSE_FUZZ_BUILD" --parallel "$(nproc)"
+}

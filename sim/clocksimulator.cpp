@@ -53,17 +53,53 @@ void ClockSimulator::take(const QTime &time)
         sendNext();
 }
 
+void ClockSimulator::setNoisy(bool noisy, quint32 seed)
+{
+    m_noisy = noisy;
+    m_random.seed(seed);
+}
+
 void ClockSimulator::sendNext()
 {
     if (m_queue.isEmpty())
         return;
     const QTime time = m_queue.dequeue();
     const QByteArray bytes = record(m_sent + 1, time);
-    if (write(bytes)) {
+    if (!m_noisy) {
+        if (write(bytes)) {
+            ++m_sent;
+            Q_EMIT recordSent(time, bytes);
+        }
+        m_pace.start(wireTimeMs(bytes.size()));
+        return;
+    }
+
+    QByteArray line;
+    if (m_random.bounded(4) == 0) {
+        // Noise: any byte but CR, so that it ends only where its CR LF says.
+        const int length = 1 + m_random.bounded(12);
+        for (int i = 0; i < length; ++i) {
+            char byte = char(m_random.bounded(256));
+            line += byte == '\r' ? '\x7f' : byte;
+        }
+        line += "\r\n";
+        ++m_noiseSent;
+    }
+    line += bytes;
+    int at = 0;
+    int delayMs = 0;
+    while (at < line.size()) {
+        const int piece = 1 + m_random.bounded(line.size() - at);
+        const QByteArray part = line.mid(at, piece);
+        QTimer::singleShot(delayMs, this, [this, part] { write(part); });
+        at += piece;
+        delayMs += m_random.bounded(25);
+    }
+    QTimer::singleShot(delayMs, this, [this, time, bytes] {
         ++m_sent;
         Q_EMIT recordSent(time, bytes);
-    }
-    m_pace.start(wireTimeMs(bytes.size()));
+    });
+    m_pace.start(delayMs + wireTimeMs(line.size()));
 }
 
 bool ClockSimulator::write(const QByteArray &bytes)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QQueue>
+#include <QRandomGenerator>
 #include <QSerialPort>
 #include <QTime>
 #include <QTimer>
@@ -31,6 +32,14 @@ public:
     int recordsSent() const { return m_sent; }
     int recordsWaiting() const { return m_queue.size(); }
 
+    // A poor line: every record goes in random pieces, and now and then a burst of noise ending
+    // in CR LF (a record of no time) comes before it.
+    void setNoisy(bool noisy, quint32 seed = 1);
+    int noiseRecordsSent() const { return m_noiseSent; }
+
+    // Bytes straight onto the line, unpaced (a burst, as a clock's memory being played out).
+    bool writeRaw(const QByteArray &bytes) { return write(bytes); }
+
     static QByteArray record(int number, const QTime &time);
     // Time one record of `bytes` bytes needs on the wire: 10 bits a byte at 9600 baud.
     static int wireTimeMs(int bytes) { return (bytes * 10 * 1000 + 9599) / 9600; }
@@ -49,4 +58,7 @@ private:
     QQueue<QTime> m_queue;
     QTimer m_pace;
     int m_sent = 0;
+    bool m_noisy = false;
+    QRandomGenerator m_random;
+    int m_noiseSent = 0;
 };

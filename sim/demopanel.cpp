@@ -5,11 +5,14 @@
 
 #include <QRandomGenerator>
 
+#include <iterator>
+
 namespace {
 // The order of the mode list's items.
 const PortalStandIn::Mode modes[] = {PortalStandIn::Mode::Normal, PortalStandIn::Mode::Offline,
                                      PortalStandIn::Mode::Slow, PortalStandIn::Mode::Error,
-                                     PortalStandIn::Mode::Drop};
+                                     PortalStandIn::Mode::Drop, PortalStandIn::Mode::Untrusted,
+                                     PortalStandIn::Mode::Silent};
 } // namespace
 
 DemoPanel::DemoPanel(Demonstration &demo, QWidget *parent)
@@ -20,7 +23,7 @@ DemoPanel::DemoPanel(Demonstration &demo, QWidget *parent)
     ui->portalLabel->setText(tr("Portal und Zeitnahme: %1").arg(demo.standIn.timingServiceBase()));
     connect(ui->takeTimeButton, &QPushButton::clicked, this, [this] { m_demo.clock.takeNow(); });
     connect(ui->portalModeComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this](int index) { m_demo.standIn.setMode(modes[qBound(0, index, 4)]); });
+            [this](int index) { m_demo.standIn.setMode(modes[qBound(0, index, int(std::size(modes)) - 1)]); });
     connect(ui->autoClockCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         on ? scheduleNextTime() : m_autoClock.stop();
     });

@@ -51,12 +51,15 @@ void PortalStandIn::setMode(Mode mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
+    m_server.setScheme(mode == Mode::Untrusted ? TestServer::Scheme::HttpsUntrusted
+                                               : TestServer::Scheme::Https);
     Q_EMIT modeChanged(mode);
 }
 
 std::optional<PortalStandIn::Mode> PortalStandIn::modeNamed(const QString &name)
 {
-    for (Mode mode : {Mode::Normal, Mode::Offline, Mode::Slow, Mode::Error, Mode::Drop})
+    for (Mode mode : {Mode::Normal, Mode::Offline, Mode::Slow, Mode::Error, Mode::Drop,
+                      Mode::Untrusted, Mode::Silent})
         if (nameOf(mode) == name)
             return mode;
     return std::nullopt;
@@ -75,6 +78,10 @@ QString PortalStandIn::nameOf(Mode mode)
         return QStringLiteral("error");
     case Mode::Drop:
         return QStringLiteral("drop");
+    case Mode::Untrusted:
+        return QStringLiteral("untrusted");
+    case Mode::Silent:
+        return QStringLiteral("silent");
     }
     return QString();
 }
@@ -110,8 +117,11 @@ ScriptedAnswer PortalStandIn::answer(const RecordedRequest &request)
         broken.kind = ScriptedAnswer::DropMidBody;
         return broken;
     }
+    case Mode::Silent:
+        return ScriptedAnswer::of(ScriptedAnswer::Silent);
     case Mode::Slow:
     case Mode::Normal:
+    case Mode::Untrusted: // a connection made before still gets its answer
         break;
     }
     QMap<QString, QString> items;

@@ -25,6 +25,8 @@ public:
         Slow,    // answers after four seconds
         Error,   // answers 500
         Drop,    // the answer breaks off in the middle, before anything is stored
+        Untrusted, // new connections meet a certificate nobody trusts
+        Silent,  // requests are taken and never answered
     };
 
     struct StoredTime

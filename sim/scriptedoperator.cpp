@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -22,6 +23,14 @@ QString clockLine(const QByteArray &record)
 {
     // What the program keeps of a CR LF record: all but three leading and two trailing bytes.
     return QString::fromLatin1(record.mid(3, record.size() - 5));
+}
+
+// A clock time is known by its time to the tenth: a record whose CR LF was split across two
+// reads keeps a leading byte more and loses its last digit, but still stands for its time.
+QString timeKey(const QString &line)
+{
+    static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d\\.\\d"));
+    return time.match(line).captured(0);
 }
 
 } // namespace
@@ -40,7 +49,7 @@ ScriptedOperator::ScriptedOperator(Demonstration &demo, int times, int clockInte
         planned.timeType = start ? QStringLiteral("START Rundkurs") : QStringLiteral("ZIEL");
         planned.startNumber = QString::number(car + 1);
         planned.line = clockLine(ClockSimulator::record(k + 1, planned.time));
-        m_byLine.insert(planned.line, m_plan.size());
+        m_byLine.insert(timeKey(planned.line), m_plan.size());
         m_plan << planned;
     }
     m_clockTimer.setInterval(clockIntervalMs);
@@ -108,16 +117,19 @@ QListWidgetItem *ScriptedOperator::topmostFreeClockTime() const
 
 bool ScriptedOperator::confirm(QListWidgetItem *clockTime)
 {
-    const auto planned = m_byLine.find(clockTime->text());
-    if (planned == m_byLine.end())
-        return false;
-    const Planned &record = m_plan[planned.value()];
     auto *stages = m_demo.window.findChild<QComboBox *>(QStringLiteral("WPcomboBox"));
     auto *timeTypes = m_demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"));
     auto *startNumber = m_demo.window.findChild<QLineEdit *>(QStringLiteral("StartNrlineEdit"));
     stages->setCurrentText(QStringLiteral("WP ") + Demonstration::stage);
-    timeTypes->setCurrentText(record.timeType);
-    startNumber->setText(record.startNumber);
+    const auto planned = m_byLine.find(timeKey(clockTime->text()));
+    if (planned == m_byLine.end()) {
+        // Noise on the line, no time of the clock: the timekeeper deletes it.
+        ++m_deleted;
+        startNumber->setText(QStringLiteral("0"));
+    } else {
+        timeTypes->setCurrentText(m_plan[planned.value()].timeType);
+        startNumber->setText(m_plan[planned.value()].startNumber);
+    }
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(startNumber, &press);
@@ -156,6 +168,7 @@ ScriptedOperator::Summary ScriptedOperator::summary() const
     summary.resent = m_resent;
     summary.messageBoxes = m_boxes;
     summary.eventLoadedAgain = m_eventSetAgain;
+    summary.noiseDeleted = m_deleted;
 
     QHash<QString, int> stored; // "number|type|time" -> how often
     for (const PortalStandIn::StoredTime &time : m_demo.standIn.storedTimes())
@@ -164,7 +177,7 @@ ScriptedOperator::Summary ScriptedOperator::summary() const
     auto *failList = m_demo.window.findChild<QListWidget *>(QStringLiteral("failListWidget"));
     auto listed = [](QListWidget *list, const QString &line) {
         for (int row = 0; row < list->count(); ++row)
-            if (list->item(row)->text().endsWith(line))
+            if (timeKey(list->item(row)->text()) == timeKey(line))
                 return true;
         return false;
     };

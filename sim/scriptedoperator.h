@@ -27,6 +27,7 @@ public:
         int resent = 0;
         int messageBoxes = 0;
         int eventLoadedAgain = 0;
+        int noiseDeleted = 0; // lines of noise the timekeeper deleted
         int storedTwice = 0;
         int waiting = 0; // still in the clock list or the failure list
         int drivingTimes = 0; // finish rows in the driving time list
@@ -68,4 +69,5 @@ private:
     int m_resent = 0;
     int m_boxes = 0;
     int m_eventSetAgain = 0;
+    int m_deleted = 0;
 };

@@ -1,6 +1,6 @@
 // The event's portal and the timing service on this machine, for rehearsals without internet.
 //   zeitlotse-standin --directory rallye-demo --key demo-key [--port 8443] [--schedule 30:offline,60:normal]
-// Type a mode on standard input to switch: normal, offline, slow, error, drop.
+// Type a mode on standard input to switch: normal, offline, slow, error, drop, untrusted, silent.
 #include "portalstandin.h"
 #include "stdinlines.h"
 
@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
         if (const auto mode = PortalStandIn::modeNamed(line))
             standIn.setMode(*mode);
         else if (!line.isEmpty())
-            out << "modes: normal, offline, slow, error, drop" << Qt::endl;
+            out << "modes: normal, offline, slow, error, drop, untrusted, silent" << Qt::endl;
     });
     return app.exec();
 }

@@ -67,6 +67,8 @@ public:
     explicit TestServer(Scheme scheme = Scheme::Https, QObject *parent = nullptr);
 
     bool start();
+    // Takes effect for connections made from now on (HTTPS schemes only).
+    void setScheme(Scheme scheme) { m_scheme = scheme; }
     QString baseUrl() const; // scheme, host and port, no path
 
     // Answers are taken from the queue first, then from the responder, then the default.

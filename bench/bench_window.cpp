@@ -1,0 +1,380 @@
+// Benchmarks of the program's own window, each measured side by side with its baseline in one
+// run. Prints rows of a Markdown table; never fails on a figure.
+//   zeitlotse-bench clock|enter|burst|burst-uniform|longevent [count]
+#include "dispatch/sendrules.h"
+#include "demonstration.h"
+#include "measure.h"
+#include "online/portalprotocol.h"
+#include "testserver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+QElapsedTimer &now()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer;
+}
+
+double msSince(qint64 ns)
+{
+    return double(now().nsecsElapsed() - ns) / 1e6;
+}
+
+// Runs the event loop until `done`, sleeping only while nothing is pending.
+void runUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+bool startDemo(Demonstration &demo)
+{
+    QString error;
+    if (!demo.start(&error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    // Only the path being measured: no timing service traffic.
+    demo.window.findChild<QPushButton *>(QStringLiteral("WPStateButton"))->setChecked(false);
+    return true;
+}
+
+void pressEnter(QWidget *field)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(field, &press);
+    QApplication::sendEvent(field, &release);
+}
+
+QTime nthTime(int k)
+{
+    return QTime(6, 0, 0).addMSecs(k * 110);
+}
+
+int clockToList(int count)
+{
+    Demonstration demo;
+    if (!startDemo(demo))
+        return 2;
+    auto *list = demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
+    qint64 arrived = -1;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&] { arrived = now().nsecsElapsed(); });
+
+    // Baseline: a bare QSerialPort reading the same bytes from a line of its own.
+    ClockSimulator bareLine;
+    bareLine.open();
+    QSerialPort bare(bareLine.lineName());
+    bare.setBaudRate(QSerialPort::Baud9600);
+    if (!bare.open(QIODevice::ReadWrite))
+        return 2;
+    QByteArray bareBuffer;
+    qint64 bareArrived = -1;
+    QObject::connect(&bare, &QSerialPort::readyRead, [&] {
+        bareBuffer += bare.readAll();
+        if (bareBuffer.contains('\n')) {
+            bareArrived = now().nsecsElapsed();
+            bareBuffer.clear();
+        }
+    });
+
+    QVector<double> program, baseline;
+    const int warmUp = 50;
+    for (int k = 0; k < warmUp + count; ++k) {
+        const QByteArray record = ClockSimulator::record(k, nthTime(k));
+        arrived = -1;
+        demo.clock.writeRaw(record);
+        qint64 written = now().nsecsElapsed();
+        runUntil([&] { return arrived >= 0; });
+        const double programMs = double(arrived - written) / 1e6;
+
+        bareArrived = -1;
+        bareLine.writeRaw(record);
+        written = now().nsecsElapsed();
+        runUntil([&] { return bareArrived >= 0; });
+        if (k >= warmUp) {
+            program << programMs;
+            baseline << double(bareArrived - written) / 1e6;
+        }
+        if (list->count() > 100)
+            list->clear();
+    }
+    const double p = Measure::median(program), b = Measure::median(baseline);
+    const int recordBytes = ClockSimulator::record(1, nthTime(1)).size();
+    const double wire = ClockSimulator::wireTimeMs(recordBytes);
+    const double wire20 = 20 * 10 * 1000.0 / 9600;
+    Measure::row(QStringLiteral("Clock to list: last byte on the line to the entry in the clock list (median of %1)").arg(count),
+                 Measure::ms(p), QStringLiteral("bare QSerialPort reader %1").arg(Measure::ms(b)),
+                 QString::number(p / b, 'f', 2),
+                 QStringLiteral("adds < 1% of the wire time (%1 for %2 bytes, %3 for 20 bytes)")
+                     .arg(Measure::ms(wire, 1)).arg(recordBytes).arg(Measure::ms(wire20, 1)),
+                 QStringLiteral("%1: adds %2% of a 20-byte record's wire time")
+                     .arg((p - b) / wire20 < 0.01 ? "met" : "not met")
+                     .arg(QString::number(100 * (p - b) / wire20, 'f', 3)));
+    return 0;
+}
+
+int enterToWire(int count)
+{
+    Demonstration demo;
+    if (!startDemo(demo))
+        return 2;
+    auto *list = demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
+    auto *number = demo.window.findChild<QLineEdit *>(QStringLiteral("StartNrlineEdit"));
+    demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"))->setCurrentText(QStringLiteral("ZIEL"));
+    qint64 received = -1;
+    QObject::connect(&demo.standIn, &PortalStandIn::timeStored, [&] { received = now().nsecsElapsed(); });
+    const QString event = demo.standIn.portalBase() + demo.standIn.eventDirectory() + QStringLiteral("/api.php");
+
+    QNetworkAccessManager network;
+    QVector<double> program, baseline;
+    const int warmUp = 30;
+    QByteArray body;
+    for (int k = 0; k < warmUp + count; ++k) {
+        const QString line = QString::fromLatin1(ClockSimulator::record(k, nthTime(k)).mid(3, 11));
+        const QString startNumber = QString::number(k % 400 + 1);
+        list->addItem(line);
+        number->setText(startNumber);
+        received = -1;
+        const qint64 enter = now().nsecsElapsed();
+        pressEnter(number);
+        runUntil([&] { return received >= 0; });
+        const double programMs = double(received - enter) / 1e6;
+        runUntil([&] { return list->count() == 0; });
+
+        body = portalTimeRecordBody(demo.standIn.apiKey(), Demonstration::stage, QStringLiteral("ZIEL"),
+                                    timeValue(readClockTime(line), QStringLiteral("ZIEL")).nettozeit, startNumber);
+        QNetworkRequest request{QUrl(event)};
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        received = -1;
+        const qint64 post = now().nsecsElapsed();
+        QNetworkReply *reply = network.post(request, body);
+        runUntil([&] { return received >= 0; });
+        const double bareMs = double(received - post) / 1e6;
+        runUntil([&] { return reply->isFinished(); });
+        reply->deleteLater();
+        if (k >= warmUp) {
+            program << programMs;
+            baseline << bareMs;
+        }
+    }
+
+    // curl, posting the same body over one kept-alive connection; it can only tell the round trip.
+    QTemporaryDir dir;
+    QFile bodyFile(dir.filePath(QStringLiteral("body")));
+    bodyFile.open(QIODevice::WriteOnly);
+    bodyFile.write(body);
+    bodyFile.close();
+    QStringList arguments;
+    for (int k = 0; k < count; ++k) {
+        if (k > 0)
+            arguments << QStringLiteral("--next");
+        arguments << QStringLiteral("-s") << QStringLiteral("-o") << QStringLiteral("/dev/null")
+                  << QStringLiteral("--cacert") << QStringLiteral(TEST_CERT_DIR "/trusted.crt")
+                  << QStringLiteral("-H") << QStringLiteral("Content-Type: application/x-www-form-urlencoded")
+                  << QStringLiteral("--data-binary") << QLatin1Char('@') + bodyFile.fileName()
+                  << QStringLiteral("-w") << QStringLiteral("%{time_total}\\n") << event;
+    }
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), arguments);
+    runUntil([&] { return curl.state() == QProcess::NotRunning; });
+    QVector<double> curlMs;
+    for (const QByteArray &value : curl.readAllStandardOutput().split('\n'))
+        if (!value.isEmpty())
+            curlMs << value.toDouble() * 1000;
+
+    const double p = Measure::median(program), b = Measure::median(baseline);
+    Measure::row(QStringLiteral("Enter to wire: Enter in the start number field to the request's last byte at the local HTTPS portal (median of %1)").arg(count),
+                 Measure::ms(p),
+                 QStringLiteral("bare QNetworkAccessManager post %1; curl round trip (request and answer) %2")
+                     .arg(Measure::ms(b))
+                     .arg(curlMs.isEmpty() ? QStringLiteral("not run") : Measure::ms(Measure::median(curlMs))),
+                 QString::number(p / b, 'f', 2), QStringLiteral("within 1.2x of the bare post"),
+                 p / b <= 1.2 ? QStringLiteral("met") : QStringLiteral("not met"));
+    return 0;
+}
+
+int burst(int count, bool uniformLists)
+{
+    Demonstration demo;
+    if (!startDemo(demo))
+        return 2;
+    auto *list = demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
+    auto *number = demo.window.findChild<QLineEdit *>(QStringLiteral("StartNrlineEdit"));
+    demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"))->setCurrentText(QStringLiteral("ZIEL"));
+    const long rssBefore = Measure::statusKb("VmRSS");
+    if (uniformLists) {
+        // What-if: list views that lay out every row alike need no full relayout per change.
+        for (QListWidget *view : demo.window.findChildren<QListWidget *>())
+            view->setUniformItemSizes(true);
+    }
+
+    QByteArray all;
+    for (int k = 0; k < count; ++k)
+        all += ClockSimulator::record(k, nthTime(k));
+    qint64 listedAtTenth = -1;
+    const qint64 start = now().nsecsElapsed();
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&] {
+        if (listedAtTenth < 0 && list->count() >= count / 10)
+            listedAtTenth = now().nsecsElapsed();
+    });
+    demo.clock.writeRaw(all);
+    runUntil([&] { return list->count() >= count; });
+    const double listTenth = double(listedAtTenth - start) / 1e6, listAll = msSince(start);
+
+    int stored = 0;
+    qint64 confirmedAtTenth = -1;
+    QObject::connect(&demo.standIn, &PortalStandIn::timeStored, [&] {
+        if (++stored == count / 10)
+            confirmedAtTenth = now().nsecsElapsed();
+    });
+    const qint64 confirmStart = now().nsecsElapsed();
+    for (int k = 0; k < count; ++k) {
+        number->setText(QString::number(k % 400 + 1));
+        pressEnter(number);
+        QCoreApplication::processEvents();
+    }
+    runUntil([&] { return list->count() == 0 && stored >= count; });
+    const double confirmTenth = double(confirmedAtTenth - confirmStart) / 1e6, confirmAll = msSince(confirmStart);
+    const long peak = Measure::statusKb("VmHWM");
+
+    const double perListTenth = listTenth / (count / 10), perListAll = listAll / count;
+    const double perConfirmTenth = confirmTenth / (count / 10), perConfirmAll = confirmAll / count;
+    const QString variant = uniformLists ? QStringLiteral(" (what-if: lists with uniform item sizes)") : QString();
+    if (!uniformLists) {
+        Measure::row(QStringLiteral("Burst: %1 records written at once, until all are listed").arg(count),
+                     QStringLiteral("%1 in all; %2 a record over the first %3, %4 over all")
+                         .arg(Measure::ms(listAll, 0)).arg(Measure::ms(perListTenth)).arg(count / 10).arg(Measure::ms(perListAll)),
+                     QStringLiteral("per record over the first %1").arg(count / 10),
+                     QString::number(perListAll / perListTenth, 'f', 2), QStringLiteral("linear: ratio near 1"),
+                     perListAll / perListTenth < 2 ? QStringLiteral("met") : QStringLiteral("not met"));
+    }
+    Measure::row(QStringLiteral("Burst: %1 confirmations, until the portal has stored all%2").arg(count).arg(variant),
+                 QStringLiteral("%1 in all; %2 a record over the first %3, %4 over all")
+                     .arg(Measure::ms(confirmAll, 0)).arg(Measure::ms(perConfirmTenth)).arg(count / 10).arg(Measure::ms(perConfirmAll)),
+                 QStringLiteral("per record over the first %1").arg(count / 10),
+                 QString::number(perConfirmAll / perConfirmTenth, 'f', 2), QStringLiteral("linear: ratio near 1"),
+                 perConfirmAll / perConfirmTenth < 2 ? QStringLiteral("met") : QStringLiteral("not met"));
+    Measure::row(QStringLiteral("Burst: peak memory%1").arg(variant),
+                 QStringLiteral("%1 MB peak resident").arg(QString::number(peak / 1024.0, 'f', 1)),
+                 QStringLiteral("%1 MB resident before the burst").arg(QString::number(rssBefore / 1024.0, 'f', 1)),
+                 QString::number(double(peak) / rssBefore, 'f', 2), QStringLiteral("(reported)"), QStringLiteral("-"));
+    return 0;
+}
+
+int longEvent(int ticks)
+{
+    QTemporaryDir dir;
+    TestServer::trustTestCertificate();
+    TestServer server;
+    server.start();
+    int polls = 0;
+    server.setResponder([&](const RecordedRequest &request) {
+        if (request.path != "/api/state")
+            return ScriptedAnswer::reply(200); // address check passed
+        // Every kind of answer a poll can get, in turn.
+        switch (++polls % 6) {
+        case 0:
+            return polls % 600 == 0 ? ScriptedAnswer::reply(200, "{\"updated_at\":\"" + QByteArray::number(polls)
+                                                                    + "\",\"startnummer\":\"7\",\"fahrtzeit\":\"1:02.3\",\"status\":\"im Ziel\"}")
+                                    : ScriptedAnswer::reply(200, "{}");
+        case 1:
+            return ScriptedAnswer::reply(500, "Interner Fehler");
+        case 2:
+            return ScriptedAnswer::reply(200, "<html>kein JSON</html>");
+        case 3:
+            return ScriptedAnswer::reply(404);
+        case 4:
+            return ScriptedAnswer::reply(200, "{\"status\":\"\"}");
+        default:
+            return ScriptedAnswer::reply(200, "{}");
+        }
+    });
+    MainWindow window;
+    window.setTimingServiceBase(server.baseUrl());
+    const QString file = dir.filePath(QStringLiteral("event.konf"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("OnlinePortal"), server.baseUrl() + QLatin1Char('/'));
+        settings.setValue(QStringLiteral("VerzeichnisName"), QStringLiteral("ev"));
+        settings.setValue(QStringLiteral("ApiKey"), QStringLiteral("key"));
+        settings.setValue(QStringLiteral("WP"), QStringLiteral("3"));
+    }
+    QMetaObject::invokeMethod(&window, "loadSettings", Q_ARG(QString, file));
+    window.findChild<QPushButton *>(QStringLiteral("WPStateButton"))->setChecked(true);
+
+    // A tick as the timer gives it: the address check, then the stage poll; 100 ticks at a time.
+    const int batch = 100, warmUp = 2000;
+    long rssAfterWarmUp = 0;
+    const qint64 start = now().nsecsElapsed();
+    for (int tick = 0; tick < ticks; tick += batch) {
+        const int expected = server.requests.size() + 2 * batch;
+        for (int i = 0; i < batch; ++i) {
+            QMetaObject::invokeMethod(&window, "checkurl");
+            QMetaObject::invokeMethod(&window, "updateWpState");
+        }
+        runUntil([&] { return server.requests.size() >= expected; });
+        // Let the answers in flight arrive and be handled.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 20)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        server.requests.clear();
+        if (tick + batch == warmUp)
+            rssAfterWarmUp = Measure::statusKb("VmRSS");
+    }
+    const double seconds = msSince(start) / 1000;
+    const long rssEnd = Measure::statusKb("VmRSS");
+    const double growthMb = (rssEnd - rssAfterWarmUp) / 1024.0;
+    Measure::row(QStringLiteral("A long event: %1 address checks and %1 stage polls (a day of ticks) in %2 s, answers of every kind")
+                     .arg(ticks).arg(QString::number(seconds, 'f', 0)),
+                 QStringLiteral("%1 MB resident at the end").arg(QString::number(rssEnd / 1024.0, 'f', 1)),
+                 QStringLiteral("%1 MB after %2 warm-up ticks").arg(QString::number(rssAfterWarmUp / 1024.0, 'f', 1)).arg(warmUp),
+                 QStringLiteral("+%1 MB").arg(QString::number(growthMb, 'f', 2)), QStringLiteral("growth < 1 MB after warm-up"),
+                 growthMb < 1 ? QStringLiteral("met") : QStringLiteral("not met"));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    // The program's log lines would only measure the disk.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    now();
+    const QStringList arguments = app.arguments();
+    const QString what = arguments.value(1);
+    const int count = arguments.value(2).toInt();
+    if (what == QLatin1String("clock"))
+        return clockToList(count > 0 ? count : 1000);
+    if (what == QLatin1String("enter"))
+        return enterToWire(count > 0 ? count : 1000);
+    if (what == QLatin1String("burst"))
+        return burst(count > 0 ? count : 10000, false);
+    if (what == QLatin1String("burst-uniform"))
+        return burst(count > 0 ? count : 10000, true);
+    if (what == QLatin1String("longevent"))
+        return longEvent(count > 0 ? count : 86400);
+    fprintf(stderr, "usage: zeitlotse-bench clock|enter|burst|burst-uniform|longevent [count]\n");
+    return 2;
+}

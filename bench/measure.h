@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QVector>
+
+#include <algorithm>
+
+// Small helpers for the benchmarks (Linux: memory is read from /proc).
+namespace Measure {
+
+inline double median(QVector<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const int middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+inline long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// One row of the results table.
+inline void row(const QString &figure, const QString &value, const QString &baseline,
+                const QString &ratio, const QString &goal, const QString &met)
+{
+    printf("| %s | %s | %s | %s | %s | %s |\n", qPrintable(figure), qPrintable(value),
+           qPrintable(baseline), qPrintable(ratio), qPrintable(goal), qPrintable(met));
+    fflush(stdout);
+}
+
+inline QString ms(double value, int decimals = 3)
+{
+    return QString::number(value, 'f', decimals) + QStringLiteral(" ms");
+}
+
+} // namespace Measure

@@ -1,0 +1,14 @@
+// Start-up as the program does it, ending as soon as the main window has been shown.
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    MainWindow window;
+    window.show();
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
+}
