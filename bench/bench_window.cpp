@@ -212,40 +212,41 @@ int enterToWire(int count)
     return 0;
 }
 
-int burst(int count, bool uniformLists)
+struct BurstFigures
 {
+    double listMs = 0;    // until all records are listed
+    double confirmMs = 0; // until the portal has stored all
+    long rssBeforeKb = 0;
+};
+
+// `count` records written at once, then `count` confirmations, each followed by one pass of the
+// event loop as a fast operator would give it.
+BurstFigures burstRun(int count, bool uniformLists)
+{
+    BurstFigures figures;
     Demonstration demo;
     if (!startDemo(demo))
-        return 2;
+        return figures;
     auto *list = demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
     auto *number = demo.window.findChild<QLineEdit *>(QStringLiteral("StartNrlineEdit"));
     demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"))->setCurrentText(QStringLiteral("ZIEL"));
-    const long rssBefore = Measure::statusKb("VmRSS");
     if (uniformLists) {
         // What-if: list views that lay out every row alike need no full relayout per change.
         for (QListWidget *view : demo.window.findChildren<QListWidget *>())
             view->setUniformItemSizes(true);
     }
+    figures.rssBeforeKb = Measure::statusKb("VmRSS");
 
     QByteArray all;
     for (int k = 0; k < count; ++k)
         all += ClockSimulator::record(k, nthTime(k));
-    qint64 listedAtTenth = -1;
     const qint64 start = now().nsecsElapsed();
-    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&] {
-        if (listedAtTenth < 0 && list->count() >= count / 10)
-            listedAtTenth = now().nsecsElapsed();
-    });
     demo.clock.writeRaw(all);
     runUntil([&] { return list->count() >= count; });
-    const double listTenth = double(listedAtTenth - start) / 1e6, listAll = msSince(start);
+    figures.listMs = msSince(start);
 
     int stored = 0;
-    qint64 confirmedAtTenth = -1;
-    QObject::connect(&demo.standIn, &PortalStandIn::timeStored, [&] {
-        if (++stored == count / 10)
-            confirmedAtTenth = now().nsecsElapsed();
-    });
+    QObject::connect(&demo.standIn, &PortalStandIn::timeStored, [&] { ++stored; });
     const qint64 confirmStart = now().nsecsElapsed();
     for (int k = 0; k < count; ++k) {
         number->setText(QString::number(k % 400 + 1));
@@ -253,30 +254,36 @@ int burst(int count, bool uniformLists)
         QCoreApplication::processEvents();
     }
     runUntil([&] { return list->count() == 0 && stored >= count; });
-    const double confirmTenth = double(confirmedAtTenth - confirmStart) / 1e6, confirmAll = msSince(confirmStart);
-    const long peak = Measure::statusKb("VmHWM");
+    figures.confirmMs = msSince(confirmStart);
+    return figures;
+}
 
-    const double perListTenth = listTenth / (count / 10), perListAll = listAll / count;
-    const double perConfirmTenth = confirmTenth / (count / 10), perConfirmAll = confirmAll / count;
+int burst(int count, bool uniformLists)
+{
+    const int small = count / 10;
+    const BurstFigures first = burstRun(small, uniformLists);
+    const BurstFigures second = burstRun(count, uniformLists);
+    const long peak = Measure::statusKb("VmHWM");
     const QString variant = uniformLists ? QStringLiteral(" (what-if: lists with uniform item sizes)") : QString();
+    auto perRecord = [](double ms, int records) { return Measure::ms(ms / records); };
+    auto linear = [](double ratio) { return ratio < 2 ? QStringLiteral("met") : QStringLiteral("not met"); };
+
     if (!uniformLists) {
-        Measure::row(QStringLiteral("Burst: %1 records written at once, until all are listed").arg(count),
-                     QStringLiteral("%1 in all; %2 a record over the first %3, %4 over all")
-                         .arg(Measure::ms(listAll, 0)).arg(Measure::ms(perListTenth)).arg(count / 10).arg(Measure::ms(perListAll)),
-                     QStringLiteral("per record over the first %1").arg(count / 10),
-                     QString::number(perListAll / perListTenth, 'f', 2), QStringLiteral("linear: ratio near 1"),
-                     perListAll / perListTenth < 2 ? QStringLiteral("met") : QStringLiteral("not met"));
+        const double ratio = (second.listMs / count) / (first.listMs / small);
+        Measure::row(QStringLiteral("Burst: records written at once, until all are listed; a record at %1 and at %2").arg(small).arg(count),
+                     QStringLiteral("%1 a record at %2 (%3 in all)").arg(perRecord(second.listMs, count)).arg(count).arg(Measure::ms(second.listMs, 0)),
+                     QStringLiteral("%1 a record at %2").arg(perRecord(first.listMs, small)).arg(small),
+                     QString::number(ratio, 'f', 2), QStringLiteral("linear: ratio near 1"), linear(ratio));
     }
-    Measure::row(QStringLiteral("Burst: %1 confirmations, until the portal has stored all%2").arg(count).arg(variant),
-                 QStringLiteral("%1 in all; %2 a record over the first %3, %4 over all")
-                     .arg(Measure::ms(confirmAll, 0)).arg(Measure::ms(perConfirmTenth)).arg(count / 10).arg(Measure::ms(perConfirmAll)),
-                 QStringLiteral("per record over the first %1").arg(count / 10),
-                 QString::number(perConfirmAll / perConfirmTenth, 'f', 2), QStringLiteral("linear: ratio near 1"),
-                 perConfirmAll / perConfirmTenth < 2 ? QStringLiteral("met") : QStringLiteral("not met"));
-    Measure::row(QStringLiteral("Burst: peak memory%1").arg(variant),
+    const double ratio = (second.confirmMs / count) / (first.confirmMs / small);
+    Measure::row(QStringLiteral("Burst: confirmations until the portal has stored all; a record at %1 and at %2%3").arg(small).arg(count).arg(variant),
+                 QStringLiteral("%1 a record at %2 (%3 in all)").arg(perRecord(second.confirmMs, count)).arg(count).arg(Measure::ms(second.confirmMs, 0)),
+                 QStringLiteral("%1 a record at %2").arg(perRecord(first.confirmMs, small)).arg(small),
+                 QString::number(ratio, 'f', 2), QStringLiteral("linear: ratio near 1"), linear(ratio));
+    Measure::row(QStringLiteral("Burst: peak memory with %1 records%2").arg(count).arg(variant),
                  QStringLiteral("%1 MB peak resident").arg(QString::number(peak / 1024.0, 'f', 1)),
-                 QStringLiteral("%1 MB resident before the burst").arg(QString::number(rssBefore / 1024.0, 'f', 1)),
-                 QString::number(double(peak) / rssBefore, 'f', 2), QStringLiteral("(reported)"), QStringLiteral("-"));
+                 QStringLiteral("%1 MB resident before the burst").arg(QString::number(second.rssBeforeKb / 1024.0, 'f', 1)),
+                 QString::number(double(peak) / second.rssBeforeKb, 'f', 2), QStringLiteral("(reported)"), QStringLiteral("-"));
     return 0;
 }
 
