@@ -1,6 +1,7 @@
 // Benchmarks of the program's own window, each measured side by side with its baseline in one
 // run. Prints rows of a Markdown table; never fails on a figure.
 //   zeitlotse-bench clock|enter|burst|burst-uniform|longevent [count]
+#include "clock/clockrecords.h"
 #include "dispatch/sendrules.h"
 #include "demonstration.h"
 #include "measure.h"
@@ -149,7 +150,7 @@ int enterToWire(int count)
     const int warmUp = 30;
     QByteArray body;
     for (int k = 0; k < warmUp + count; ++k) {
-        const QString line = QString::fromLatin1(ClockSimulator::record(k, nthTime(k)).mid(3, 11));
+        const QString line = clockLineFromRecord(ClockSimulator::record(k, nthTime(k)), true);
         const QString startNumber = QString::number(k % 400 + 1);
         list->addItem(line);
         number->setText(startNumber);

@@ -1,6 +1,7 @@
 #include "scriptedoperator.h"
 
 #include "demonstration.h"
+#include "clock/clockrecords.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/sendrules.h"
 
@@ -12,18 +13,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QSet>
 
 namespace {
 
 // Gives up on a demonstration that cannot finish (a portal that never comes back).
 constexpr int runLimitMs = 180000;
-
-QString clockLine(const QByteArray &record)
-{
-    // What the program keeps of a CR LF record: all but three leading and two trailing bytes.
-    return QString::fromLatin1(record.mid(3, record.size() - 5));
-}
 
 // A clock time is known by its time to the tenth: a record whose CR LF was split across two
 // reads keeps a leading byte more and loses its last digit, but still stands for its time.
@@ -48,7 +42,7 @@ ScriptedOperator::ScriptedOperator(Demonstration &demo, int times, int clockInte
         planned.time = start ? first.addSecs(60 * car) : first.addSecs(60 * cars + 300).addMSecs(61370 * car);
         planned.timeType = start ? QStringLiteral("START Rundkurs") : QStringLiteral("ZIEL");
         planned.startNumber = QString::number(car + 1);
-        planned.line = clockLine(ClockSimulator::record(k + 1, planned.time));
+        planned.line = clockLineFromRecord(ClockSimulator::record(k + 1, planned.time), true);
         m_byLine.insert(timeKey(planned.line), m_plan.size());
         m_plan << planned;
     }
@@ -58,7 +52,7 @@ ScriptedOperator::ScriptedOperator(Demonstration &demo, int times, int clockInte
     connect(&m_stepTimer, &QTimer::timeout, this, &ScriptedOperator::step);
     connect(m_demo.window.findChild<QListWidget *>(QStringLiteral("failListWidget"))->model(),
             &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-                m_failed += last - first + 1;
+                m_counts.failed += last - first + 1;
             });
 }
 
@@ -93,7 +87,7 @@ void ScriptedOperator::step()
     const bool settled = clockDone && clockList->count() == 0;
     if (settled && failList->count() > 0 && m_demo.standIn.mode() == PortalStandIn::Mode::Normal) {
         // Once the clock is done and nothing is in flight: send the failures again.
-        ++m_resent;
+        ++m_counts.resent;
         Q_EMIT failList->itemDoubleClicked(failList->item(0));
         return;
     }
@@ -115,7 +109,7 @@ QListWidgetItem *ScriptedOperator::topmostFreeClockTime() const
     return nullptr;
 }
 
-bool ScriptedOperator::confirm(QListWidgetItem *clockTime)
+void ScriptedOperator::confirm(QListWidgetItem *clockTime)
 {
     auto *stages = m_demo.window.findChild<QComboBox *>(QStringLiteral("WPcomboBox"));
     auto *timeTypes = m_demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"));
@@ -124,7 +118,7 @@ bool ScriptedOperator::confirm(QListWidgetItem *clockTime)
     const auto planned = m_byLine.find(timeKey(clockTime->text()));
     if (planned == m_byLine.end()) {
         // Noise on the line, no time of the clock: the timekeeper deletes it.
-        ++m_deleted;
+        ++m_counts.noiseDeleted;
         startNumber->setText(QStringLiteral("0"));
     } else {
         timeTypes->setCurrentText(m_plan[planned.value()].timeType);
@@ -134,7 +128,6 @@ bool ScriptedOperator::confirm(QListWidgetItem *clockTime)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(startNumber, &press);
     QApplication::sendEvent(startNumber, &release);
-    return true;
 }
 
 // A portal answer that rejects the address check ends the per-second check and asks for the
@@ -145,7 +138,7 @@ bool ScriptedOperator::setEventAgain()
     if (label->text().contains(QLatin1String("http"))
         || m_demo.standIn.mode() != PortalStandIn::Mode::Normal)
         return false;
-    ++m_eventSetAgain;
+    ++m_counts.eventLoadedAgain;
     m_demo.loadEvent();
     return true;
 }
@@ -155,20 +148,15 @@ bool ScriptedOperator::closeMessageBox()
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return false;
-    ++m_boxes;
+    ++m_counts.messageBoxes;
     box->done(QMessageBox::Ok);
     return true;
 }
 
 ScriptedOperator::Summary ScriptedOperator::summary() const
 {
-    Summary summary;
+    Summary summary = m_counts;
     summary.taken = m_demo.clock.recordsSent();
-    summary.failed = m_failed;
-    summary.resent = m_resent;
-    summary.messageBoxes = m_boxes;
-    summary.eventLoadedAgain = m_eventSetAgain;
-    summary.noiseDeleted = m_deleted;
 
     QHash<QString, int> stored; // "number|type|time" -> how often
     for (const PortalStandIn::StoredTime &time : m_demo.standIn.storedTimes())

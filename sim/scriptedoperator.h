@@ -54,7 +54,7 @@ private:
     void takeNextTime();
     void step();
     QListWidgetItem *topmostFreeClockTime() const;
-    bool confirm(QListWidgetItem *clockTime);
+    void confirm(QListWidgetItem *clockTime);
     bool closeMessageBox();
     bool setEventAgain();
 
@@ -65,9 +65,5 @@ private:
     QTimer m_stepTimer;
     QElapsedTimer m_running;
     int m_taken = 0;
-    int m_failed = 0;
-    int m_resent = 0;
-    int m_boxes = 0;
-    int m_eventSetAgain = 0;
-    int m_deleted = 0;
+    Summary m_counts; // what the timekeeper counted while working
 };
