@@ -1,5 +1,6 @@
 // The clock link: port choice, connection and the clock line reader.
 #include "clock/comdialog.h"
+#include "dispatch/listmarks.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -73,9 +74,13 @@ void MainWindow::on_UhrlistWidget_itemDoubleClicked(QListWidgetItem *listWidgetI
 {
     QListWidget *list = ui->UhrlistWidget;
     auto *moved = new QListWidgetItem(listWidgetItem->text());
+    // A record in flight finds its clock time by the id the entry carries. A time the portal
+    // refused is not carried over: moved to the top it is free, and the next Enter sends it
+    // with the number then typed.
+    if (isInFlight(listWidgetItem))
+        markInFlight(moved, listWidgetItem->data(RecordIdRole).toULongLong());
     list->insertItem(0, moved);
     list->repaint();
-    takeOverClockItem(listWidgetItem, moved);
     delete list->takeItem(list->row(listWidgetItem));
     list->setCurrentRow(0);
 }

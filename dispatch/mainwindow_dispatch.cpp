@@ -1,5 +1,7 @@
 // The send rules, the sent times and failure lists, and the manual time entry.
+#include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
+#include "dispatch/sendplan.h"
 #include "dispatch/sendrules.h"
 #include "dispatch/zeitdialog.h"
 #include "ui/mainwindow.h"
@@ -21,25 +23,16 @@ void MainWindow::on_StartNrlineEdit_returnPressed()
 void MainWindow::confirmStartNumber()
 {
     const QString startNumber = ui->StartNrlineEdit->text();
-    QString message;
-    if (m_eventAddress.isEmpty())
-        message += tr("kein Server angegeben\n");
-    if (startNumber.isEmpty())
-        message += tr("keine Startnummer vergeben\n");
     QListWidgetItem *clockItem = topmostFreeClockItem();
-    if (!clockItem)
-        message += tr("keine Zeit vorhanden\n");
-    m_currentStage = ui->WPcomboBox->currentText();
-    if (m_currentStage.isEmpty())
-        message += tr("keine WP gewählt\n");
-    else
-        m_currentStage = stageNumber(m_currentStage);
+    const QString stageItem = ui->WPcomboBox->currentText();
+    m_currentStage = stageItem.isEmpty() ? stageItem : stageNumber(stageItem);
     m_currentTimeType = ui->ZeitartcomboBox->currentText();
-    if (m_currentTimeType.isEmpty())
-        message += tr("keine Zeitart gewählt");
 
-    if (!message.isEmpty()) {
-        QMessageBox::information(this, tr("Hinweis"), message);
+    const QString problems = confirmationProblems(
+        {!m_eventAddress.isEmpty(), startNumber, clockItem != nullptr, stageItem, m_currentTimeType,
+         m_portalRecords.hasStartNumberInFlight(startNumber)});
+    if (!problems.isEmpty()) {
+        QMessageBox::information(this, tr("Hinweis"), problems);
         return;
     }
     prepare_to_send(startNumber, clockItem->text(), m_currentStage, m_currentTimeType);
@@ -49,7 +42,7 @@ QListWidgetItem *MainWindow::topmostFreeClockItem() const
 {
     for (int row = 0; row < ui->UhrlistWidget->count(); ++row) {
         QListWidgetItem *item = ui->UhrlistWidget->item(row);
-        if (!PortalRecords::isInFlight(item))
+        if (!isInFlight(item) && !isHeld(item))
             return item;
     }
     return nullptr;
@@ -60,69 +53,56 @@ void MainWindow::prepare_to_send(QString Startnummer, QString Zeitstring, QStrin
 {
     // The callers put the clock time to be sent on top of the waiting ones.
     QListWidgetItem *clockItem = topmostFreeClockItem();
-    const bool deletes = Startnummer == QLatin1String("0");
-    const ClockTime time = readClockTime(Zeitstring);
-    if (!time.complete && !deletes) {
+    SendRequest request{Startnummer, Zeitstring, WP, Zeitart};
+    request.earlyStartReports = ui->msg_checkBox->isChecked();
+    request.stageWatchOn = ui->WPStateButton->isChecked();
+    const SendPlan plan = planSend(request);
+
+    switch (plan.action) {
+    case SendPlan::Refuse:
         if (clockItem)
             clockItem->setText(Zeitstring);
-        QMessageBox::information(this, tr("Hinweis"),
-                                 tr("keine gültige Zeit in der Zeile \"%1\"").arg(Zeitstring));
+        QMessageBox::information(this, tr("Hinweis"), plan.refusal);
         return;
-    }
-
-    const TimeValue value = timeValue(time, Zeitart);
-    if (time.complete && value.earlyStart && ui->msg_checkBox->isChecked())
-        sendMessage(Startnummer, WP, Zeitstring);
-    const QString type = reducedTimeType(Zeitart);
-
-    if (deletes) {
+    case SendPlan::Delete:
         if (clockItem)
             delete ui->UhrlistWidget->takeItem(ui->UhrlistWidget->row(clockItem));
-        ui->SendlistWidget->insertItem(0, tr("gelöscht | ") + Zeitstring);
+        ui->SendlistWidget->insertItem(0, deletionEntry(Zeitstring));
         ui->StartNrlineEdit->clear();
         ui->StartNrlineEdit->setFocus();
         return;
+    case SendPlan::Send:
+        break;
     }
 
-    if (ui->WPStateButton->isChecked())
-        sendTime(Startnummer, value.nettozeit, WP, type);
-    m_recordToSend = PortalRecord{Startnummer, WP, Zeitart, Zeitstring, clockItem};
-    sendData(Startnummer, value.nettozeit, WP, type, Zeitstring);
+    if (plan.earlyStartReport)
+        sendMessage(Startnummer, WP, Zeitstring);
+    if (plan.timingServiceRecord)
+        sendTime(Startnummer, plan.nettozeit, WP, plan.reducedTimeType);
+    m_recordToSend = PortalRecord{Startnummer, WP, Zeitart, Zeitstring};
+    m_clockItemToSend = clockItem;
+    sendData(Startnummer, plan.nettozeit, WP, plan.reducedTimeType, Zeitstring);
     m_recordToSend.reset();
+    m_clockItemToSend = nullptr;
     // Not sent (no event address): the time waits under its own clock line.
-    if (clockItem && !PortalRecords::isInFlight(clockItem))
+    if (clockItem && !isInFlight(clockItem))
         clockItem->setText(Zeitstring);
 }
 
-std::optional<PortalRecord> MainWindow::takePortalRecord(QNetworkReply *reply)
+std::optional<quint64> MainWindow::recordIdOf(QNetworkReply *reply) const
 {
     const QVariant id = reply->property("record");
     if (!id.isValid())
         return std::nullopt;
-    return m_portalRecords.take(id.toULongLong());
-}
-
-void MainWindow::releaseClockTime(const PortalRecord &record)
-{
-    if (!record.clockItem)
-        return;
-    markFree(record.clockItem);
-    // A resent record's placeholder shows the record's own time again.
-    record.clockItem->setText(record.clockLine);
-}
-
-void MainWindow::takeOverClockItem(QListWidgetItem *original, QListWidgetItem *replacement)
-{
-    m_portalRecords.replaceItem(original, replacement);
+    return id.toULongLong();
 }
 
 void MainWindow::on_SendlistWidget_itemDoubleClicked(QListWidgetItem *item)
 {
     // Its clock time is still waiting for the portal's answer in the clock time list.
-    if (PortalRecords::isInFlight(item))
+    if (isInFlight(item))
         return;
-    const QString clockLine = item->text().split(QLatin1Char('|')).last().trimmed();
-    ui->UhrlistWidget->insertItem(0, clockLine);
+    ui->UhrlistWidget->insertItem(0, clockLineOfSentTimesEntry(item->text()));
     ui->UhrlistWidget->repaint();
     delete ui->SendlistWidget->takeItem(ui->SendlistWidget->row(item));
     ui->UhrlistWidget->setCurrentRow(0);
@@ -130,14 +110,36 @@ void MainWindow::on_SendlistWidget_itemDoubleClicked(QListWidgetItem *item)
 
 void MainWindow::on_failListWidget_itemDoubleClicked(QListWidgetItem *item)
 {
-    const QStringList fields = item->text().split(QLatin1Char('|'));
-    if (fields.size() < 4)
+    const std::optional<PortalRecord> record = parseFailureEntry(item->text());
+    if (!record)
         return;
-    // A clock line that itself holds "|" is sent whole.
-    const QString clockLine = fields.mid(3).join(QLatin1Char('|'));
     ui->UhrlistWidget->insertItem(0, tr("resend dummy"));
     delete ui->failListWidget->takeItem(ui->failListWidget->row(item));
-    prepare_to_send(fields.at(2), clockLine, fields.at(0), fields.at(1));
+    prepare_to_send(record->startNumber, record->clockLine, record->stage, record->timeType);
+}
+
+void MainWindow::on_actionSendepuffer_senden_triggered()
+{
+    if (ui->failListWidget->count() == 0)
+        return;
+    if (ui->portallabel->styleSheet().contains(QLatin1String("red")) &&
+        QMessageBox::question(this, tr("Sendepuffer senden"),
+                              tr("Das Portal war zuletzt nicht erreichbar. Trotzdem alle %1 "
+                                 "Einträge senden?")
+                                  .arg(ui->failListWidget->count())) != QMessageBox::Yes)
+        return;
+    // Oldest first: the list has its newest entry on top. Entries that fail again while this
+    // runs are new entries and wait for the next round.
+    QList<QListWidgetItem *> entries;
+    for (int row = ui->failListWidget->count() - 1; row >= 0; --row)
+        entries.append(ui->failListWidget->item(row));
+    for (QListWidgetItem *entry : entries)
+        on_failListWidget_itemDoubleClicked(entry);
+}
+
+void MainWindow::updateResendAllAction()
+{
+    ui->actionSendepuffer_senden->setEnabled(ui->failListWidget->count() > 0);
 }
 
 void MainWindow::on_pushButton_clicked()

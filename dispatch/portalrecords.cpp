@@ -1,50 +1,11 @@
 #include "dispatch/portalrecords.h"
 
-#include <QFont>
-#include <QListWidgetItem>
-
-QString sentTimesEntry(const QString &reducedTimeType, const QString &startNumber,
-                       const QString &clockLine)
-{
-    return reducedTimeType.left(1) + QStringLiteral(" | ") + startNumber + QStringLiteral(" | ") +
-           clockLine;
-}
-
-QString failureEntry(const PortalRecord &record)
-{
-    return QStringList{record.stage, record.timeType, record.startNumber, record.clockLine}.join(
-        QLatin1Char('|'));
-}
-
-void PortalRecords::markInFlight(QListWidgetItem *item, quint64 id)
-{
-    if (!item)
-        return;
-    item->setData(IdRole, id);
-    QFont font = item->font();
-    font.setItalic(true);
-    item->setFont(font);
-    item->setForeground(QBrush(Qt::darkGray));
-}
-
-void markFree(QListWidgetItem *item)
-{
-    if (!item)
-        return;
-    item->setData(PortalRecords::IdRole, QVariant());
-    QFont font = item->font();
-    font.setItalic(false);
-    item->setFont(font);
-    item->setData(Qt::ForegroundRole, QVariant());
-}
+#include <QStringList>
 
 quint64 PortalRecords::add(const PortalRecord &record)
 {
     const quint64 id = m_nextId++;
     m_records.insert(id, record);
-    markInFlight(record.clockItem, id);
-    if (record.sentItem)
-        record.sentItem->setData(IdRole, id);
     return id;
 }
 
@@ -55,37 +16,46 @@ std::optional<PortalRecord> PortalRecords::take(quint64 id)
         return std::nullopt;
     PortalRecord record = found.value();
     m_records.erase(found);
-    // Its sent times entry is an ordinary entry from now on.
-    if (record.sentItem)
-        record.sentItem->setData(IdRole, QVariant());
     return record;
 }
 
-bool PortalRecords::isInFlight(const QListWidgetItem *item)
+bool PortalRecords::hasStartNumberInFlight(const QString &startNumber) const
 {
-    return item && item->data(IdRole).isValid();
-}
-
-void PortalRecords::replaceItem(QListWidgetItem *original, QListWidgetItem *replacement)
-{
-    const QVariant id = original->data(IdRole);
-    const auto found = m_records.find(id.toULongLong());
-    if (!id.isValid() || found == m_records.end())
-        return;
-    if (found->clockItem == original) {
-        found->clockItem = replacement;
-        markInFlight(replacement, found.key());
+    for (const PortalRecord &record : m_records) {
+        if (record.startNumber == startNumber)
+            return true;
     }
+    return false;
 }
 
-void PortalRecords::forgetItem(QListWidgetItem *item)
+QString sentTimesEntry(const QString &reducedTimeType, const QString &startNumber,
+                       const QString &clockLine)
 {
-    const QVariant id = item->data(IdRole);
-    const auto found = m_records.find(id.toULongLong());
-    if (!id.isValid() || found == m_records.end())
-        return;
-    if (found->clockItem == item)
-        found->clockItem = nullptr;
-    if (found->sentItem == item)
-        found->sentItem = nullptr;
+    return reducedTimeType.left(1) + QStringLiteral(" | ") + startNumber + QStringLiteral(" | ") +
+           clockLine;
+}
+
+QString clockLineOfSentTimesEntry(const QString &entry)
+{
+    return entry.split(QLatin1Char('|')).last().trimmed();
+}
+
+QString deletionEntry(const QString &clockLine)
+{
+    return QStringLiteral("gelöscht | ") + clockLine;
+}
+
+QString failureEntry(const PortalRecord &record)
+{
+    return QStringList{record.stage, record.timeType, record.startNumber, record.clockLine}.join(
+        QLatin1Char('|'));
+}
+
+std::optional<PortalRecord> parseFailureEntry(const QString &entry)
+{
+    const QStringList fields = entry.split(QLatin1Char('|'));
+    if (fields.size() < 4)
+        return std::nullopt;
+    return PortalRecord{fields.at(2), fields.at(0), fields.at(1),
+                        fields.mid(3).join(QLatin1Char('|'))};
 }

@@ -1,9 +1,53 @@
 #include "net/worker.h"
 
 #include <QDebug>
+#include <QIODevice>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
+
+namespace {
+
+// A request body that can be read once only. When a kept-alive connection drops after the
+// server has read a request but before it answered, the network layer sends the request
+// again by itself, several times; for a time record or an early-start report that is a
+// second record at the portal. A body that cannot be rewound makes that resend fail
+// (ContentReSendError), so the record ends in the failure list instead, where the operator
+// sees it.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(const QByteArray &data, QObject *parent) : QIODevice(parent), m_data(data)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override
+    {
+        return m_data.size() - m_position + QIODevice::bytesAvailable();
+    }
+    bool atEnd() const override { return m_position >= m_data.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin<qint64>(maxSize, m_data.size() - m_position);
+        if (count <= 0)
+            return m_position >= m_data.size() ? -1 : 0;
+        memcpy(data, m_data.constData() + m_position, size_t(count));
+        m_position += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_position = 0;
+};
+
+} // namespace
 
 Worker::Worker(QObject *parent) : QObject(parent)
 {
@@ -24,13 +68,23 @@ int Worker::liveReplyCount() const
 }
 
 QNetworkReply *Worker::start(Method method, const QString &location, const QByteArray &data,
-                             const char *tag, void (Worker::*handler)(), Qt::ConnectionType kind)
+                             const char *tag, void (Worker::*handler)(), Qt::ConnectionType kind,
+                             Kind requestKind)
 {
     QNetworkRequest request(QUrl(location, QUrl::TolerantMode));
     if (method != Method::Get)
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(TransferTimeoutMs);
+    request.setPriority(requestKind == Kind::Record ? QNetworkRequest::HighPriority
+                                                    : QNetworkRequest::LowPriority);
+
+    QIODevice *body = nullptr;
+    if (method != Method::Get && requestKind == Kind::Record) {
+        body = new OneShotBody(data, nullptr);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, data.size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    }
 
     QNetworkReply *reply = nullptr;
     switch (method) {
@@ -38,11 +92,19 @@ QNetworkReply *Worker::start(Method method, const QString &location, const QByte
         reply = m_manager.get(request);
         break;
     case Method::Put:
-        reply = m_manager.put(request, data);
+        reply = body ? m_manager.put(request, body) : m_manager.put(request, data);
         break;
     case Method::Post:
-        reply = m_manager.post(request, data);
+        reply = body ? m_manager.post(request, body) : m_manager.post(request, data);
         break;
+    }
+    if (body)
+        body->setParent(reply);
+    if (requestKind == Kind::Record) {
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+        deadline->start(RecordDeadlineMs);
     }
     if (tag)
         reply->setProperty("name", QString::fromLatin1(tag));
@@ -55,19 +117,19 @@ QNetworkReply *Worker::start(Method method, const QString &location, const QByte
 QNetworkReply *Worker::get(QString location)
 {
     return start(Method::Get, location, QByteArray(), nullptr, &Worker::ReadyRead,
-                 Qt::AutoConnection);
+                 Qt::AutoConnection, Kind::Periodic);
 }
 
 QNetworkReply *Worker::put(QString location, QByteArray data)
 {
     return start(Method::Put, location, data, "put", &Worker::TimeRequestReady,
-                 Qt::QueuedConnection);
+                 Qt::QueuedConnection, Kind::Record);
 }
 
 QNetworkReply *Worker::post(QString location, QByteArray data)
 {
-    QNetworkReply *reply =
-        start(Method::Post, location, data, "post", &Worker::ReadyRead, Qt::QueuedConnection);
+    QNetworkReply *reply = start(Method::Post, location, data, "post", &Worker::ReadyRead,
+                                 Qt::QueuedConnection, Kind::Record);
     if (reply->error() != QNetworkReply::NoError)
         qDebug() << reply->error();
     return reply;
@@ -75,8 +137,8 @@ QNetworkReply *Worker::post(QString location, QByteArray data)
 
 QNetworkReply *Worker::mypost(QString location, QByteArray data)
 {
-    QNetworkReply *reply =
-        start(Method::Post, location, data, "mypost", &Worker::ReadyRead, Qt::QueuedConnection);
+    QNetworkReply *reply = start(Method::Post, location, data, "mypost", &Worker::ReadyRead,
+                                 Qt::QueuedConnection, Kind::Record);
     if (reply->error() != QNetworkReply::NoError)
         qDebug() << reply->error();
     return reply;
@@ -85,13 +147,19 @@ QNetworkReply *Worker::mypost(QString location, QByteArray data)
 QNetworkReply *Worker::urlcheck(QString location, QByteArray data)
 {
     return start(Method::Post, location, data, "checkurl", &Worker::urlcheckReady,
-                 Qt::AutoConnection);
+                 Qt::AutoConnection, Kind::Periodic);
 }
 
 QNetworkReply *Worker::accesscheck(QString location, QByteArray data)
 {
     return start(Method::Post, location, data, "checkaccess", &Worker::accesscheckReady,
-                 Qt::AutoConnection);
+                 Qt::AutoConnection, Kind::Periodic);
+}
+
+QNetworkReply *Worker::poll(QString location, QByteArray data)
+{
+    return start(Method::Post, location, data, "mypost", &Worker::ReadyRead, Qt::QueuedConnection,
+                 Kind::Periodic);
 }
 
 namespace {

@@ -23,6 +23,9 @@ public:
     // A request that gets no byte for this long ends as a network error, so no record stays
     // "sent" for ever on a dead mobile connection.
     static constexpr int TransferTimeoutMs = 15000;
+    // A time record or report is aborted this long after it was sent, however slowly its
+    // answer trickles in, so that it ends in the failure list rather than in flight for ever.
+    static constexpr int RecordDeadlineMs = 30000;
 
     explicit Worker(QObject *parent = nullptr);
 
@@ -45,6 +48,8 @@ public Q_SLOTS:
     QNetworkReply *mypost(QString location, QByteArray data);
     QNetworkReply *urlcheck(QString location, QByteArray data);
     QNetworkReply *accesscheck(QString location, QByteArray data);
+    // The stage state poll: like mypost, but periodic, so it yields to the records.
+    QNetworkReply *poll(QString location, QByteArray data);
 
     void ReadyRead();
     void urlcheckReady();
@@ -62,8 +67,12 @@ private Q_SLOTS:
 
 private:
     enum class Method { Get, Put, Post };
+    // Records (times and reports) go first, once, and have a deadline; periodic requests
+    // (checks and polls) may wait and may be repeated by the network layer.
+    enum class Kind { Record, Periodic };
     QNetworkReply *start(Method method, const QString &location, const QByteArray &data,
-                         const char *tag, void (Worker::*handler)(), Qt::ConnectionType kind);
+                         const char *tag, void (Worker::*handler)(), Qt::ConnectionType kind,
+                         Kind requestKind);
     QNetworkReply *replyToReport();
 
     QNetworkAccessManager m_manager;

@@ -1,4 +1,5 @@
 // The portal and timing service requests, their replies, and the stage state watch.
+#include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "online/portalprotocol.h"
 #include "online/timingservice.h"
@@ -7,6 +8,7 @@
 
 #include <QDebug>
 #include <QMessageBox>
+#include <QMetaEnum>
 #include <QNetworkReply>
 
 namespace {
@@ -14,6 +16,13 @@ namespace {
 int httpStatus(QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// The error's name, not its text: Qt's texts can hold the whole address, password included.
+QString networkErrorName(QNetworkReply::NetworkError error)
+{
+    return QString::fromLatin1(
+        QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
 }
 
 } // namespace
@@ -33,9 +42,12 @@ void MainWindow::sendData(QString Startnummer, QString nettozeit, QString WP, QS
     auto *entry = new QListWidgetItem(sentTimesEntry(Zeitart, Startnummer, Zeitstring));
     ui->SendlistWidget->insertItem(0, entry);
 
-    PortalRecord record = m_recordToSend.value_or(PortalRecord{Startnummer, WP, Zeitart, Zeitstring});
-    record.sentItem = entry;
-    reply->setProperty("record", m_portalRecords.add(record));
+    const PortalRecord record =
+        m_recordToSend.value_or(PortalRecord{Startnummer, WP, Zeitart, Zeitstring});
+    const quint64 id = m_portalRecords.add(record);
+    entry->setData(RecordIdRole, id);
+    markInFlight(m_clockItemToSend, id);
+    reply->setProperty("record", id);
 }
 
 void MainWindow::sendMessage(QString Startnummer, QString WP, QString)
@@ -45,11 +57,25 @@ void MainWindow::sendMessage(QString Startnummer, QString WP, QString)
 
 void MainWindow::checkurl()
 {
-    m_worker.urlcheck(m_eventAddress, addressCheckBody(m_apiKey));
+    // One check at a time: on a slow link, checks that pile up would hold every connection
+    // to the portal, and the times would wait behind them.
+    if (m_addressCheck)
+        return;
+    m_addressCheck = m_worker.urlcheck(m_eventAddress, addressCheckBody(m_apiKey));
+    m_addressCheck->setProperty("address", m_eventAddress);
+}
+
+bool MainWindow::isStaleAddressCheck(QNetworkReply *reply) const
+{
+    const QVariant address = reply->property("address");
+    return address.isValid() && address.toString() != m_eventAddress;
 }
 
 void MainWindow::checkurl_success(QNetworkReply *reply)
 {
+    // An answer about an address that has been replaced since says nothing about the event.
+    if (isStaleAddressCheck(reply))
+        return;
     const int status = httpStatus(reply);
     const QString body = QString::fromUtf8(reply->readAll());
     if (status == 200 && body.isEmpty()) {
@@ -61,8 +87,10 @@ void MainWindow::checkurl_success(QNetworkReply *reply)
     showPortalStatusBox(status, body);
 }
 
-void MainWindow::checkurl_failed(QNetworkReply *)
+void MainWindow::checkurl_failed(QNetworkReply *reply)
 {
+    if (isStaleAddressCheck(reply))
+        return;
     ui->portallabel->setStyleSheet(QStringLiteral("background-color: red"));
 }
 
@@ -84,55 +112,85 @@ void MainWindow::post_success(QNetworkReply *reply)
         return;
     }
 
-    const int status = httpStatus(reply);
-    const QByteArray body = reply->readAll();
-    std::optional<PortalRecord> record = takePortalRecord(reply);
-    if (status != 200) {
-        if (record) {
-            delete record->sentItem;
-            releaseClockTime(*record);
+    const PortalVerdict verdict = judgePortalReply(httpStatus(reply), reply->readAll());
+    const std::optional<quint64> id = recordIdOf(reply);
+    const std::optional<PortalRecord> record = id ? m_portalRecords.take(*id) : std::nullopt;
+    QListWidgetItem *sentItem = record ? findRecordItem(ui->SendlistWidget, *id) : nullptr;
+    QListWidgetItem *clockItem = record ? findRecordItem(ui->UhrlistWidget, *id) : nullptr;
+    // From now on the sent times entry is an ordinary entry.
+    if (sentItem)
+        sentItem->setData(RecordIdRole, QVariant());
+
+    switch (verdict.outcome) {
+    case PortalVerdict::Rejected:
+        delete sentItem;
+        releaseClockTime(clockItem, record);
+        showPortalStatusBox(httpStatus(reply), verdict.message);
+        return;
+    case PortalVerdict::NotStored:
+        // The portal has refused this time: it must not go to the next car with the next
+        // Enter, so it waits, held and marked, until the operator decides.
+        markNotStored(sentItem, verdict.message);
+        if (clockItem) {
+            clockItem->setText(record->clockLine);
+            markHeld(clockItem, verdict.message);
         }
-        showPortalStatusBox(status, QString::fromUtf8(body));
-        return;
-    }
-    const PortalReply answer = readPortalReply(body);
-    if (answer.status != 201) {
         if (record)
-            releaseClockTime(*record);
+            qWarning().noquote() << QStringLiteral(
+                                        "Zeit nicht gespeichert: Startnummer %1, WP %2: %3")
+                                        .arg(record->startNumber, record->stage, verdict.message);
+        ui->statuslistWidget->insertItem(0, verdict.message);
         return;
-    }
-    if (confirmsTime(answer)) {
+    case PortalVerdict::Confirmed:
         if (record) {
             if (ui->StartNrlineEdit->text() == record->startNumber)
                 ui->StartNrlineEdit->clear();
-            if (record->sentItem)
-                record->sentItem->setBackground(QBrush(Qt::green));
-            delete record->clockItem;
+            if (sentItem)
+                sentItem->setBackground(QBrush(Qt::green));
+            delete clockItem;
         }
-    } else if (record) {
-        releaseClockTime(*record);
+        break;
+    case PortalVerdict::Notice:
+        releaseClockTime(clockItem, record);
+        break;
     }
     ui->StartNrlineEdit->setFocus(Qt::OtherFocusReason);
-    ui->statuslistWidget->insertItem(0, answer.msg);
+    ui->statuslistWidget->insertItem(0, verdict.message);
+}
+
+void MainWindow::releaseClockTime(QListWidgetItem *clockItem,
+                                  const std::optional<PortalRecord> &record)
+{
+    if (!clockItem || !record)
+        return;
+    markFree(clockItem);
+    // A resent record's placeholder shows the record's own time again.
+    clockItem->setText(record->clockLine);
 }
 
 void MainWindow::post_failed(QNetworkReply *reply)
 {
-    std::optional<PortalRecord> record = takePortalRecord(reply);
+    const std::optional<quint64> id = recordIdOf(reply);
+    const std::optional<PortalRecord> record = id ? m_portalRecords.take(*id) : std::nullopt;
     if (!record)
         return;
     if (ui->StartNrlineEdit->text() == record->startNumber)
         ui->StartNrlineEdit->clear();
     ui->failListWidget->insertItem(0, failureEntry(*record));
-    delete record->sentItem;
-    delete record->clockItem;
+    qWarning().noquote()
+        << QStringLiteral("Zeit nicht gesendet, im Sendepuffer: Startnummer %1, WP %2, %3: %4")
+               .arg(record->startNumber, record->stage, record->timeType,
+                    networkErrorName(reply->error()));
+    delete findRecordItem(ui->SendlistWidget, *id);
+    delete findRecordItem(ui->UhrlistWidget, *id);
 }
 
 void MainWindow::sendTime(QString Startnummer, QString nettozeit, QString WP, QString Zeitart)
 {
     const QString store = m_timingServiceBase + QStringLiteral("/api/store");
     if (Zeitart == QLatin1String("START")) {
-        m_worker.mypost(store, startTimeBody(m_eventDirectory, m_apiKey, WP, Startnummer, nettozeit));
+        m_worker.mypost(store,
+                        startTimeBody(m_eventDirectory, m_apiKey, WP, Startnummer, nettozeit));
     } else if (Zeitart == QLatin1String("ZIEL")) {
         qInfo() << finishTimeLogBody(m_eventDirectory, WP, Startnummer, nettozeit);
         m_worker.put(store, finishTimeBody(m_eventDirectory, m_apiKey, WP, Startnummer, nettozeit));
@@ -155,13 +213,17 @@ void MainWindow::put_success(QNetworkReply *reply)
 
 void MainWindow::updateWpState()
 {
+    // One poll at a time, like the address check.
+    if (m_stagePoll)
+        return;
     std::optional<QString> cursor;
     if (ui->returnListWidget->count() > 0) {
         cursor = ui->returnListWidget->item(0)->data(Qt::DecorationRole).toString();
         qInfo() << *cursor;
     }
-    m_worker.mypost(m_timingServiceBase + QStringLiteral("/api/state"),
-                    stageStatePollBody(m_eventDirectory, m_apiKey, m_currentStage, cursor));
+    m_stagePoll =
+        m_worker.poll(m_timingServiceBase + QStringLiteral("/api/state"),
+                      stageStatePollBody(m_eventDirectory, m_apiKey, m_currentStage, cursor));
 }
 
 void MainWindow::on_WPStateButton_toggled(bool)

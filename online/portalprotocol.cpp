@@ -5,6 +5,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace {
+// How much of a refusal without a message the status list shows.
+constexpr int RefusalExcerptLength = 200;
+} // namespace
+
 QByteArray portalTimeRecordBody(const QString &apiKey, const QString &stage,
                                 const QString &reducedTimeType, const QString &nettozeit,
                                 const QString &startNumber)
@@ -46,4 +51,29 @@ PortalReply readPortalReply(const QByteArray &body)
 bool confirmsTime(const PortalReply &reply)
 {
     return reply.status == 201 && !reply.msg.startsWith(QLatin1String("Meld"));
+}
+
+PortalVerdict judgePortalReply(int httpStatus, const QByteArray &body)
+{
+    PortalVerdict verdict;
+    if (httpStatus != 200) {
+        verdict.outcome = PortalVerdict::Rejected;
+        verdict.message = QString::fromUtf8(body);
+        return verdict;
+    }
+    const PortalReply reply = readPortalReply(body);
+    verdict.message = reply.msg;
+    if (reply.status == 201) {
+        verdict.outcome = confirmsTime(reply) ? PortalVerdict::Confirmed : PortalVerdict::Notice;
+        return verdict;
+    }
+    verdict.outcome = PortalVerdict::NotStored;
+    if (verdict.message.trimmed().isEmpty()) {
+        // The operator must see why the time was not stored, even from a portal that gives no
+        // message; the start of what it said is the best clue.
+        const QString text = QString::fromUtf8(body.left(RefusalExcerptLength)).simplified();
+        verdict.message =
+            text.isEmpty() ? QStringLiteral("Zeit nicht gespeichert (Antwort ohne Meldung)") : text;
+    }
+    return verdict;
 }

@@ -23,3 +23,18 @@ PortalReply readPortalReply(const QByteArray &body);
 
 // A confirmation whose message begins with "Meld" is a notice, not a stored time.
 bool confirmsTime(const PortalReply &reply);
+
+// What became of a portal time record, judged from its finished reply.
+struct PortalVerdict
+{
+    enum Outcome {
+        Confirmed, // 201, the time is stored
+        Notice,    // 201 whose message begins with "Meld": listed, nothing stored
+        NotStored, // 200 whose "status" is not 201, or no JSON object: the portal refused it
+        Rejected,  // an HTTP status other than 200 with a body: shown in the "Fehler" box
+    };
+    Outcome outcome = NotStored;
+    // The portal's "msg"; for a refusal without one, the start of the body.
+    QString message;
+};
+PortalVerdict judgePortalReply(int httpStatus, const QByteArray &body);

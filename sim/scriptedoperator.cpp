@@ -2,6 +2,7 @@
 
 #include "demonstration.h"
 #include "clock/clockrecords.h"
+#include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/sendrules.h"
 
@@ -103,7 +104,7 @@ QListWidgetItem *ScriptedOperator::topmostFreeClockTime() const
     auto *clockList = m_demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
     for (int row = 0; row < clockList->count(); ++row) {
         QListWidgetItem *item = clockList->item(row);
-        if (!PortalRecords::isInFlight(item))
+        if (!isInFlight(item))
             return item;
     }
     return nullptr;

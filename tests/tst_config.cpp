@@ -315,7 +315,7 @@ void TestConfig::saveAndLoadThroughTheWindow()
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
     const RecordedRequest record = ew.timeRecords()[0];
     QCOMPARE(record.path, QByteArray("/Rallye%20S%C3%BCd/api.php"));
-    QVERIFY2(record.body.startsWith("API_KEY=%20a+b%3D%20c%20d&"), record.body.constData());
+    QVERIFY2(record.body.startsWith("API_KEY=%20a%2Bb%3D%20c%20d&"), record.body.constData());
     QCOMPARE(EventWindow::item(record, "WP_LAUF_NR"), QString("7"));
 }
 
@@ -469,7 +469,7 @@ void TestConfig::badFiles()
     ew.clockList->addItem("10:04:55.05");
     ew.confirm("8");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
-    QVERIFY(ew.timeRecords()[0].body.startsWith("API_KEY=k+y&"));
+    QVERIFY(ew.timeRecords()[0].body.startsWith("API_KEY=k%2By&"));
     QVERIFY(ew.dialogs.seen.isEmpty());
 }
 

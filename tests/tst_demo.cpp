@@ -62,7 +62,7 @@ void TestDemo::standInSpeaksThePortalProtocol()
     check = send(network, "POST", event, addressCheckBody("falsch"));
     QCOMPARE(check.body, QByteArray("API-Key falsch"));
 
-    // The form encoding leaves '+' alone; the stand-in reads it the same way as it was meant.
+    // A '+' of the key goes as %2B, and the stand-in reads it back as '+'.
     const Answer stored = send(network, "POST", event, portalTimeRecordBody("geheim+1", "3", "ZIEL", "36295.0", "12"));
     const PortalReply reply = readPortalReply(stored.body);
     QCOMPARE(reply.status, 201);

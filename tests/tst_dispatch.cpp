@@ -1,3 +1,4 @@
+#include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/sendrules.h"
 #include "eventwindow.h"
@@ -23,7 +24,7 @@ void doubleClick(QListWidget *list, int row)
 bool nothingInFlight(QListWidget *clockList)
 {
     for (int row = 0; row < clockList->count(); ++row)
-        if (PortalRecords::isInFlight(clockList->item(row)))
+        if (isInFlight(clockList->item(row)))
             return false;
     return true;
 }
@@ -117,7 +118,7 @@ void TestDispatch::sendsTheWorkedExamples()
         keys << pair.first;
     QCOMPARE(keys, (QStringList{"API_KEY", "ACTION", "WP_LAUF_NR", "ART", "ZEIT", "STARTNUMMER"}));
     QCOMPARE(EventWindow::item(record, "API_KEY"), QString("k+y"));
-    QVERIFY(record.body.startsWith("API_KEY=k+y&"));
+    QVERIFY(record.body.startsWith("API_KEY=k%2By&"));
     QCOMPARE(EventWindow::item(record, "WP_LAUF_NR"), QString("3"));
     QCOMPARE(EventWindow::item(record, "ART"), art);
     QCOMPARE(EventWindow::item(record, "ZEIT"), zeit);
@@ -127,7 +128,7 @@ void TestDispatch::sendsTheWorkedExamples()
     QCOMPARE(reports.size(), report ? 1 : 0);
     if (report) {
         QCOMPARE(reports.first().body,
-                 "API_KEY=k+y&ACTION=LEITSTELLE_MELDUNG_SPEICHERN&MELDUNGART_ID=1&MELDUNG=Fr%C3%BChstart&WP_LAUF_NR=3&STARTNUMMER=" +
+                 "API_KEY=k%2By&ACTION=LEITSTELLE_MELDUNG_SPEICHERN&MELDUNGART_ID=1&MELDUNG=Fr%C3%BChstart&WP_LAUF_NR=3&STARTNUMMER=" +
                      QUrl::toPercentEncoding(number) + "&KZ_OEFFENTLICH=0");
     }
 
@@ -150,9 +151,9 @@ void TestDispatch::startNumberZeroDeletes()
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"10:05:00.00"});
     QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"gelöscht | " + manual + "10:04:55.050"});
     QVERIFY(ew.startNumber->text().isEmpty());
-    QVERIFY(waitUntil([&] { return ew.earlyStartReports().size() == 1; }));
-    QCOMPARE(EventWindow::item(ew.earlyStartReports().first(), "STARTNUMMER"), QString("0"));
-    QTest::qWait(200);
+    // A deletion is no start: no early-start report for "car 0" reaches the control room.
+    QTest::qWait(300);
+    QVERIFY(ew.earlyStartReports().isEmpty());
     QVERIFY(ew.timeRecords().isEmpty());
 }
 
@@ -239,9 +240,10 @@ void TestDispatch::portalStateTable_data()
 
     QTest::newRow("201") << stored() << "green" << false << true << "Zeit gespeichert" << false << "";
     QTest::newRow("201, Meld") << stored("Meldung: schon vorhanden") << "plain" << true << false << "Meldung: schon vorhanden" << false << "";
-    QTest::newRow("status 400 in the body") << ScriptedAnswer::reply(200, R"({"status":400,"msg":"x"})") << "plain" << true << false << "" << false << "";
-    QTest::newRow("status as the string 201") << ScriptedAnswer::reply(200, R"({"status":"201","msg":"x"})") << "plain" << true << false << "" << false << "";
-    QTest::newRow("no JSON") << ScriptedAnswer::reply(200, "<html>") << "plain" << true << false << "" << false << "";
+    // Refused by the portal: the message is shown, the entry is red and the time is held.
+    QTest::newRow("status 400 in the body") << ScriptedAnswer::reply(200, R"({"status":400,"msg":"x"})") << "red" << true << false << "x" << false << "";
+    QTest::newRow("status as the string 201") << ScriptedAnswer::reply(200, R"({"status":"201","msg":"x"})") << "red" << true << false << "x" << false << "";
+    QTest::newRow("no JSON") << ScriptedAnswer::reply(200, "<html>") << "red" << true << false << "<html>" << false << "";
     QTest::newRow("500 with a body") << ScriptedAnswer::reply(500, "Serverfehler") << "gone" << false << true << "" << true << "Status: 500 Serverfehler";
     QTest::newRow("404 without a body") << ScriptedAnswer::reply(404) << "gone" << false << true << "" << true << "";
     QTest::newRow("connection dropped") << ScriptedAnswer::of(ScriptedAnswer::Drop) << "gone" << false << true << "" << true << "";
@@ -267,7 +269,7 @@ void TestDispatch::portalStateTable()
     ew.clockList->addItem("14:03:27.41");
     ew.confirm("17");
     QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"Z | 17 | 14:03:27.41"});
-    QVERIFY(PortalRecords::isInFlight(ew.clockList->item(0)));
+    QVERIFY(isInFlight(ew.clockList->item(0)));
     QVERIFY(waitUntil([&] { return nothingInFlight(ew.clockList); }, 10000));
     QTest::qWait(100);
 
@@ -276,7 +278,10 @@ void TestDispatch::portalStateTable()
     } else {
         QCOMPARE(ew.sentList->count(), 1);
         QCOMPARE(ew.sentList->item(0)->background().color() == QColor(Qt::green), sentEntry == "green");
+        QCOMPARE(ew.sentList->item(0)->background().color() == QColor(Qt::red), sentEntry == "red");
     }
+    if (clockTimeStays)
+        QCOMPARE(isHeld(ew.clockList->item(0)), sentEntry == "red");
     QCOMPARE(EventWindow::texts(ew.clockList), clockTimeStays ? QStringList{"14:03:27.41"} : QStringList{});
     QCOMPARE(ew.startNumber->text().isEmpty(), numberCleared);
     QCOMPARE(EventWindow::texts(ew.statusList), status.isEmpty() ? QStringList{} : QStringList{status});
@@ -453,7 +458,7 @@ void TestDispatch::resendAnsweredWithoutStoringFreesItsTime()
     doubleClick(ew.failList, 0);
     QVERIFY(waitUntil([&] { return ew.statusList->count() == 1; }));
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
-    QVERIFY(!PortalRecords::isInFlight(ew.clockList->item(0)));
+    QVERIFY(!isInFlight(ew.clockList->item(0)));
 }
 
 void TestDispatch::sentTimesDoubleClick()

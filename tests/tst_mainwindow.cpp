@@ -160,6 +160,7 @@ void TestMainWindow::menusAndShortcuts()
                           "actionVeranstaltung=Veranstaltungsdaten=Alt+V",
                           "actionKonfiguration_laden=Konfiguration laden=",
                           "actionKonfiguration_speichern=Konfiguration speichern=",
+                          "actionSendepuffer_senden=Sendepuffer senden=",
                           "actionexit=Beenden="}));
     QCOMPARE(entries("menuHilfe"), (QStringList{"actionUeber_Zeitlotse=über Zeitlotse=",
                                                 "actionHilfe=Hilfe="}));
@@ -204,7 +205,7 @@ void TestMainWindow::slotsInDeclaredOrder()
         "on_actionHilfe_triggered()", "on_pushButton_clicked()",
         "prepare_to_send(QString,QString,QString,QString)",
         "on_failListWidget_itemDoubleClicked(QListWidgetItem*)", "updateWpState()",
-        "on_WPStateButton_toggled(bool)"};
+        "on_WPStateButton_toggled(bool)", "on_actionSendepuffer_senden_triggered()"};
     const QMetaObject &meta = MainWindow::staticMetaObject;
     QStringList declared;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
@@ -213,7 +214,7 @@ void TestMainWindow::slotsInDeclaredOrder()
             declared << QString::fromLatin1(method.methodSignature());
     }
     QCOMPARE(declared, expected);
-    QCOMPARE(declared.size(), 31);
+    QCOMPARE(declared.size(), 32);
 }
 
 void TestMainWindow::everyNamedSlotFindsItsSignal()

@@ -136,7 +136,7 @@ void TestSendRules::formEncoding_data()
     QTest::addColumn<QString>("apiKey");
     QTest::addColumn<QByteArray>("encoded");
     QTest::newRow("blank") << "a b" << QByteArray("a%20b");
-    QTest::newRow("plus and slash unchanged") << "a+b/c" << QByteArray("a+b/c");
+    QTest::newRow("plus encoded, slash unchanged") << "a+b/c" << QByteArray("a%2Bb/c");
     QTest::newRow("delimiters encoded") << "a&b=c#d%e" << QByteArray("a%26b%3Dc%23d%25e");
     QTest::newRow("non-ASCII as UTF-8") << "Frühstart" << QByteArray("Fr%C3%BChstart");
     QTest::newRow("empty value") << "" << QByteArray("=");
@@ -159,7 +159,7 @@ void TestSendRules::formEncoding()
 void TestSendRules::portalBodies()
 {
     QCOMPARE(portalTimeRecordBody("k+y", "3", "START", "36300.0", "17"),
-             QByteArray("API_KEY=k+y&ACTION=ZEIT_SPEICHERN&WP_LAUF_NR=3&ART=START&ZEIT=36300.0&STARTNUMMER=17"));
+             QByteArray("API_KEY=k%2By&ACTION=ZEIT_SPEICHERN&WP_LAUF_NR=3&ART=START&ZEIT=36300.0&STARTNUMMER=17"));
     QCOMPARE(portalTimeRecordBody(QString(), "3", "ZIEL", "1.0", " 12"),
              QByteArray("API_KEY&ACTION=ZEIT_SPEICHERN&WP_LAUF_NR=3&ART=ZIEL&ZEIT=1.0&STARTNUMMER=%2012"));
     QCOMPARE(earlyStartReportBody("k", "7", "0"),

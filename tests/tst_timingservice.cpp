@@ -110,11 +110,11 @@ void TestTimingService::requestsOnTheWire_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("START Rundkurs") << "START Rundkurs" << QByteArray("POST")
-                                    << QByteArray("veranstaltung=ev&apikey=k+y&wp=3&startnummer=12&startzeit=36295.0");
+                                    << QByteArray("veranstaltung=ev&apikey=k%2By&wp=3&startnummer=12&startzeit=36295.0");
     QTest::newRow("START A-B") << "START A-B" << QByteArray("POST")
-                               << QByteArray("veranstaltung=ev&apikey=k+y&wp=3&startnummer=12&startzeit=36300.0");
+                               << QByteArray("veranstaltung=ev&apikey=k%2By&wp=3&startnummer=12&startzeit=36300.0");
     QTest::newRow("ZIEL") << "ZIEL" << QByteArray("PUT")
-                          << QByteArray("veranstaltung=ev&apikey=k+y&wp=3&startnummer=12&zielzeit=36295.0");
+                          << QByteArray("veranstaltung=ev&apikey=k%2By&wp=3&startnummer=12&zielzeit=36295.0");
     QTest::newRow("FAHRZEIT") << "FAHRZEIT" << QByteArray() << QByteArray();
 }
 
@@ -315,7 +315,7 @@ void TestTimingService::onePollPerTick()
     QCOMPARE(polls.size(), ticksWhileOn);
     for (const RecordedRequest &poll : polls) {
         QCOMPARE(poll.method, QByteArray("POST"));
-        QCOMPARE(poll.body, QByteArray("veranstaltung=ev&apikey=k+y&wp=4"));
+        QCOMPARE(poll.body, QByteArray("veranstaltung=ev&apikey=k%2By&wp=4"));
     }
 }
 
@@ -337,7 +337,7 @@ void TestTimingService::cursorFollowsTheTopRow()
     // The first poll has three items; its answer becomes the cursor of the next ones.
     QVERIFY(waitUntil([&] { return ew.requestsTo("/api/state").size() >= 3; }, 6000));
     QList<RecordedRequest> sent = ew.requestsTo("/api/state");
-    QCOMPARE(sent[0].body, QByteArray("veranstaltung=ev&apikey=k+y&wp=4"));
+    QCOMPARE(sent[0].body, QByteArray("veranstaltung=ev&apikey=k%2By&wp=4"));
     QCOMPARE(sent[2].formItems().size(), 4);
     QCOMPARE(EventWindow::item(sent[2], "updated_at"), QString("2026-12-15 10:00:01"));
     QCOMPARE(EventWindow::texts(ew.drivingTimes), QStringList{"Startnr.: 7 Zeit: 1:02.30 im Ziel"});

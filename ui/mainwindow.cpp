@@ -25,6 +25,12 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&m_worker, &Worker::postFailed, this, &MainWindow::post_failed);
     connect(&m_worker, &Worker::isFinished, this, &MainWindow::post_success);
     connect(&m_worker, &Worker::timeRequestFinished, this, &MainWindow::put_success);
+    // "Sendepuffer senden" is offered only while there is something to send.
+    connect(ui->failListWidget->model(), &QAbstractItemModel::rowsInserted, this,
+            &MainWindow::updateResendAllAction);
+    connect(ui->failListWidget->model(), &QAbstractItemModel::rowsRemoved, this,
+            &MainWindow::updateResendAllAction);
+    updateResendAllAction();
 
     m_timerId = startTimer(1000);
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -69,14 +70,16 @@ private Q_SLOTS:
     void on_failListWidget_itemDoubleClicked(QListWidgetItem *item);
     void updateWpState();
     void on_WPStateButton_toggled(bool checked);
+    void on_actionSendepuffer_senden_triggered();
 
 private:
     void confirmStartNumber();
     QListWidgetItem *topmostFreeClockItem() const;
-    std::optional<PortalRecord> takePortalRecord(QNetworkReply *reply);
-    void releaseClockTime(const PortalRecord &record);
-    void takeOverClockItem(QListWidgetItem *original, QListWidgetItem *replacement);
+    std::optional<quint64> recordIdOf(QNetworkReply *reply) const;
+    void releaseClockTime(QListWidgetItem *clockItem, const std::optional<PortalRecord> &record);
     void showPortalStatusBox(int status, const QString &body);
+    bool isStaleAddressCheck(QNetworkReply *reply) const;
+    void updateResendAllAction();
 
     int m_timerId = 0;
     Ui::MainWindow *ui;
@@ -91,6 +94,10 @@ private:
     Worker m_worker;
     QString m_timingServiceBase;
     PortalRecords m_portalRecords;
-    // The record that prepare_to_send hands to sendData.
+    // The record that prepare_to_send hands to sendData, and its clock time.
     std::optional<PortalRecord> m_recordToSend;
+    QListWidgetItem *m_clockItemToSend = nullptr;
+    // The periodic requests still open: a tick sends no second one.
+    QPointer<QNetworkReply> m_addressCheck;
+    QPointer<QNetworkReply> m_stagePoll;
 };

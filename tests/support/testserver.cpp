@@ -158,12 +158,15 @@ void TestServer::readFrom(QTcpSocket *socket)
             scripted = m_responder(request);
         QPointer<QTcpSocket> guard(socket);
         if (scripted.delayMs > 0)
-            QTimer::singleShot(scripted.delayMs, this, [this, guard, scripted] {
+            QTimer::singleShot(scripted.delayMs, this, [this, guard, scripted, request] {
                 if (guard)
                     answer(guard, scripted);
+                Q_EMIT requestAnswered(request);
             });
-        else
+        else {
             answer(socket, scripted);
+            Q_EMIT requestAnswered(request);
+        }
     }
 }
 
@@ -199,7 +202,7 @@ void TestServer::answer(QTcpSocket *socket, const ScriptedAnswer &scripted)
     QPointer<QTcpSocket> guard(socket);
     for (int i = 1; i < pieces; ++i) {
         const QByteArray piece = scripted.body.mid(i * size, size);
-        QTimer::singleShot(30 * i, this, [guard, piece] {
+        QTimer::singleShot(scripted.pieceIntervalMs * i, this, [guard, piece] {
             if (guard)
                 guard->write(piece);
         });

@@ -36,7 +36,8 @@ struct ScriptedAnswer
     int status = 200;
     QByteArray body;
     int delayMs = 0;
-    int pieces = 1; // the body goes in this many writes, 30 ms apart
+    int pieces = 1; // the body goes in this many writes, `pieceIntervalMs` apart
+    int pieceIntervalMs = 30;
 
     static ScriptedAnswer reply(int status, const QByteArray &body = {}, int delayMs = 0)
     {
@@ -85,6 +86,8 @@ public:
 
 Q_SIGNALS:
     void requestReceived(const RecordedRequest &request);
+    // The answer to this request has been written (or the connection dropped).
+    void requestAnswered(const RecordedRequest &request);
 
 protected:
     void incomingConnection(qintptr descriptor) override;

@@ -1,0 +1,67 @@
+#include "dispatch/sendplan.h"
+
+#include "dispatch/sendrules.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+bool breaksEntries(const QString &startNumber)
+{
+    // "|" separates the fields of a failure entry; a line break would split an entry.
+    return startNumber.contains(QLatin1Char('|')) || startNumber.contains(QLatin1Char('\n')) ||
+           startNumber.contains(QLatin1Char('\r'));
+}
+
+} // namespace
+
+QString confirmationProblems(const Confirmation &confirmation)
+{
+    QString message;
+    if (!confirmation.eventAddressSet)
+        message += tr("kein Server angegeben\n");
+    if (confirmation.startNumber.isEmpty())
+        message += tr("keine Startnummer vergeben\n");
+    else if (breaksEntries(confirmation.startNumber))
+        message += tr("Startnummer darf kein \"|\" und keinen Zeilenumbruch enthalten\n");
+    else if (confirmation.startNumberInFlight)
+        message += tr("Startnummer %1 wird noch gesendet\n").arg(confirmation.startNumber);
+    if (!confirmation.clockTimeWaiting)
+        message += tr("keine Zeit vorhanden\n");
+    if (confirmation.stageItem.isEmpty())
+        message += tr("keine WP gewählt\n");
+    if (confirmation.timeType.isEmpty())
+        message += tr("keine Zeitart gewählt");
+    return message;
+}
+
+SendPlan planSend(const SendRequest &request)
+{
+    SendPlan plan;
+    if (request.startNumber == QLatin1String("0")) {
+        plan.action = SendPlan::Delete;
+        return plan;
+    }
+    const ClockTime time = readClockTime(request.clockLine);
+    if (!time.complete || request.clockLineDamaged) {
+        plan.action = SendPlan::Refuse;
+        plan.refusal = request.clockLineDamaged
+                           ? tr("Prüfsumme falsch in der Zeile \"%1\": Zeit bitte von Hand "
+                                "eingeben")
+                                 .arg(request.clockLine)
+                           : tr("keine gültige Zeit in der Zeile \"%1\"").arg(request.clockLine);
+        return plan;
+    }
+    const TimeValue value = timeValue(time, request.timeType);
+    plan.action = SendPlan::Send;
+    plan.earlyStartReport = value.earlyStart && request.earlyStartReports;
+    plan.timingServiceRecord = request.stageWatchOn;
+    plan.nettozeit = value.nettozeit;
+    plan.reducedTimeType = reducedTimeType(request.timeType);
+    return plan;
+}

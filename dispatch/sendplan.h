@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+// What the operator confirmed with Enter or "senden", before anything is sent.
+struct Confirmation
+{
+    bool eventAddressSet = false;
+    QString startNumber;
+    bool clockTimeWaiting = false; // a free clock time is in the list
+    QString stageItem;             // "WP 7", empty when none is chosen
+    QString timeType;
+    bool startNumberInFlight = false; // a record of this number still waits for its answer
+};
+
+// The lines of the single "Hinweis" box, in the order of the checks; empty when the
+// confirmation may be sent.
+QString confirmationProblems(const Confirmation &confirmation);
+
+// One send, as the send rules receive it from a confirmation or a resend.
+struct SendRequest
+{
+    QString startNumber;
+    QString clockLine;
+    QString stage; // stage number, "7"
+    QString timeType;
+    bool clockLineDamaged = false;  // its record failed its checksum
+    bool earlyStartReports = false; // "msg_checkBox"
+    bool stageWatchOn = false;      // "WPStateButton"
+};
+
+// What the send rules do with it.
+struct SendPlan
+{
+    enum Action {
+        Delete, // start number "0": the clock time goes, nothing is sent
+        Refuse, // the clock line holds no time that could be sent
+        Send,
+    };
+    Action action = Refuse;
+    QString refusal;               // the "Hinweis" text of a refusal
+    bool earlyStartReport = false; // before the records
+    bool timingServiceRecord = false;
+    QString nettozeit;
+    QString reducedTimeType;
+};
+
+SendPlan planSend(const SendRequest &request);

@@ -1,0 +1,279 @@
+#include "dispatch/portalrecords.h"
+#include "dispatch/sendplan.h"
+#include "online/portalprotocol.h"
+
+#include <QtTest>
+
+// The decisions of the send path, without a window: what a confirmation is refused for, what
+// a send does, what a portal answer means, and the ledger and list entries that tie an answer
+// to its own record.
+class TestSendPlan : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void confirmationProblems_data();
+    void confirmationProblems();
+    void plans_data();
+    void plans();
+    void verdicts_data();
+    void verdicts();
+    void ledger();
+    void failureEntryRoundTrip_data();
+    void failureEntryRoundTrip();
+    void shortFailureEntries();
+    void sentTimesEntryRoundTrip();
+};
+
+void TestSendPlan::confirmationProblems_data()
+{
+    QTest::addColumn<bool>("address");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("clockTime");
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("inFlight");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("complete") << true << "12" << true << "WP 3"
+                              << "ZIEL" << false << "";
+    QTest::newRow("nothing at all")
+        << false << "" << false << ""
+        << "" << false
+        << "kein Server angegeben\nkeine Startnummer vergeben\nkeine Zeit vorhanden\nkeine WP "
+           "gewählt\nkeine Zeitart gewählt";
+    QTest::newRow("only the type") << true << "12" << true << "WP 3"
+                                   << "" << false << "keine Zeitart gewählt";
+    QTest::newRow("number in flight") << true << "12" << true << "WP 3"
+                                      << "ZIEL" << true << "Startnummer 12 wird noch gesendet\n";
+    QTest::newRow("in flight and no time") << true << "12" << false << "WP 3"
+                                           << "ZIEL" << true
+                                           << "Startnummer 12 wird noch gesendet\nkeine Zeit "
+                                              "vorhanden\n";
+    const QString noBar = "Startnummer darf kein \"|\" und keinen Zeilenumbruch enthalten\n";
+    QTest::newRow("bar") << true << "1|7" << true << "WP 3"
+                         << "ZIEL" << false << noBar;
+    QTest::newRow("line feed") << true << "1\n7" << true << "WP 3"
+                               << "ZIEL" << false << noBar;
+    QTest::newRow("carriage return") << true << "17\r" << true << "WP 3"
+                                     << "ZIEL" << false << noBar;
+    QTest::newRow("plus and blank are numbers too") << true << " 1+7" << true << "WP 3"
+                                                    << "ZIEL" << false << "";
+}
+
+void TestSendPlan::confirmationProblems()
+{
+    QFETCH(bool, address);
+    QFETCH(QString, number);
+    QFETCH(bool, clockTime);
+    QFETCH(QString, stage);
+    QFETCH(QString, type);
+    QFETCH(bool, inFlight);
+    QFETCH(QString, message);
+    QCOMPARE(::confirmationProblems({address, number, clockTime, stage, type, inFlight}), message);
+}
+
+void TestSendPlan::plans_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<bool>("reports");
+    QTest::addColumn<bool>("watch");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("report");
+    QTest::addColumn<bool>("timingService");
+    QTest::addColumn<QString>("nettozeit");
+    QTest::addColumn<QString>("reduced");
+
+    const QString early = "Zeiteingabe    10:04:55.050";
+    QTest::newRow("plain finish") << "12"
+                                  << "14:03:27.41"
+                                  << "ZIEL" << false << true << false << int(SendPlan::Send)
+                                  << false << false << "50607.4"
+                                  << "ZIEL";
+    QTest::newRow("early start reported first")
+        << "12" << early << "START A-B" << false << true << true << int(SendPlan::Send) << true
+        << true << "36300.0"
+        << "START";
+    QTest::newRow("early start, reports off")
+        << "12" << early << "START A-B" << false << false << false << int(SendPlan::Send) << false
+        << false << "36300.0"
+        << "START";
+    QTest::newRow("deletion reports nothing")
+        << "0" << early << "START A-B" << false << true << true << int(SendPlan::Delete) << false
+        << false << ""
+        << "";
+    QTest::newRow("deletion of a line without time")
+        << "0"
+        << "resend dummy"
+        << "ZIEL" << false << true << true << int(SendPlan::Delete) << false << false << ""
+        << "";
+    QTest::newRow("deletion of a damaged line")
+        << "0"
+        << "14:03:27.41"
+        << "ZIEL" << true << true << true << int(SendPlan::Delete) << false << false << ""
+        << "";
+    QTest::newRow("00 is a start number")
+        << "00"
+        << "14:03:27.41"
+        << "ZIEL" << false << false << false << int(SendPlan::Send) << false << false << "50607.4"
+        << "ZIEL";
+    QTest::newRow("placeholder refused")
+        << "12"
+        << "resend dummy"
+        << "ZIEL" << false << true << true << int(SendPlan::Refuse) << false << false << ""
+        << "";
+    QTest::newRow("damaged line refused")
+        << "12"
+        << "14:03:27.41"
+        << "ZIEL" << true << true << true << int(SendPlan::Refuse) << false << false << ""
+        << "";
+}
+
+void TestSendPlan::plans()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, line);
+    QFETCH(QString, type);
+    QFETCH(bool, damaged);
+    QFETCH(bool, reports);
+    QFETCH(bool, watch);
+    QFETCH(int, action);
+    QFETCH(bool, report);
+    QFETCH(bool, timingService);
+    QFETCH(QString, nettozeit);
+    QFETCH(QString, reduced);
+
+    const SendPlan plan = planSend({number, line, "3", type, damaged, reports, watch});
+    QCOMPARE(int(plan.action), action);
+    QCOMPARE(plan.earlyStartReport, report);
+    QCOMPARE(plan.timingServiceRecord, timingService);
+    QCOMPARE(plan.nettozeit, nettozeit);
+    QCOMPARE(plan.reducedTimeType, reduced);
+    // A refusal names the line, so the operator knows which one to fix or delete.
+    QCOMPARE(plan.refusal.contains(line), action == SendPlan::Refuse);
+}
+
+void TestSendPlan::verdicts_data()
+{
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("stored") << 200 << QByteArray(R"({"status":201,"msg":"Zeit gespeichert"})")
+                            << int(PortalVerdict::Confirmed) << "Zeit gespeichert";
+    QTest::newRow("notice") << 200 << QByteArray(R"({"status":201,"msg":"Meldung: x"})")
+                            << int(PortalVerdict::Notice) << "Meldung: x";
+    QTest::newRow("conflict") << 200
+                              << QByteArray(R"({"status":409,"msg":"Zeit bereits vorhanden"})")
+                              << int(PortalVerdict::NotStored) << "Zeit bereits vorhanden";
+    QTest::newRow("status as text") << 200 << QByteArray(R"({"status":"201","msg":"x"})")
+                                    << int(PortalVerdict::NotStored) << "x";
+    QTest::newRow("no JSON: start of the body")
+        << 200 << QByteArray("<html>\n  Wartung  </html>") << int(PortalVerdict::NotStored)
+        << "<html> Wartung </html>";
+    QTest::newRow("no JSON, long body cut")
+        << 200 << QByteArray(300, 'x') << int(PortalVerdict::NotStored) << QString(200, 'x');
+    QTest::newRow("empty body") << 200 << QByteArray() << int(PortalVerdict::NotStored)
+                                << "Zeit nicht gespeichert (Antwort ohne Meldung)";
+    QTest::newRow("500 with a body")
+        << 500 << QByteArray("kaputt") << int(PortalVerdict::Rejected) << "kaputt";
+    QTest::newRow("201 as HTTP status")
+        << 201 << QByteArray(R"({"status":201,"msg":"x"})") << int(PortalVerdict::Rejected)
+        << R"({"status":201,"msg":"x"})";
+}
+
+void TestSendPlan::verdicts()
+{
+    QFETCH(int, httpStatus);
+    QFETCH(QByteArray, body);
+    QFETCH(int, outcome);
+    QFETCH(QString, message);
+    const PortalVerdict verdict = judgePortalReply(httpStatus, body);
+    QCOMPARE(int(verdict.outcome), outcome);
+    QCOMPARE(verdict.message, message);
+}
+
+void TestSendPlan::ledger()
+{
+    PortalRecords records;
+    const quint64 first = records.add({"12", "3", "ZIEL", "10:00:00.1"});
+    const quint64 second = records.add({"13", "3", "ZIEL", "10:00:01.2"});
+    QVERIFY(first != second);
+    QCOMPARE(records.size(), 2);
+    QVERIFY(records.hasStartNumberInFlight("12"));
+    QVERIFY(!records.hasStartNumberInFlight("1"));
+
+    // Answers in any order find their own record, once.
+    const std::optional<PortalRecord> answeredSecond = records.take(second);
+    QVERIFY(answeredSecond);
+    QCOMPARE(answeredSecond->startNumber, QString("13"));
+    QCOMPARE(answeredSecond->clockLine, QString("10:00:01.2"));
+    QVERIFY(!records.take(second));
+    QVERIFY(!records.hasStartNumberInFlight("13"));
+    QCOMPARE(records.take(first)->startNumber, QString("12"));
+    QCOMPARE(records.size(), 0);
+    QVERIFY(!records.hasStartNumberInFlight("12"));
+
+    // Ids are never given twice, so a late answer cannot find a newer record.
+    const quint64 third = records.add({"12", "3", "ZIEL", "x"});
+    QVERIFY(third != first && third != second);
+    QVERIFY(!records.take(first));
+}
+
+void TestSendPlan::failureEntryRoundTrip_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("plain") << "17"
+                           << "START A-B"
+                           << "14:03:27.41"
+                           << "7|START A-B|17|14:03:27.41";
+    QTest::newRow("plus, ampersand, umlaut, blank") << " 1+7&ü="
+                                                    << "ZIEL"
+                                                    << "14:03:27.41"
+                                                    << "7|ZIEL| 1+7&ü=|14:03:27.41";
+    QTest::newRow("bar in the clock line") << "17"
+                                           << "ZIEL"
+                                           << "A|14:03:27.41|B"
+                                           << "7|ZIEL|17|A|14:03:27.41|B";
+    QTest::newRow("empty start number") << ""
+                                        << "ZIEL"
+                                        << "x"
+                                        << "7|ZIEL||x";
+}
+
+void TestSendPlan::failureEntryRoundTrip()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, type);
+    QFETCH(QString, line);
+    QFETCH(QString, entry);
+    const PortalRecord record{number, "7", type, line};
+    QCOMPARE(failureEntry(record), entry);
+    const std::optional<PortalRecord> parsed = parseFailureEntry(entry);
+    QVERIFY(parsed);
+    QVERIFY(*parsed == record);
+}
+
+void TestSendPlan::shortFailureEntries()
+{
+    QVERIFY(!parseFailureEntry(""));
+    QVERIFY(!parseFailureEntry("7|ZIEL|17"));
+}
+
+void TestSendPlan::sentTimesEntryRoundTrip()
+{
+    QCOMPARE(
+        clockLineOfSentTimesEntry(sentTimesEntry("START", "1+7", "Zeiteingabe    10:04:55.050")),
+        QString("Zeiteingabe    10:04:55.050"));
+    QCOMPARE(clockLineOfSentTimesEntry(deletionEntry("  14:03:27.41 ")), QString("14:03:27.41"));
+    QCOMPARE(deletionEntry("x"), QString("gelöscht | x"));
+}
+
+QTEST_GUILESS_MAIN(TestSendPlan)
+#include "tst_sendplan.moc"

@@ -1,0 +1,288 @@
+#include "dispatch/listmarks.h"
+#include "eventwindow.h"
+#include "net/worker.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QtTest>
+
+// The send path on a link that is slow, drops, or answers without storing: no time is
+// misfiled, sent twice or left without an end.
+class TestSlowLink : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void periodicRequestsNeverPileUp();
+    void refusedTimeIsHeld();
+    void resentTimeRefusedIsHeld();
+    void secondEnterIsNotASecondCar();
+    void tricklingReplyEndsAtTheDeadline();
+    void droppedAfterReadingIsSentOnce();
+    void valuesReachThePortalExactly();
+    void resendAllAfterAnOutage();
+};
+
+namespace {
+
+void doubleClick(QListWidget *list, int row)
+{
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+bool isAddressCheck(const RecordedRequest &request)
+{
+    return request.path == "/ev/api.php" && !request.body.contains("ACTION=");
+}
+
+const QByteArray conflict = R"({"status":409,"msg":"Zeit bereits vorhanden"})";
+
+} // namespace
+
+void TestSlowLink::periodicRequestsNeverPileUp()
+{
+    EventWindow ew;
+    int openChecks = 0, openPolls = 0, mostChecks = 0, mostPolls = 0;
+    int checksOpenWhenTheRecordArrived = -1;
+    const auto count = [&](const RecordedRequest &request, int step) {
+        if (isAddressCheck(request)) {
+            openChecks += step;
+            mostChecks = qMax(mostChecks, openChecks);
+        } else if (request.path == "/api/state") {
+            openPolls += step;
+            mostPolls = qMax(mostPolls, openPolls);
+        } else if (step > 0 && request.body.contains("ACTION=ZEIT_SPEICHERN")) {
+            checksOpenWhenTheRecordArrived = openChecks;
+        }
+    };
+    connect(&ew.server, &TestServer::requestReceived, &ew.server,
+            [&](const RecordedRequest &request) { count(request, 1); });
+    connect(&ew.server, &TestServer::requestAnswered, &ew.server,
+            [&](const RecordedRequest &request) { count(request, -1); });
+    // Every answer takes 2.5 s while the checks and polls tick every second.
+    ew.server.setResponder([](const RecordedRequest &request) {
+        ScriptedAnswer answer =
+            request.body.contains("ACTION=") ? stored() : ScriptedAnswer::reply(200);
+        if (request.path == "/api/state")
+            answer = ScriptedAnswer::reply(200, "{}");
+        answer.delayMs = 2500;
+        return answer;
+    });
+    QVERIFY(ew.setEvent());
+    ew.select(3, "ZIEL");
+    ew.stageWatch->setChecked(true);
+    QTest::qWait(4500);
+    ew.clockList->addItem("14:03:27.41");
+    ew.confirm("17");
+    QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }, 2000));
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }, 5000));
+    QTest::qWait(3000);
+
+    QVERIFY(ew.requestsTo("/api/state").size() >= 2);
+    QCOMPARE(mostChecks, 1);
+    QCOMPARE(mostPolls, 1);
+    // The record did not wait for the open check's answer.
+    QCOMPARE(checksOpenWhenTheRecordArrived, 1);
+}
+
+void TestSlowLink::refusedTimeIsHeld()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.answerTimeRecords = [](const RecordedRequest &request) {
+        return EventWindow::item(request, "STARTNUMMER") == "12"
+                   ? ScriptedAnswer::reply(200, conflict)
+                   : stored();
+    };
+    ew.select(3, "ZIEL");
+    ew.clockList->addItem("14:03:27.41");
+    ew.clockList->addItem("14:03:28.52");
+    ew.confirm("12");
+    QVERIFY(waitUntil([&] { return ew.statusList->count() == 1; }));
+
+    QCOMPARE(EventWindow::texts(ew.statusList), QStringList{"Zeit bereits vorhanden"});
+    QCOMPARE(ew.sentList->item(0)->background().color(), QColor(Qt::red));
+    QCOMPARE(ew.sentList->item(0)->toolTip(), QString("Zeit bereits vorhanden"));
+    QListWidgetItem *held = ew.clockList->item(0);
+    QCOMPARE(held->text(), QString("14:03:27.41"));
+    QVERIFY(isHeld(held));
+    QCOMPARE(held->foreground().color(), QColor(Qt::red));
+    QCOMPARE(held->toolTip(), QString("Zeit bereits vorhanden"));
+    QVERIFY(ew.dir.logText().contains("Startnummer 12, WP 3: Zeit bereits vorhanden"));
+
+    // The next car gets its own time, not the held one.
+    ew.confirm("13");
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
+    QCOMPARE(EventWindow::item(ew.timeRecords().last(), "STARTNUMMER"), QString("13"));
+    QCOMPARE(EventWindow::item(ew.timeRecords().last(), "ZEIT"), QString("50608.5"));
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
+
+    // With nothing free, Enter finds no time; a double-click frees the held one.
+    ew.confirm("14");
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QVERIFY(ew.dialogs.seen[0].text.contains("keine Zeit vorhanden"));
+    doubleClick(ew.clockList, 0);
+    QVERIFY(!isHeld(ew.clockList->item(0)));
+    ew.confirm("14");
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
+    QCOMPARE(EventWindow::item(ew.timeRecords().last(), "STARTNUMMER"), QString("14"));
+    QCOMPARE(EventWindow::item(ew.timeRecords().last(), "ZEIT"), QString("50607.4"));
+}
+
+void TestSlowLink::resentTimeRefusedIsHeld()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    bool offline = true;
+    ew.answerTimeRecords = [&](const RecordedRequest &) {
+        return offline ? ScriptedAnswer::of(ScriptedAnswer::Drop)
+                       : ScriptedAnswer::reply(200, conflict);
+    };
+    ew.select(3, "ZIEL");
+    ew.clockList->addItem("14:03:27.41");
+    ew.confirm("17");
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    ew.clockList->addItem("14:03:28.52"); // the next car's time
+    offline = false;
+    doubleClick(ew.failList, 0);
+    QVERIFY(waitUntil([&] { return ew.statusList->count() == 1; }));
+
+    // The resent time comes back held under its own clock line, below nothing free to take.
+    QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:27.41", "14:03:28.52"}));
+    QVERIFY(isHeld(ew.clockList->item(0)));
+    ew.answerTimeRecords = [](const RecordedRequest &) { return stored(); };
+    ew.confirm("18");
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
+    QCOMPARE(EventWindow::item(ew.timeRecords().last(), "ZEIT"), QString("50608.5"));
+}
+
+void TestSlowLink::secondEnterIsNotASecondCar()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.answerTimeRecords = [](const RecordedRequest &) { return stored("Zeit gespeichert", 400); };
+    ew.select(3, "ZIEL");
+    ew.clockList->addItem("14:03:27.41");
+    ew.clockList->addItem("14:03:28.52");
+    ew.confirm("12");
+    ew.confirm("12", true);
+    QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
+    QCOMPARE(ew.dialogs.seen[0].text, QString("Startnummer 12 wird noch gesendet\n"));
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
+    QTest::qWait(600);
+    QCOMPARE(ew.timeRecords().size(), 1);
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:28.52"});
+    QVERIFY(!isInFlight(ew.clockList->item(0)));
+
+    // Other numbers are not held back while one is in flight.
+    ew.confirm("13");
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
+    QCOMPARE(EventWindow::item(ew.timeRecords().last(), "STARTNUMMER"), QString("13"));
+}
+
+void TestSlowLink::tricklingReplyEndsAtTheDeadline()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ScriptedAnswer trickle = stored();
+    trickle.pieces = trickle.body.size();
+    trickle.pieceIntervalMs = 5000;
+    ew.answerTimeRecords = [&](const RecordedRequest &) { return trickle; };
+    ew.select(3, "ZIEL");
+    ew.clockList->addItem("14:03:27.41");
+    ew.confirm("17");
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }, Worker::RecordDeadlineMs + 5000));
+    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+    QCOMPARE(ew.clockList->count(), 0);
+    QCOMPARE(ew.sentList->count(), 0);
+}
+
+void TestSlowLink::droppedAfterReadingIsSentOnce()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    // The portal stores what it has read, then the line drops before it can answer.
+    ew.server.setResponder([](const RecordedRequest &request) {
+        return request.body.contains("ACTION=") ? ScriptedAnswer::of(ScriptedAnswer::Drop)
+                                                : ScriptedAnswer::reply(200);
+    });
+    ew.select(3, "START A-B");
+    ew.earlyStartReport->setChecked(true);
+    ew.clockList->addItem("14:03:57.41");
+    ew.confirm("17");
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    QTest::qWait(1500);
+    QCOMPARE(ew.earlyStartReports().size(), 1);
+    QCOMPARE(ew.timeRecords().size(), 1);
+    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|START A-B|17|14:03:57.41"});
+}
+
+void TestSlowLink::valuesReachThePortalExactly()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent("a+b&c=dü e"));
+    ew.select(3, "START A-B");
+    ew.earlyStartReport->setChecked(true);
+    ew.clockList->addItem("14:03:57.41");
+    ew.confirm("1+2&3=ü 4");
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
+    const QByteArray key = "a%2Bb%26c%3Dd%C3%BC%20e";
+    const QByteArray number = "1%2B2%263%3D%C3%BC%204";
+    QCOMPARE(ew.earlyStartReports().value(0).body,
+             "API_KEY=" + key +
+                 "&ACTION=LEITSTELLE_MELDUNG_SPEICHERN&MELDUNGART_ID=1&MELDUNG=Fr%C3%BChstart"
+                 "&WP_LAUF_NR=3&STARTNUMMER=" +
+                 number + "&KZ_OEFFENTLICH=0");
+    QCOMPARE(ew.timeRecords().value(0).body,
+             "API_KEY=" + key + "&ACTION=ZEIT_SPEICHERN&WP_LAUF_NR=3&ART=START&ZEIT=50640.0" +
+                 "&STARTNUMMER=" + number);
+    QCOMPARE(EventWindow::item(ew.timeRecords().value(0), "API_KEY"), QString("a+b&c=dü e"));
+}
+
+void TestSlowLink::resendAllAfterAnOutage()
+{
+    EventWindow ew;
+    bool offline = true;
+    ew.server.setResponder([&](const RecordedRequest &request) {
+        if (offline)
+            return ScriptedAnswer::of(ScriptedAnswer::Drop);
+        return request.body.contains("ACTION=") ? stored() : ScriptedAnswer::reply(200);
+    });
+    auto *resendAll = ew.window.findChild<QAction *>("actionSendepuffer_senden");
+    QVERIFY(!resendAll->isEnabled());
+    QVERIFY(ew.setEvent());
+    ew.select(3, "ZIEL");
+    for (int car = 1; car <= 20; ++car) {
+        ew.clockList->addItem(QStringLiteral("14:%1:00.0").arg(car, 2, 10, QLatin1Char('0')));
+        ew.confirm(QString::number(car));
+        QVERIFY(waitUntil([&] { return ew.failList->count() == car; }));
+    }
+    QVERIFY(resendAll->isEnabled());
+    QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet().contains("red"); }));
+    const int sentWhileOffline = ew.timeRecords().size();
+
+    offline = false;
+    // The address check was red: the operator is asked once and says yes.
+    ew.dialogs.then(
+        [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::Yes); });
+    resendAll->trigger();
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 0 && ew.clockList->count() == 0; }));
+    QTest::qWait(500);
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QVERIFY(!resendAll->isEnabled());
+
+    // Each stored exactly once, oldest first.
+    const QList<RecordedRequest> resent = ew.timeRecords().mid(sentWhileOffline);
+    QCOMPARE(resent.size(), 20);
+    for (int car = 1; car <= 20; ++car) {
+        QCOMPARE(EventWindow::item(resent[car - 1], "STARTNUMMER"), QString::number(car));
+        QCOMPARE(EventWindow::item(resent[car - 1], "ZEIT"),
+                 QString::number(14 * 3600 + car * 60) + ".0");
+    }
+    QCOMPARE(ew.sentList->count(), 20);
+}
+
+QTEST_MAIN(TestSlowLink)
+#include "tst_slowlink.moc"
