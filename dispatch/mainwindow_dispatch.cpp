@@ -122,12 +122,15 @@ void MainWindow::on_actionSendepuffer_senden_triggered()
 {
     if (ui->failListWidget->count() == 0)
         return;
-    if (ui->portallabel->styleSheet().contains(QLatin1String("red")) &&
-        QMessageBox::question(this, tr("Sendepuffer senden"),
-                              tr("Das Portal war zuletzt nicht erreichbar. Trotzdem alle %1 "
-                                 "Einträge senden?")
-                                  .arg(ui->failListWidget->count())) != QMessageBox::Yes)
-        return;
+    if (ui->portallabel->styleSheet().contains(QLatin1String("red"))) {
+        QMessageBox ask(QMessageBox::Question, tr("Sendepuffer senden"),
+                        tr("Das Portal war zuletzt nicht erreichbar. Trotzdem alle %1 Einträge "
+                           "senden?")
+                            .arg(ui->failListWidget->count()),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        if (ask.exec() != QMessageBox::Yes)
+            return;
+    }
     // Oldest first: the list has its newest entry on top. Entries that fail again while this
     // runs are new entries and wait for the next round.
     QList<QListWidgetItem *> entries;
