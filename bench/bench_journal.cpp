@@ -20,18 +20,14 @@ namespace {
 
 // A day of a rally as the window journals it: every car's time confirmed, one in twenty failed
 // and resent, one in fifty answered without being stored and sent again, one in a hundred
-// deleted, the last few still waiting or in flight.
+// deleted.
 QByteArray longDay(int events)
 {
     QDateTime at(QDate(2026, 12, 16), QTime(7, 0), Qt::OffsetFromUTC, 3600);
-    QByteArray journal = journalHeader(at);
+    QByteArrayList lines;
     quint64 clockId = 0, recordId = 0;
-    int written = 0;
-    const auto add = [&](const JournalEvent &event) {
-        journal += journalLine(event);
-        ++written;
-    };
-    for (int car = 1; written < events; ++car) {
+    const auto add = [&](const JournalEvent &event) { lines << journalLine(event); };
+    for (int car = 1; lines.size() < events; ++car) {
         at = at.addMSecs(4000);
         const QString line = at.time().toString(QStringLiteral("hh:mm:ss.zz"));
         const QString startNumber = QString::number(car % 180 + 1);
@@ -43,8 +39,6 @@ QByteArray longDay(int events)
         }
         add(JournalEvent::recordSent(++recordId, clockId, "7", "ZIEL", startNumber, value, line,
                                      RequestKind::Portal, at));
-        if (written >= events - 3)
-            break; // in flight at the end
         if (car % 20 == 0) {
             add(JournalEvent::outcome(recordId, RecordResult::Failed, "Host not found", at));
             add(JournalEvent::resent(++recordId, "7", "ZIEL", startNumber, line, at));
@@ -58,7 +52,9 @@ QByteArray longDay(int events)
         }
         add(JournalEvent::outcome(recordId, RecordResult::Confirmed, "Zeit gespeichert", at));
     }
-    return journal;
+    // Cut off after the last event wanted: whatever was under way then is still open.
+    return journalHeader(QDateTime(QDate(2026, 12, 16), QTime(7, 0), Qt::OffsetFromUTC, 3600)) +
+           lines.mid(0, events).join();
 }
 
 double medianMs(int runs, const std::function<void()> &work)
@@ -97,8 +93,8 @@ int main(int argc, char *argv[])
         for (const QByteArray &line : lines)
             parsed += QJsonDocument::fromJson(line).isObject();
     });
-    Measure::row(QStringLiteral("Journal recovery: a long day of %1 events (%2 KiB, %3 times "
-                                "restored) read back (median of 21)")
+    Measure::row(QStringLiteral("Journal recovery: a long day of %1 events (%2 KiB; open at its "
+                                "end: %3) read back (median of 21)")
                      .arg(recovered.events)
                      .arg(journal.size() / 1024)
                      .arg(recovered.restoredCount()),
