@@ -1,0 +1,131 @@
+// Recovery of a long day's journal at start, each figure beside its baseline in one run.
+// Prints rows of a Markdown table; never fails on a figure.
+//   zeitlotse-journal-bench [events]
+#include "journal/journalevent.h"
+#include "journal/journalfiles.h"
+#include "journal/journalrecovery.h"
+#include "measure.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// A day of a rally as the window journals it: every car's time confirmed, one in twenty failed
+// and resent, one in fifty answered without being stored and sent again, one in a hundred
+// deleted.
+QByteArray longDay(int events)
+{
+    QDateTime at(QDate(2026, 12, 16), QTime(7, 0), Qt::OffsetFromUTC, 3600);
+    QByteArrayList lines;
+    quint64 clockId = 0, recordId = 0;
+    const auto add = [&](const JournalEvent &event) { lines << journalLine(event); };
+    for (int car = 1; lines.size() < events; ++car) {
+        at = at.addMSecs(4000);
+        const QString line = at.time().toString(QStringLiteral("hh:mm:ss.zz"));
+        const QString startNumber = QString::number(car % 180 + 1);
+        const QString value = QString::number(at.time().msecsSinceStartOfDay() / 1000) + ".0";
+        add(JournalEvent::clockLineReceived(++clockId, line, at));
+        if (car % 100 == 0) {
+            add(JournalEvent::deleted(clockId, at));
+            continue;
+        }
+        add(JournalEvent::recordSent(++recordId, clockId, "7", "ZIEL", startNumber, value, line,
+                                     RequestKind::Portal, at));
+        if (car % 20 == 0) {
+            add(JournalEvent::outcome(recordId, RecordResult::Failed, "Host not found", at));
+            add(JournalEvent::resent(++recordId, "7", "ZIEL", startNumber, line, at));
+            add(JournalEvent::recordSent(recordId, 0, "7", "ZIEL", startNumber, value, line,
+                                         RequestKind::Portal, at));
+        } else if (car % 50 == 0) {
+            add(JournalEvent::outcome(recordId, RecordResult::NotStored,
+                                      "Meldung: Startnummer unbekannt", at));
+            add(JournalEvent::recordSent(++recordId, clockId, "7", "ZIEL", startNumber, value, line,
+                                         RequestKind::Portal, at));
+        }
+        add(JournalEvent::outcome(recordId, RecordResult::Confirmed, "Zeit gespeichert", at));
+    }
+    // Cut off after the last event wanted: whatever was under way then is still open.
+    return journalHeader(QDateTime(QDate(2026, 12, 16), QTime(7, 0), Qt::OffsetFromUTC, 3600)) +
+           lines.mid(0, events).join();
+}
+
+double medianMs(int runs, const std::function<void()> &work)
+{
+    QVector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times << double(timer.nsecsElapsed()) / 1e6;
+    }
+    return Measure::median(times);
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
+           file.commit();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int events = argc > 1 ? atoi(argv[1]) : 10000;
+    const QByteArray journal = longDay(events);
+    const QList<QByteArray> lines = journal.split('\n');
+
+    RecoveredJournal recovered;
+    const double recovery = medianMs(21, [&] { recovered = recoverJournal(journal); });
+    int parsed = 0;
+    const double parsing = medianMs(21, [&] {
+        parsed = 0;
+        for (const QByteArray &line : lines)
+            parsed += QJsonDocument::fromJson(line).isObject();
+    });
+    Measure::row(QStringLiteral("Journal recovery: a long day of %1 events (%2 KiB; open at its "
+                                "end: %3) read back (median of 21)")
+                     .arg(recovered.events)
+                     .arg(journal.size() / 1024)
+                     .arg(recovered.restoredCount()),
+                 Measure::ms(recovery, 1),
+                 QStringLiteral("QJsonDocument alone on its %1 lines %2")
+                     .arg(parsed)
+                     .arg(Measure::ms(parsing, 1)),
+                 QString::number(recovery / parsing, 'f', 2), QStringLiteral("under 100 ms"),
+                 recovery < 100 ? QStringLiteral("met") : QStringLiteral("not met"));
+
+    // At start: read the journal, keep it as the archive, write the fresh one, all synced.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zeitlotse.journal"));
+    int start = 0;
+    const double starting = medianMs(11, [&] {
+        writeFile(path, journal);
+        const QDateTime now = QDateTime::currentDateTime().addSecs(start++);
+        startJournal(dir.path(), now);
+    });
+    const double copying = medianMs(11, [&] {
+        writeFile(path, journal);
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        writeFile(dir.filePath(QStringLiteral("copy.journal")), file.readAll());
+    });
+    // Both include writing the day's journal into place first.
+    Measure::row(QStringLiteral("Journal start: the same journal read, kept as the archive and "
+                                "started afresh with its open state (median of 11)"),
+                 Measure::ms(starting, 1),
+                 QStringLiteral("reading it and writing one copy %1").arg(Measure::ms(copying, 1)),
+                 QString::number(starting / copying, 'f', 2), QStringLiteral("under 200 ms"),
+                 starting < 200 ? QStringLiteral("met") : QStringLiteral("not met"));
+    return 0;
+}

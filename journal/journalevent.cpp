@@ -1,0 +1,283 @@
+#include "journal/journalevent.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace {
+
+const char *const kindNames[] = {"clock", "manual", "sent", "outcome", "deleted",
+                                 "top",   "resent", "held", "failure"};
+const char *const requestNames[] = {"portal", "report"};
+const char *const resultNames[] = {"confirmed", "not-stored", "failed"};
+
+template <typename Enum, size_t N>
+bool enumFromName(const QJsonValue &value, const char *const (&names)[N], Enum *out)
+{
+    const QString name = value.toString();
+    for (size_t i = 0; i < N; ++i) {
+        if (name == QLatin1String(names[i])) {
+            *out = Enum(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Written with its offset, so the date read back is the date where it was written.
+QString timeStamp(const QDateTime &at)
+{
+    return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+constexpr double largestExactId = 9007199254740992.0; // 2^53
+
+bool readId(const QJsonObject &object, const char *key, quint64 *id)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    if (!(number >= 0 && number <= largestExactId) || std::floor(number) != number)
+        return false;
+    *id = quint64(number);
+    return true;
+}
+
+bool readText(const QJsonObject &object, const char *key, QString *text)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString())
+        return false;
+    *text = value.toString();
+    return true;
+}
+
+JournalEvent makeEvent(JournalEventKind kind, const QDateTime &at)
+{
+    JournalEvent event;
+    event.kind = kind;
+    event.at = at;
+    return event;
+}
+
+bool readEvent(const QJsonObject &object, JournalEvent *event)
+{
+    if (!enumFromName(object.value(QLatin1String("event")), kindNames, &event->kind))
+        return false;
+    event->at =
+        QDateTime::fromString(object.value(QLatin1String("t")).toString(), Qt::ISODateWithMs);
+    if (!event->at.isValid())
+        return false;
+
+    const auto record = [&] { return readId(object, "record", &event->recordId); };
+    const auto clock = [&] { return readId(object, "clock", &event->clockId); };
+    const auto line = [&] { return readText(object, "line", &event->clockLine); };
+    const auto recordFields = [&] {
+        return readText(object, "stage", &event->stage) &&
+               readText(object, "timeType", &event->timeType) &&
+               readText(object, "startNumber", &event->startNumber) && line();
+    };
+    // A message is optional: a confirmation may come without one.
+    readText(object, "message", &event->message);
+
+    switch (event->kind) {
+    case JournalEventKind::ClockLine:
+    case JournalEventKind::ManualEntry:
+        return clock() && event->clockId != 0 && line();
+    case JournalEventKind::RecordSent:
+        return record() && clock() && recordFields() &&
+               readText(object, "timeValue", &event->timeValue) &&
+               enumFromName(object.value(QLatin1String("request")), requestNames, &event->request);
+    case JournalEventKind::Outcome:
+        return record() &&
+               enumFromName(object.value(QLatin1String("result")), resultNames, &event->result);
+    case JournalEventKind::Deleted:
+    case JournalEventKind::MovedToTop:
+    case JournalEventKind::Held:
+        return clock() && event->clockId != 0;
+    case JournalEventKind::Resent:
+    case JournalEventKind::Failure:
+        return record() && recordFields();
+    }
+    return false;
+}
+
+} // namespace
+
+JournalEvent JournalEvent::clockLineReceived(quint64 clockId, const QString &clockLine,
+                                             const QDateTime &at)
+{
+    JournalEvent event = makeEvent(JournalEventKind::ClockLine, at);
+    event.clockId = clockId;
+    event.clockLine = clockLine;
+    return event;
+}
+
+JournalEvent JournalEvent::manualEntry(quint64 clockId, const QString &clockLine,
+                                       const QDateTime &at)
+{
+    JournalEvent event = clockLineReceived(clockId, clockLine, at);
+    event.kind = JournalEventKind::ManualEntry;
+    return event;
+}
+
+JournalEvent JournalEvent::recordSent(quint64 recordId, quint64 clockId, const QString &stage,
+                                      const QString &timeType, const QString &startNumber,
+                                      const QString &timeValue, const QString &clockLine,
+                                      RequestKind request, const QDateTime &at)
+{
+    JournalEvent event = makeEvent(JournalEventKind::RecordSent, at);
+    event.recordId = recordId;
+    event.clockId = clockId;
+    event.stage = stage;
+    event.timeType = timeType;
+    event.startNumber = startNumber;
+    event.timeValue = timeValue;
+    event.clockLine = clockLine;
+    event.request = request;
+    return event;
+}
+
+JournalEvent JournalEvent::outcome(quint64 recordId, RecordResult result, const QString &message,
+                                   const QDateTime &at)
+{
+    JournalEvent event = makeEvent(JournalEventKind::Outcome, at);
+    event.recordId = recordId;
+    event.result = result;
+    event.message = message;
+    return event;
+}
+
+JournalEvent JournalEvent::deleted(quint64 clockId, const QDateTime &at)
+{
+    JournalEvent event = makeEvent(JournalEventKind::Deleted, at);
+    event.clockId = clockId;
+    return event;
+}
+
+JournalEvent JournalEvent::movedToTop(quint64 clockId, const QDateTime &at)
+{
+    JournalEvent event = makeEvent(JournalEventKind::MovedToTop, at);
+    event.clockId = clockId;
+    return event;
+}
+
+JournalEvent JournalEvent::resent(quint64 recordId, const QString &stage, const QString &timeType,
+                                  const QString &startNumber, const QString &clockLine,
+                                  const QDateTime &at)
+{
+    JournalEvent event = makeEvent(JournalEventKind::Resent, at);
+    event.recordId = recordId;
+    event.stage = stage;
+    event.timeType = timeType;
+    event.startNumber = startNumber;
+    event.clockLine = clockLine;
+    return event;
+}
+
+JournalEvent JournalEvent::held(quint64 clockId, const QString &message, const QDateTime &at)
+{
+    JournalEvent event = makeEvent(JournalEventKind::Held, at);
+    event.clockId = clockId;
+    event.message = message;
+    return event;
+}
+
+JournalEvent JournalEvent::failure(quint64 recordId, const QString &stage, const QString &timeType,
+                                   const QString &startNumber, const QString &clockLine,
+                                   const QString &reason, const QDateTime &at)
+{
+    JournalEvent event = resent(recordId, stage, timeType, startNumber, clockLine, at);
+    event.kind = JournalEventKind::Failure;
+    event.message = reason;
+    return event;
+}
+
+QByteArray journalLine(const JournalEvent &event)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("t"), timeStamp(event.at));
+    object.insert(QStringLiteral("event"), QLatin1String(kindNames[int(event.kind)]));
+    const auto putRecordFields = [&] {
+        object.insert(QStringLiteral("stage"), event.stage);
+        object.insert(QStringLiteral("timeType"), event.timeType);
+        object.insert(QStringLiteral("startNumber"), event.startNumber);
+        object.insert(QStringLiteral("line"), event.clockLine);
+    };
+    switch (event.kind) {
+    case JournalEventKind::ClockLine:
+    case JournalEventKind::ManualEntry:
+        object.insert(QStringLiteral("clock"), qint64(event.clockId));
+        object.insert(QStringLiteral("line"), event.clockLine);
+        break;
+    case JournalEventKind::RecordSent:
+        object.insert(QStringLiteral("record"), qint64(event.recordId));
+        object.insert(QStringLiteral("clock"), qint64(event.clockId));
+        putRecordFields();
+        object.insert(QStringLiteral("timeValue"), event.timeValue);
+        object.insert(QStringLiteral("request"), QLatin1String(requestNames[int(event.request)]));
+        break;
+    case JournalEventKind::Outcome:
+        object.insert(QStringLiteral("record"), qint64(event.recordId));
+        object.insert(QStringLiteral("result"), QLatin1String(resultNames[int(event.result)]));
+        object.insert(QStringLiteral("message"), event.message);
+        break;
+    case JournalEventKind::Deleted:
+    case JournalEventKind::MovedToTop:
+        object.insert(QStringLiteral("clock"), qint64(event.clockId));
+        break;
+    case JournalEventKind::Held:
+        object.insert(QStringLiteral("clock"), qint64(event.clockId));
+        object.insert(QStringLiteral("message"), event.message);
+        break;
+    case JournalEventKind::Resent:
+        object.insert(QStringLiteral("record"), qint64(event.recordId));
+        putRecordFields();
+        break;
+    case JournalEventKind::Failure:
+        object.insert(QStringLiteral("record"), qint64(event.recordId));
+        putRecordFields();
+        object.insert(QStringLiteral("message"), event.message);
+        break;
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray journalHeader(const QDateTime &at, quint64 lastClockId, quint64 lastRecordId)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("journal"), QStringLiteral("Zeitlotse"));
+    object.insert(QStringLiteral("version"), JournalFormatVersion);
+    object.insert(QStringLiteral("t"), timeStamp(at));
+    object.insert(QStringLiteral("lastClock"), qint64(lastClockId));
+    object.insert(QStringLiteral("lastRecord"), qint64(lastRecordId));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+JournalLine readJournalLine(const QByteArray &line)
+{
+    JournalLine read;
+    if (line.size() > MaxJournalLineBytes)
+        return read;
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isObject())
+        return read;
+    const QJsonObject object = document.object();
+
+    if (object.contains(QLatin1String("journal"))) {
+        const QJsonValue version = object.value(QLatin1String("version"));
+        if (object.value(QLatin1String("journal")).toString() != QLatin1String("Zeitlotse") ||
+            !version.isDouble() || version.toDouble() < 1 || version.toDouble() > 1e6)
+            return read;
+        read.version = int(version.toDouble());
+        readId(object, "lastClock", &read.lastClockId);
+        readId(object, "lastRecord", &read.lastRecordId);
+        read.kind = JournalLine::Header;
+        return read;
+    }
+    if (readEvent(object, &read.event))
+        read.kind = JournalLine::Event;
+    return read;
+}

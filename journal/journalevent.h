@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// The journal is a text file of JSON objects, one per line. Its first line is a header naming
+// the format version; every later line is one event that changed the fate of a clock time.
+// A program that starts writes a header, so a header later in the file marks a new run.
+//
+// Clock ids and record ids are numbers the window hands out; they are written as JSON numbers,
+// so they stay exact up to 2^53.
+
+constexpr int JournalFormatVersion = 1;
+
+enum class JournalEventKind {
+    ClockLine,   // "clock": a clock line arrived, at the bottom of the clock time list
+    ManualEntry, // "manual": a time typed in, at the top of the clock time list
+    RecordSent,  // "sent": a request handed to the portal
+    Outcome,     // "outcome": what became of a sent portal time record
+    Deleted,     // "deleted": a clock time deleted with start number "0"
+    MovedToTop,  // "top": a clock time brought (back) to the top of the clock time list
+    Resent,      // "resent": a failure entry sent again
+    // Written only when a journal is started afresh, to carry over what was still open:
+    Held,    // "held": an open clock time the portal answered without storing it
+    Failure, // "failure": an entry of the failure list
+};
+
+enum class RequestKind {
+    Portal, // "portal": a portal time record
+    Report, // "report": an early-start report
+};
+
+enum class RecordResult {
+    Confirmed, // "confirmed": the portal stored the time
+    NotStored, // "not-stored": the portal answered but did not store it; its message says why
+    Failed,    // "failed": the request failed; the message is the reason
+};
+
+// One line of the journal. Which fields a kind uses is listed at each factory.
+struct JournalEvent
+{
+    JournalEventKind kind = JournalEventKind::ClockLine;
+    QDateTime at;                                  // "t"
+    quint64 clockId = 0;                           // "clock"
+    quint64 recordId = 0;                          // "record"
+    QString clockLine;                             // "line"
+    QString stage;                                 // "stage", the stage number: "7"
+    QString timeType;                              // "timeType", whole: "START A-B"
+    QString startNumber;                           // "startNumber", as typed
+    QString timeValue;                             // "timeValue", as sent: "36300.0"
+    RequestKind request = RequestKind::Portal;     // "request"
+    RecordResult result = RecordResult::Confirmed; // "result"
+    QString message; // "message": the portal's message, or why a request failed
+
+    // clock, line
+    static JournalEvent clockLineReceived(quint64 clockId, const QString &clockLine,
+                                          const QDateTime &at = QDateTime::currentDateTime());
+    // clock, line
+    static JournalEvent manualEntry(quint64 clockId, const QString &clockLine,
+                                    const QDateTime &at = QDateTime::currentDateTime());
+    // record, clock (0 for a resent failure entry), stage, timeType, startNumber, timeValue, line,
+    // request
+    static JournalEvent recordSent(quint64 recordId, quint64 clockId, const QString &stage,
+                                   const QString &timeType, const QString &startNumber,
+                                   const QString &timeValue, const QString &clockLine,
+                                   RequestKind request,
+                                   const QDateTime &at = QDateTime::currentDateTime());
+    // record, result, message
+    static JournalEvent outcome(quint64 recordId, RecordResult result,
+                                const QString &message = QString(),
+                                const QDateTime &at = QDateTime::currentDateTime());
+    // clock
+    static JournalEvent deleted(quint64 clockId,
+                                const QDateTime &at = QDateTime::currentDateTime());
+    // clock
+    static JournalEvent movedToTop(quint64 clockId,
+                                   const QDateTime &at = QDateTime::currentDateTime());
+    // record (the new one), and the failure entry's stage, timeType, startNumber, line
+    static JournalEvent resent(quint64 recordId, const QString &stage, const QString &timeType,
+                               const QString &startNumber, const QString &clockLine,
+                               const QDateTime &at = QDateTime::currentDateTime());
+
+    // Only for a journal started afresh:
+    // clock, message
+    static JournalEvent held(quint64 clockId, const QString &message, const QDateTime &at);
+    // record (the one that failed), stage, timeType, startNumber, line, message (the reason)
+    static JournalEvent failure(quint64 recordId, const QString &stage, const QString &timeType,
+                                const QString &startNumber, const QString &clockLine,
+                                const QString &reason, const QDateTime &at);
+};
+
+// One event as a line of the journal, with its line feed.
+QByteArray journalLine(const JournalEvent &event);
+
+// The header line: {"journal":"Zeitlotse","version":1,"t":...,"lastClock":...,"lastRecord":...}.
+// The last ids let a later run go on after them even when nothing was open.
+QByteArray journalHeader(const QDateTime &at, quint64 lastClockId = 0, quint64 lastRecordId = 0);
+
+// One line read back, without its line feed.
+struct JournalLine
+{
+    enum Kind {
+        Unreadable, // not JSON, not an object, or an unknown kind or missing field
+        Header,
+        Event,
+    };
+    Kind kind = Unreadable;
+    JournalEvent event;       // Event
+    int version = 0;          // Header
+    quint64 lastClockId = 0;  // Header
+    quint64 lastRecordId = 0; // Header
+};
+
+JournalLine readJournalLine(const QByteArray &line);
+
+// Longer lines are never parsed: a line of this program holds one clock line and a few short
+// fields.
+constexpr int MaxJournalLineBytes = 1024 * 1024;

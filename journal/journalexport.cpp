@@ -1,0 +1,111 @@
+#include "journal/journalexport.h"
+
+#include "journal/journalevent.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+namespace {
+
+struct ExportedRecord
+{
+    JournalEvent sent;
+    bool answered = false;
+    RecordResult result = RecordResult::Confirmed;
+    QString message;
+};
+
+// The time as the clock printed it, with all its digits: "14:03:27.41".
+QString timeOfDay(const QString &clockLine)
+{
+    static const QRegularExpression time(QStringLiteral("\\d{1,2}:\\d\\d:\\d\\d(\\.\\d+)?"));
+    return time.match(clockLine).captured();
+}
+
+QString resultText(const ExportedRecord &record)
+{
+    if (!record.answered)
+        return QStringLiteral("keine Antwort");
+    switch (record.result) {
+    case RecordResult::Confirmed:
+        return QString::fromUtf8("bestätigt");
+    case RecordResult::NotStored:
+        return QStringLiteral("nicht gespeichert");
+    case RecordResult::Failed:
+        return QStringLiteral("fehlgeschlagen");
+    }
+    return QString();
+}
+
+} // namespace
+
+QString csvField(const QString &text)
+{
+    QString field = text;
+    if (!field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.at(0)))
+        field.prepend(QLatin1Char('\''));
+    if (field.contains(QLatin1Char(';')) || field.contains(QLatin1Char('"')) ||
+        field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')))
+        field = QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                QLatin1Char('"');
+    return field;
+}
+
+QByteArray recordsCsv(const QVector<QByteArray> &journals, const QDate &date)
+{
+    QVector<ExportedRecord> records;
+    QHash<quint64, int> latestByRecordId; // index into records
+    QSet<QString> seen;                   // record id and time sent
+
+    for (const QByteArray &journal : journals) {
+        for (const QByteArray &line : journal.split('\n')) {
+            const JournalLine read = readJournalLine(line.trimmed());
+            if (read.kind != JournalLine::Event)
+                continue;
+            const JournalEvent &event = read.event;
+            if (event.kind == JournalEventKind::RecordSent &&
+                event.request == RequestKind::Portal) {
+                const QString key = QString::number(event.recordId) + QLatin1Char(' ') +
+                                    event.at.toString(Qt::ISODateWithMs);
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+                ExportedRecord record;
+                record.sent = event;
+                latestByRecordId.insert(event.recordId, records.size());
+                records << record;
+            } else if (event.kind == JournalEventKind::Outcome) {
+                const auto found = latestByRecordId.constFind(event.recordId);
+                if (found == latestByRecordId.constEnd())
+                    continue;
+                ExportedRecord &record = records[*found];
+                record.answered = true;
+                record.result = event.result;
+                record.message = event.message;
+            }
+        }
+    }
+
+    QString csv =
+        QStringLiteral("Datum;Uhrzeit;Zeitwert;Startnummer;WP;Zeitart;Ergebnis;Meldung\r\n");
+    for (const ExportedRecord &record : records) {
+        const JournalEvent &sent = record.sent;
+        if (sent.at.date() != date)
+            continue;
+        const QStringList fields = {sent.at.date().toString(QStringLiteral("dd.MM.yyyy")),
+                                    timeOfDay(sent.clockLine),
+                                    sent.timeValue,
+                                    sent.startNumber,
+                                    sent.stage,
+                                    sent.timeType,
+                                    resultText(record),
+                                    record.message};
+        QStringList quoted;
+        for (const QString &field : fields)
+            quoted << csvField(field);
+        csv += quoted.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    }
+    return QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
+}

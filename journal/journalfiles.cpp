@@ -1,0 +1,179 @@
+#include "journal/journalfiles.h"
+
+#include "journal/flushtodisk.h"
+#include "journal/journalevent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// "zeitlotse-2026-12-16T09-30-00.journal", with "-2" and on when a start in the same second
+// took that name already.
+QString unusedDatedName(const QDir &directory, const QDateTime &now, const QString &suffix)
+{
+    const QString base =
+        QStringLiteral("zeitlotse-") + now.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss"));
+    QString path = directory.filePath(base + suffix + QStringLiteral(".journal"));
+    for (int number = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++number)
+        path = directory.filePath(base + QStringLiteral("-%1").arg(number) + suffix +
+                                  QStringLiteral(".journal"));
+    return path;
+}
+
+bool copyDurably(const QString &from, const QString &to, QString *problem)
+{
+    QFile source(from);
+    if (!source.copy(to)) {
+        *problem = source.errorString();
+        return false;
+    }
+    QFile copy(to);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Append) || !flushToDisk(copy)) {
+        *problem = copy.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool writeFresh(JournalStart &start, const QDateTime &now)
+{
+    QSaveFile file(start.journalPath);
+    // Replaced in one step, so that a crash in between leaves the previous journal in place.
+    if (!file.open(QIODevice::WriteOnly) || file.write(freshJournal(start.recovered, now)) < 0 ||
+        !file.commit()) {
+        start.messages << QStringLiteral("Neues Journal %1 kann nicht geschrieben werden: %2")
+                              .arg(fileName(start.journalPath), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The journal stays as it was; a header marks where this run begins.
+void appendRunHeader(JournalStart &start, const QDateTime &now)
+{
+    QFile file(start.journalPath);
+    const QByteArray header =
+        journalHeader(now, start.recovered.highestClockId, start.recovered.highestRecordId);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) ||
+        file.write(header) != header.size() || !flushToDisk(file))
+        start.messages << QStringLiteral("Journal %1 kann nicht weitergeschrieben werden: %2")
+                              .arg(fileName(start.journalPath), file.errorString());
+}
+
+} // namespace
+
+QString journalFileName()
+{
+    return QStringLiteral("zeitlotse.journal");
+}
+
+bool readJournalFile(const QString &path, QByteArray *content, QString *problem)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = QStringLiteral("Journal %1 kann nicht gelesen werden: %2")
+                       .arg(fileName(path), file.errorString());
+        return false;
+    }
+    *content = file.read(MaxJournalFileBytes);
+    if (!file.atEnd())
+        *problem =
+            QString::fromUtf8("Journal %1 ist größer als %2 MiB, nur der Anfang wurde gelesen")
+                .arg(fileName(path))
+                .arg(MaxJournalFileBytes / (1024 * 1024));
+    return true;
+}
+
+JournalStart startJournal(const QString &directory, const QDateTime &now)
+{
+    const QDir dir(directory);
+    JournalStart start;
+    start.journalPath = dir.filePath(journalFileName());
+    const QString name = journalFileName();
+
+    if (!QFileInfo::exists(start.journalPath)) {
+        writeFresh(start, now);
+        return start;
+    }
+
+    QByteArray content;
+    QString problem;
+    if (!readJournalFile(start.journalPath, &content, &problem)) {
+        start.messages << problem;
+        const QString aside = unusedDatedName(dir, now, QStringLiteral(".damaged"));
+        if (!QFile::rename(start.journalPath, aside)) {
+            start.messages
+                << QStringLiteral("Journal %1 kann nicht beiseitegelegt werden").arg(name);
+            return start;
+        }
+        start.setAsidePath = aside;
+        start.messages
+            << QStringLiteral("Journal %1 beiseitegelegt als %2").arg(name, fileName(aside));
+        writeFresh(start, now);
+        return start;
+    }
+
+    start.recovered = recoverJournal(content);
+    const bool readInPart = !problem.isEmpty();
+    if (readInPart)
+        start.messages << problem;
+    const bool damaged = readInPart || start.recovered.damage.isDamaged();
+    if (start.recovered.damage.isDamaged())
+        start.messages << QString::fromUtf8("Journal %1 beschädigt: %2")
+                              .arg(name, start.recovered.damage.description());
+
+    // A journal without a single event holds nothing worth keeping. It is copied, not moved:
+    // until the fresh journal replaces it in one step, the journal keeps the open state.
+    if (damaged || start.recovered.events > 0) {
+        const QString kept =
+            unusedDatedName(dir, now, damaged ? QStringLiteral(".damaged") : QString());
+        if (!copyDurably(start.journalPath, kept, &problem)) {
+            start.messages << QStringLiteral("Journal %1 kann nicht als %2 aufbewahrt werden: %3")
+                                  .arg(name, fileName(kept), problem);
+            appendRunHeader(start, now);
+            return start;
+        }
+        (damaged ? start.setAsidePath : start.archivePath) = kept;
+        start.messages << (damaged ? QStringLiteral("Journal %1 beiseitegelegt als %2")
+                                   : QStringLiteral("Journal %1 aufbewahrt als %2"))
+                              .arg(name, fileName(kept));
+    }
+    if (!writeFresh(start, now))
+        appendRunHeader(start, now);
+    return start;
+}
+
+QStringList journalFiles(const QString &directory)
+{
+    const QDir dir(directory);
+    QStringList files;
+    for (const QString &kept :
+         dir.entryList({QStringLiteral("zeitlotse-*.journal")}, QDir::Files, QDir::Name))
+        files << dir.filePath(kept);
+    const QString journal = dir.filePath(journalFileName());
+    if (QFileInfo(journal).isFile())
+        files << journal;
+    return files;
+}
+
+QVector<QByteArray> readJournalFiles(const QString &directory, QStringList *problems)
+{
+    QVector<QByteArray> journals;
+    for (const QString &path : journalFiles(directory)) {
+        QByteArray content;
+        QString problem;
+        if (readJournalFile(path, &content, &problem))
+            journals << content;
+        if (!problem.isEmpty())
+            *problems << problem;
+    }
+    return journals;
+}

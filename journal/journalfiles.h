@@ -1,0 +1,45 @@
+#pragma once
+
+#include "journal/journalrecovery.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The journal's file name in the working directory.
+QString journalFileName();
+
+// What starting the journal found and did.
+struct JournalStart
+{
+    RecoveredJournal recovered; // the open state of the previous journal
+    QString journalPath;        // the journal to append to from now on
+    QString archivePath;        // the previous journal kept under its dated name, empty if none
+    QString setAsidePath;       // a damaged or unreadable previous journal under its dated name
+    QStringList messages;       // what happened, one line each, for the log
+};
+
+// Reads the journal of `directory`, keeps it under a dated name ("zeitlotse-<start>.journal",
+// or "zeitlotse-<start>.damaged.journal" when not all of it could be read) and starts the
+// journal afresh with only its open state. Nothing is ever deleted, and nothing here stops the
+// program: when the directory or the file cannot be written, `messages` says so and the journal
+// is left as it was, or gets a header that marks the new run.
+JournalStart startJournal(const QString &directory,
+                          const QDateTime &now = QDateTime::currentDateTime());
+
+// Files larger than this are read only up to it.
+constexpr qint64 MaxJournalFileBytes = 256 * 1024 * 1024;
+
+// Reads a journal file, bounded. False if it cannot be read at all; `problem` also tells of a
+// file read only in part.
+bool readJournalFile(const QString &path, QByteArray *content, QString *problem);
+
+// The journal files of `directory`, oldest first: the kept ones by their dated names, then the
+// journal itself.
+QStringList journalFiles(const QString &directory);
+
+// The content of every journal file of `directory`, oldest first; what cannot be read is named
+// in `problems`.
+QVector<QByteArray> readJournalFiles(const QString &directory, QStringList *problems);

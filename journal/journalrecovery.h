@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+// A clock time that was neither confirmed nor deleted.
+struct OpenClockTime
+{
+    quint64 clockId = 0;
+    QString clockLine;
+    QDateTime at;        // when it arrived
+    bool held = false;   // the portal answered without storing it
+    QString heldMessage; // the portal's message then
+
+    bool operator==(const OpenClockTime &other) const;
+};
+
+// An entry of the failure list, with the fields of the record that failed.
+struct FailureEntry
+{
+    quint64 recordId = 0;
+    QString stage;
+    QString timeType;
+    QString startNumber;
+    QString clockLine;
+    QString reason;
+    QDateTime at; // when the record was sent
+
+    bool operator==(const FailureEntry &other) const;
+};
+
+// What of a journal could not be read. The rest was read all the same.
+struct JournalDamage
+{
+    int unreadableLines = 0;     // lines that are no event this program knows, the last aside
+    bool lastLineCutOff = false; // an unreadable last line without its line feed
+    bool headerMissing = false;  // the first line is no journal header
+    int newerVersion = 0;        // a header of a later format version, or 0
+
+    bool isDamaged() const;
+    // For the log, in the operator's language; empty when nothing is damaged.
+    QString description() const;
+};
+
+// The open state a journal leaves behind.
+struct RecoveredJournal
+{
+    QVector<OpenClockTime> clockTimes; // the clock time list, top first
+    QVector<FailureEntry> failures;    // the failure list, top first
+    // Portal time records whose answer never came before their run ended. The portal may or may
+    // not have stored them; they are among the failures, since sending one again is harmless.
+    int unansweredRecords = 0;
+    int events = 0; // events read
+    quint64 highestClockId = 0;
+    quint64 highestRecordId = 0;
+    JournalDamage damage;
+
+    int restoredCount() const { return clockTimes.size() + failures.size(); }
+};
+
+// Reads a journal's content. Never fails: what cannot be read is counted in `damage`.
+RecoveredJournal recoverJournal(const QByteArray &content);
+
+// A journal that holds only the open state of `state` (and its highest ids), so that
+// recovering it gives the same clock times and failures again.
+QByteArray freshJournal(const RecoveredJournal &state, const QDateTime &at);
+
+// The reason a record carries whose answer never came.
+QString unansweredReason();

@@ -1,0 +1,621 @@
+#include "journal/journalevent.h"
+#include "journal/journalexport.h"
+#include "journal/journalfiles.h"
+#include "journal/journalrecovery.h"
+#include "journal/journalwriter.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(JournalEvent)
+
+// Journal lines are written out here by hand, keys in the order QJsonDocument writes them, so
+// that the tests hold the file format fixed.
+namespace {
+
+const QByteArray T = "2026-12-16T09:30:00.000Z";
+
+QByteArray number(quint64 value)
+{
+    return QByteArray::number(value);
+}
+
+QByteArray text(const QString &value)
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return '"' + escaped.toUtf8() + '"';
+}
+
+QByteArray header(int version = 1, quint64 lastClock = 0, quint64 lastRecord = 0)
+{
+    return "{\"journal\":\"Zeitlotse\",\"lastClock\":" + number(lastClock) +
+           ",\"lastRecord\":" + number(lastRecord) + ",\"t\":\"" + T +
+           "\",\"version\":" + number(version) + "}\n";
+}
+
+QByteArray clock(quint64 id, const QString &line, const char *kind = "clock")
+{
+    return "{\"clock\":" + number(id) + ",\"event\":\"" + kind + "\",\"line\":" + text(line) +
+           ",\"t\":\"" + T + "\"}\n";
+}
+
+QByteArray manual(quint64 id, const QString &line)
+{
+    return clock(id, line, "manual");
+}
+
+QByteArray sent(quint64 record, quint64 clockId, const QString &stage, const QString &timeType,
+                const QString &startNumber, const QString &timeValue, const QString &line,
+                const char *request = "portal", const QByteArray &t = T)
+{
+    return "{\"clock\":" + number(clockId) + ",\"event\":\"sent\",\"line\":" + text(line) +
+           ",\"record\":" + number(record) + ",\"request\":\"" + request +
+           "\",\"stage\":" + text(stage) + ",\"startNumber\":" + text(startNumber) + ",\"t\":\"" +
+           t + "\",\"timeType\":" + text(timeType) + ",\"timeValue\":" + text(timeValue) + "}\n";
+}
+
+QByteArray outcome(quint64 record, const char *result, const QString &message = QString())
+{
+    return "{\"event\":\"outcome\",\"message\":" + text(message) + ",\"record\":" + number(record) +
+           ",\"result\":\"" + result + "\",\"t\":\"" + T + "\"}\n";
+}
+
+QByteArray clockEvent(const char *kind, quint64 id)
+{
+    return "{\"clock\":" + number(id) + ",\"event\":\"" + kind + "\",\"t\":\"" + T + "\"}\n";
+}
+
+QByteArray resent(quint64 record, const QString &stage, const QString &timeType,
+                  const QString &startNumber, const QString &line)
+{
+    return "{\"event\":\"resent\",\"line\":" + text(line) + ",\"record\":" + number(record) +
+           ",\"stage\":" + text(stage) + ",\"startNumber\":" + text(startNumber) + ",\"t\":\"" + T +
+           "\",\"timeType\":" + text(timeType) + "}\n";
+}
+
+QByteArray held(quint64 id, const QString &message)
+{
+    return "{\"clock\":" + number(id) + ",\"event\":\"held\",\"message\":" + text(message) +
+           ",\"t\":\"" + T + "\"}\n";
+}
+
+QByteArray failure(quint64 record, const QString &stage, const QString &timeType,
+                   const QString &startNumber, const QString &line, const QString &reason)
+{
+    return "{\"event\":\"failure\",\"line\":" + text(line) + ",\"message\":" + text(reason) +
+           ",\"record\":" + number(record) + ",\"stage\":" + text(stage) +
+           ",\"startNumber\":" + text(startNumber) + ",\"t\":\"" + T +
+           "\",\"timeType\":" + text(timeType) + "}\n";
+}
+
+QStringList clockTimesOf(const RecoveredJournal &state)
+{
+    QStringList list;
+    for (const OpenClockTime &open : state.clockTimes)
+        list << QString::number(open.clockId) + QLatin1Char(' ') + open.clockLine +
+                    (open.held ? QStringLiteral(" | held: ") + open.heldMessage : QString());
+    return list;
+}
+
+QStringList failuresOf(const RecoveredJournal &state)
+{
+    QStringList list;
+    for (const FailureEntry &entry : state.failures)
+        list << QStringList{entry.stage, entry.timeType, entry.startNumber, entry.clockLine,
+                            entry.reason}
+                    .join(QLatin1Char('|'));
+    return list;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+const QDateTime startTime(QDate(2026, 12, 16), QTime(9, 30), Qt::UTC);
+
+// A directory this process cannot change. Permissions do not stop root, so as root the
+// directory is made immutable instead (ext file systems).
+class ReadOnlyDirectory
+{
+public:
+    explicit ReadOnlyDirectory(const QString &path) : m_path(path)
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+        if (!isWritable())
+            return;
+        m_immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", path}) == 0;
+    }
+    ~ReadOnlyDirectory()
+    {
+        if (m_immutable)
+            QProcess::execute(QStringLiteral("chattr"), {"-i", m_path});
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool isWritable() const
+    {
+        QFile probe(m_path + QStringLiteral("/probe"));
+        const bool writable = probe.open(QIODevice::WriteOnly);
+        if (writable)
+            probe.remove();
+        return writable;
+    }
+
+private:
+    QString m_path;
+    bool m_immutable = false;
+};
+
+} // namespace
+
+class TestJournal : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void eventLines_data();
+    void eventLines();
+    void recovery_data();
+    void recovery();
+    void writerAppendsAndSyncs();
+    void writerReportsWhatCannotBeWritten_data();
+    void writerReportsWhatCannotBeWritten();
+    void startWithoutJournal();
+    void startKeepsThePreviousJournal();
+    void startSetsDamagedJournalAside();
+    void startWithUnopenableJournal();
+    void startInReadOnlyDirectory();
+    void exportCsv_data();
+    void exportCsv();
+};
+
+void TestJournal::eventLines_data()
+{
+    QTest::addColumn<JournalEvent>("event");
+    QTest::addColumn<QByteArray>("line");
+
+    const QDateTime at = startTime;
+    QTest::newRow("clock line") << JournalEvent::clockLineReceived(7, "14:03:27.41", at)
+                                << clock(7, "14:03:27.41");
+    QTest::newRow("manual entry") << JournalEvent::manualEntry(8, "Zeiteingabe    10:04:55.050", at)
+                                  << manual(8, "Zeiteingabe    10:04:55.050");
+    QTest::newRow("portal time record")
+        << JournalEvent::recordSent(3, 7, "7", "START A-B", "17", "36300.0", "10:04:55.05",
+                                    RequestKind::Portal, at)
+        << sent(3, 7, "7", "START A-B", "17", "36300.0", "10:04:55.05");
+    QTest::newRow("early-start report")
+        << JournalEvent::recordSent(4, 7, "7", "START A-B", "17", "36300.0", "10:04:55.05",
+                                    RequestKind::Report, at)
+        << sent(4, 7, "7", "START A-B", "17", "36300.0", "10:04:55.05", "report");
+    QTest::newRow("confirmed") << JournalEvent::outcome(3, RecordResult::Confirmed, "OK", at)
+                               << outcome(3, "confirmed", "OK");
+    QTest::newRow("not stored, message with quotes and umlaut")
+        << JournalEvent::outcome(3, RecordResult::NotStored, "Meldung: \"Zeit\" ungültig", at)
+        << outcome(3, "not-stored", "Meldung: \"Zeit\" ungültig");
+    QTest::newRow("failed") << JournalEvent::outcome(3, RecordResult::Failed, "Host not found", at)
+                            << outcome(3, "failed", "Host not found");
+    QTest::newRow("deleted") << JournalEvent::deleted(7, at) << clockEvent("deleted", 7);
+    QTest::newRow("moved to top") << JournalEvent::movedToTop(7, at) << clockEvent("top", 7);
+    QTest::newRow("resent") << JournalEvent::resent(9, "7", "ZIEL", "17", "14:03:27.41", at)
+                            << resent(9, "7", "ZIEL", "17", "14:03:27.41");
+    QTest::newRow("held") << JournalEvent::held(7, "Meldung", at) << held(7, "Meldung");
+    QTest::newRow("failure") << JournalEvent::failure(3, "7", "ZIEL", "17", "14:03:27.41",
+                                                      "Host not found", at)
+                             << failure(3, "7", "ZIEL", "17", "14:03:27.41", "Host not found");
+}
+
+// Each kind is written as it is read back: by this program and by a person.
+void TestJournal::eventLines()
+{
+    QFETCH(JournalEvent, event);
+    QFETCH(QByteArray, line);
+
+    QCOMPARE(journalLine(event), line);
+    const JournalLine read = readJournalLine(line.trimmed());
+    QCOMPARE(read.kind, JournalLine::Event);
+    QCOMPARE(journalLine(read.event), line);
+}
+
+void TestJournal::recovery_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QStringList>("clockTimes");
+    QTest::addColumn<QStringList>("failures");
+    QTest::addColumn<int>("unanswered");
+    QTest::addColumn<QString>("damage");
+
+    const QString line1 = "14:03:27.41", line2 = "14:04:02.17", line3 = "14:05:11.80";
+    const QByteArray two = header() + clock(1, line1) + clock(2, line2);
+    const QString unanswered = unansweredReason();
+
+    QTest::newRow("empty") << QByteArray() << QStringList() << QStringList() << 0 << "";
+    QTest::newRow("header only") << header() << QStringList() << QStringList() << 0 << "";
+    QTest::newRow("one open clock time")
+        << header() + clock(1, line1) << QStringList{"1 " + line1} << QStringList() << 0 << "";
+    QTest::newRow("confirmed") << two + sent(1, 1, "7", "ZIEL", "17", "50607.4", line1) +
+                                      outcome(1, "confirmed")
+                               << QStringList{"2 " + line2} << QStringList() << 0 << "";
+    QTest::newRow("failed") << two + sent(1, 1, "7", "ZIEL", "17", "50607.4", line1) +
+                                   outcome(1, "failed", "Host not found")
+                            << QStringList{"2 " + line2}
+                            << QStringList{"7|ZIEL|17|" + line1 + "|Host not found"} << 0 << "";
+    QTest::newRow("failed, then resent and confirmed")
+        << two + sent(1, 1, "7", "ZIEL", "17", "50607.4", line1) +
+               outcome(1, "failed", "Host not found") + resent(2, "7", "ZIEL", "17", line1) +
+               sent(2, 0, "7", "ZIEL", "17", "50607.4", line1) + outcome(2, "confirmed")
+        << QStringList{"2 " + line2} << QStringList() << 0 << "";
+    QTest::newRow("failed, resent, no answer before the end")
+        << two + sent(1, 1, "7", "ZIEL", "17", "50607.4", line1) +
+               outcome(1, "failed", "Host not found") + resent(2, "7", "ZIEL", "17", line1)
+        << QStringList{"2 " + line2} << QStringList{"7|ZIEL|17|" + line1 + '|' + unanswered} << 1
+        << "";
+    QTest::newRow("resending one of two equal failure entries keeps the other")
+        << two + sent(1, 1, "7", "ZIEL", "17", "50607.4", line1) + outcome(1, "failed", "a") +
+               sent(2, 1, "7", "ZIEL", "17", "50607.4", line1) + outcome(2, "failed", "a") +
+               resent(3, "7", "ZIEL", "17", line1) + outcome(3, "confirmed")
+        << QStringList{"2 " + line2} << QStringList{"7|ZIEL|17|" + line1 + "|a"} << 0 << "";
+    QTest::newRow("in flight at the end, newest failure on top")
+        << two + sent(1, 1, "7", "ZIEL", "17", "50607.4", line1) +
+               sent(2, 2, "7", "ZIEL", "18", "50642.1", line2)
+        << QStringList()
+        << QStringList{"7|ZIEL|18|" + line2 + '|' + unanswered,
+                       "7|ZIEL|17|" + line1 + '|' + unanswered}
+        << 2 << "";
+    QTest::newRow("a later run's header ends what was in flight")
+        << two + sent(1, 1, "7", "ZIEL", "17", "50607.4", line1) + header() +
+               outcome(1, "confirmed")
+        << QStringList{"2 " + line2} << QStringList{"7|ZIEL|17|" + line1 + '|' + unanswered} << 1
+        << "";
+    QTest::newRow("an early-start report is no record to send again")
+        << header() + clock(1, "10:04:55.05") +
+               sent(1, 1, "7", "START A-B", "17", "36300.0", "10:04:55.05", "report")
+        << QStringList{"1 10:04:55.05"} << QStringList() << 0 << "";
+    QTest::newRow("deleted") << two + clockEvent("deleted", 1) << QStringList{"2 " + line2}
+                             << QStringList() << 0 << "";
+    QTest::newRow("moved to the top")
+        << two + clock(3, line3) + clockEvent("top", 3)
+        << QStringList{"3 " + line3, "1 " + line1, "2 " + line2} << QStringList() << 0 << "";
+    QTest::newRow("a confirmed clock time brought back to the top")
+        << two + sent(1, 2, "7", "ZIEL", "17", "50642.1", line2) + outcome(1, "confirmed") +
+               clockEvent("top", 2)
+        << QStringList{"2 " + line2, "1 " + line1} << QStringList() << 0 << "";
+    QTest::newRow("manual entry goes on top")
+        << two + manual(3, "Zeiteingabe    14:06:00.000")
+        << QStringList{"3 Zeiteingabe    14:06:00.000", "1 " + line1, "2 " + line2} << QStringList()
+        << 0 << "";
+    QTest::newRow("answered, not stored: held with the portal's message")
+        << two + sent(1, 1, "7", "ZIEL", "17", "50607.4", line1) +
+               outcome(1, "not-stored", "Meldung: Startnummer 17 unbekannt")
+        << QStringList{"1 " + line1 + " | held: Meldung: Startnummer 17 unbekannt", "2 " + line2}
+        << QStringList() << 0 << "";
+    QTest::newRow("held, sent again and confirmed")
+        << two + sent(1, 1, "7", "ZIEL", "17", "50607.4", line1) +
+               outcome(1, "not-stored", "Meldung") +
+               sent(2, 1, "7", "ZIEL", "71", "50607.4", line1) + outcome(2, "confirmed")
+        << QStringList{"2 " + line2} << QStringList() << 0 << "";
+    QTest::newRow("a resent record not stored goes back to the failure list")
+        << header() + resent(2, "7", "ZIEL", "17", line1) + outcome(2, "not-stored", "Meldung")
+        << QStringList() << QStringList{"7|ZIEL|17|" + line1 + "|Meldung"} << 0 << "";
+    QTest::newRow("carried over: held and failure entries")
+        << header() + clock(1, line1) + held(1, "Meldung") +
+               failure(5, "3", "ZIEL", "9", line2, "a") + failure(6, "4", "ZIEL", "8", line3, "b")
+        << QStringList{"1 " + line1 + " | held: Meldung"}
+        << QStringList{"4|ZIEL|8|" + line3 + "|b", "3|ZIEL|9|" + line2 + "|a"} << 0 << "";
+    QTest::newRow("damaged last line")
+        << two + clock(3, line3).left(30) << QStringList{"1 " + line1, "2 " + line2}
+        << QStringList() << 0 << "letzte Zeile abgeschnitten";
+    QTest::newRow("complete last line without its line feed")
+        << two + clock(3, line3).trimmed() << QStringList{"1 " + line1, "2 " + line2, "3 " + line3}
+        << QStringList() << 0 << "";
+    QTest::newRow("garbage")
+        << header() + "\x01\xff garbage\n" + clock(1, line1) + "{}\n[1,2]\n" +
+               "{\"clock\":2,\"event\":\"clock\",\"t\":\"" + T + "\"}\n" +
+               "{\"clock\":-2,\"event\":\"clock\",\"line\":\"x\",\"t\":\"" + T + "\"}\n" +
+               "{\"clock\":3,\"event\":\"clock\",\"line\":\"x\",\"t\":\"gestern\"}\n" +
+               clock(4, line2)
+        << QStringList{"1 " + line1, "4 " + line2} << QStringList() << 0 << "6 unlesbare Zeilen";
+    QTest::newRow("unknown future version")
+        << header(2) + clock(1, line1) + "{\"clock\":1,\"event\":\"lap\",\"t\":\"" + T + "\"}\n" +
+               clock(2, line2)
+        << QStringList{"1 " + line1, "2 " + line2} << QStringList() << 0
+        << "1 unlesbare Zeile; Format einer neueren Version (2)";
+    QTest::newRow("no header") << clock(1, line1) << QStringList{"1 " + line1} << QStringList() << 0
+                               << "Kopfzeile fehlt";
+    QTest::newRow("CR LF line ends")
+        << QByteArray(two).replace("\n", "\r\n") << QStringList{"1 " + line1, "2 " + line2}
+        << QStringList() << 0 << "";
+}
+
+// What a journal leaves open, and that a journal started afresh from it leaves the same open.
+void TestJournal::recovery()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(QStringList, clockTimes);
+    QFETCH(QStringList, failures);
+    QFETCH(int, unanswered);
+    QFETCH(QString, damage);
+
+    const RecoveredJournal state = recoverJournal(journal);
+    QCOMPARE(clockTimesOf(state), clockTimes);
+    QCOMPARE(failuresOf(state), failures);
+    QCOMPARE(state.unansweredRecords, unanswered);
+    QCOMPARE(state.damage.description(), damage);
+    QCOMPARE(state.damage.isDamaged(), !damage.isEmpty());
+    QCOMPARE(state.restoredCount(), clockTimes.size() + failures.size());
+
+    const RecoveredJournal again = recoverJournal(freshJournal(state, startTime));
+    QCOMPARE(again.clockTimes, state.clockTimes);
+    QCOMPARE(again.failures, state.failures);
+    QCOMPARE(again.highestClockId, state.highestClockId);
+    QCOMPARE(again.highestRecordId, state.highestRecordId);
+    QCOMPARE(again.unansweredRecords, 0);
+    QVERIFY(!again.damage.isDamaged());
+}
+
+void TestJournal::writerAppendsAndSyncs()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("zeitlotse.journal");
+    {
+        JournalWriter writer(path);
+        QVERIFY(writer.append(JournalEvent::clockLineReceived(41, "14:03:27.41", startTime)));
+        // Handed to the operating system at once: another reader sees it before any sync.
+        QVERIFY(readAll(path).endsWith(clock(41, "14:03:27.41")));
+        QVERIFY(writer.hasUnsyncedEvents());
+        QVERIFY(writer.syncToDisk());
+        QVERIFY(!writer.hasUnsyncedEvents());
+        QVERIFY(writer.append(JournalEvent::recordSent(
+            12, 41, "7", "ZIEL", "17", "50607.4", "14:03:27.41", RequestKind::Portal, startTime)));
+        QVERIFY(writer.errorString().isEmpty());
+    }
+    // A writer opening it again appends, with no second header.
+    JournalWriter writer(path);
+    QVERIFY(writer.append(JournalEvent::outcome(12, RecordResult::Failed, "Timeout", startTime)));
+
+    const QList<QByteArray> lines = readAll(path).split('\n');
+    QCOMPARE(lines.size(), 5);
+    const JournalLine first = readJournalLine(lines[0]);
+    QCOMPARE(first.kind, JournalLine::Header);
+    QCOMPARE(first.version, 1);
+    const RecoveredJournal state = recoverJournal(readAll(path));
+    QCOMPARE(failuresOf(state), QStringList{"7|ZIEL|17|14:03:27.41|Timeout"});
+    QCOMPARE(state.highestClockId, quint64(41));
+    QCOMPARE(state.highestRecordId, quint64(12));
+    QVERIFY(!state.damage.isDamaged());
+}
+
+void TestJournal::writerReportsWhatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("directory missing") << QDir::tempPath() + "/zeitlotse-missing/dir/journal";
+    if (QFileInfo::exists("/dev/full"))
+        QTest::newRow("disk full") << QStringLiteral("/dev/full");
+}
+
+void TestJournal::writerReportsWhatCannotBeWritten()
+{
+    QFETCH(QString, path);
+    JournalWriter writer(path);
+    QVERIFY(!writer.append(JournalEvent::clockLineReceived(1, "14:03:27.41")));
+    QVERIFY2(
+        writer.errorString().startsWith("Journal " + path + " kann nicht geschrieben werden: "),
+        qPrintable(writer.errorString()));
+    QVERIFY(!writer.append(JournalEvent::clockLineReceived(2, "14:03:28.41")));
+}
+
+void TestJournal::startWithoutJournal()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const JournalStart start = startJournal(dir.path(), startTime);
+    QCOMPARE(start.journalPath, dir.filePath("zeitlotse.journal"));
+    QCOMPARE(start.recovered.restoredCount(), 0);
+    QCOMPARE(start.messages, QStringList());
+    QVERIFY(start.archivePath.isEmpty());
+    QCOMPARE(readAll(start.journalPath), header());
+    // Nothing in it: the next start keeps no archive of it.
+    QCOMPARE(startJournal(dir.path(), startTime).messages, QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"zeitlotse.journal"});
+}
+
+void TestJournal::startKeepsThePreviousJournal()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray previous =
+        header(1, 0, 3) + clock(4, "14:03:27.41") + clock(5, "14:04:02.17") +
+        sent(4, 4, "7", "ZIEL", "17", "50607.4", "14:03:27.41") + outcome(4, "confirmed") +
+        sent(5, 5, "7", "ZIEL", "18", "50642.1", "14:04:02.17");
+    QVERIFY(writeFile(dir.filePath("zeitlotse.journal"), previous));
+
+    const JournalStart start = startJournal(dir.path(), startTime);
+    QCOMPARE(start.archivePath, dir.filePath("zeitlotse-2026-12-16T09-30-00.journal"));
+    QCOMPARE(readAll(start.archivePath), previous);
+    QVERIFY(start.setAsidePath.isEmpty());
+    QCOMPARE(start.messages, QStringList{"Journal zeitlotse.journal aufbewahrt als "
+                                         "zeitlotse-2026-12-16T09-30-00.journal"});
+    QCOMPARE(failuresOf(start.recovered),
+             QStringList{"7|ZIEL|18|14:04:02.17|" + unansweredReason()});
+    QCOMPARE(start.recovered.highestClockId, quint64(5));
+    QCOMPARE(start.recovered.highestRecordId, quint64(5));
+
+    // The fresh journal holds the open state only, and a second start in the same second keeps
+    // it under a name of its own.
+    const JournalStart second = startJournal(dir.path(), startTime);
+    QCOMPARE(second.archivePath, dir.filePath("zeitlotse-2026-12-16T09-30-00-2.journal"));
+    QCOMPARE(second.recovered.failures, start.recovered.failures);
+    QCOMPARE(second.recovered.events, 1);
+    QCOMPARE(second.recovered.highestRecordId, quint64(5));
+    QCOMPARE(readAll(start.archivePath), previous);
+}
+
+void TestJournal::startSetsDamagedJournalAside()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray damaged = header() + clock(1, "14:03:27.41") + "garbage\n{\"clock\":2,\"ev";
+    QVERIFY(writeFile(dir.filePath("zeitlotse.journal"), damaged));
+
+    const JournalStart start = startJournal(dir.path(), startTime);
+    QCOMPARE(start.setAsidePath, dir.filePath("zeitlotse-2026-12-16T09-30-00.damaged.journal"));
+    QCOMPARE(readAll(start.setAsidePath), damaged);
+    QVERIFY(start.archivePath.isEmpty());
+    QCOMPARE(start.messages,
+             (QStringList{QString::fromUtf8("Journal zeitlotse.journal beschädigt: 1 unlesbare "
+                                            "Zeile; letzte Zeile abgeschnitten"),
+                          "Journal zeitlotse.journal beiseitegelegt als "
+                          "zeitlotse-2026-12-16T09-30-00.damaged.journal"}));
+    QCOMPARE(clockTimesOf(start.recovered), QStringList{"1 14:03:27.41"});
+    const RecoveredJournal fresh = recoverJournal(readAll(start.journalPath));
+    QCOMPARE(fresh.clockTimes, start.recovered.clockTimes);
+    QVERIFY(!fresh.damage.isDamaged());
+}
+
+void TestJournal::startWithUnopenableJournal()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A directory where the journal should be: no one can open it as a file.
+    QVERIFY(QDir(dir.path()).mkpath("zeitlotse.journal/inside"));
+
+    const JournalStart start = startJournal(dir.path(), startTime);
+    QCOMPARE(start.messages.size(), 2);
+    QVERIFY2(start.messages[0].startsWith("Journal zeitlotse.journal kann nicht gelesen werden: "),
+             qPrintable(start.messages[0]));
+    QCOMPARE(start.setAsidePath, dir.filePath("zeitlotse-2026-12-16T09-30-00.damaged.journal"));
+    QVERIFY(QFileInfo::exists(start.setAsidePath + "/inside"));
+    QCOMPARE(readAll(start.journalPath), header());
+    JournalWriter writer(start.journalPath);
+    QVERIFY(writer.append(JournalEvent::clockLineReceived(1, "14:03:27.41")));
+}
+
+void TestJournal::startInReadOnlyDirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray previous = header() + clock(1, "14:03:27.41") + clock(2, "14:04:02.17") +
+                                sent(1, 2, "7", "ZIEL", "17", "50642.1", "14:04:02.17");
+    QVERIFY(writeFile(dir.filePath("zeitlotse.journal"), previous));
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+
+    ReadOnlyDirectory readOnly(dir.path());
+    ReadOnlyDirectory readOnlyEmpty(empty.path());
+    if (readOnly.isWritable() || readOnlyEmpty.isWritable())
+        QSKIP("no way to make a directory read-only here");
+
+    // The open state is recovered all the same; the journal stays where it is and goes on.
+    const JournalStart start = startJournal(dir.path(), startTime);
+    QCOMPARE(clockTimesOf(start.recovered), QStringList{"1 14:03:27.41"});
+    QCOMPARE(failuresOf(start.recovered),
+             QStringList{"7|ZIEL|17|14:04:02.17|" + unansweredReason()});
+    QVERIFY(start.archivePath.isEmpty());
+    QVERIFY2(!start.messages.isEmpty() &&
+                 start.messages[0].startsWith("Journal zeitlotse.journal kann nicht als "
+                                              "zeitlotse-2026-12-16T09-30-00.journal "
+                                              "aufbewahrt werden: "),
+             qPrintable(start.messages.join('\n')));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"zeitlotse.journal"});
+    QVERIFY(readAll(start.journalPath).startsWith(previous));
+    // This run resends the unanswered record; the next start must not bring it back.
+    JournalWriter journal(start.journalPath);
+    QVERIFY(journal.append(JournalEvent::resent(2, "7", "ZIEL", "17", "14:04:02.17")));
+    QVERIFY(journal.append(JournalEvent::outcome(2, RecordResult::Confirmed)));
+    const RecoveredJournal next = recoverJournal(readAll(start.journalPath));
+    QCOMPARE(clockTimesOf(next), QStringList{"1 14:03:27.41"});
+    QCOMPARE(failuresOf(next), QStringList());
+
+    // No journal and none can be made: said so, and nothing else happens.
+    const JournalStart nothing = startJournal(empty.path(), startTime);
+    QCOMPARE(nothing.recovered.restoredCount(), 0);
+    QVERIFY(!nothing.messages.isEmpty());
+    QVERIFY2(nothing.messages[0].startsWith(
+                 "Neues Journal zeitlotse.journal kann nicht geschrieben werden: "),
+             qPrintable(nothing.messages[0]));
+    JournalWriter writer(nothing.journalPath);
+    QVERIFY(!writer.append(JournalEvent::clockLineReceived(1, "14:03:27.41")));
+    QVERIFY(!writer.errorString().isEmpty());
+}
+
+void TestJournal::exportCsv_data()
+{
+    QTest::addColumn<QByteArrayList>("journals");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QByteArray>("csv");
+
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray head =
+        bom + "Datum;Uhrzeit;Zeitwert;Startnummer;WP;Zeitart;Ergebnis;Meldung\r\n";
+    const QDate day(2026, 12, 16);
+
+    QTest::newRow("no records") << QByteArrayList{header() + clock(1, "14:03:27.41")} << day
+                                << head;
+    QTest::newRow("every outcome")
+        << QByteArrayList{header() + sent(1, 1, "7", "ZIEL", "17", "50607.4", "AB 14:03:27.41") +
+                          sent(2, 2, "7", "START A-B", "18", "36300.0", "10:04:55.05") +
+                          sent(3, 0, "12", "FAHRZEIT", "19", "7.9", "Zeiteingabe    00:00:07.900") +
+                          sent(4, 0, "12", "ZIEL", "20", "0.", "resend dummy") +
+                          outcome(1, "confirmed", "Zeit gespeichert") +
+                          outcome(2, "not-stored", "Meldung: Fahrzeug nicht gestartet") +
+                          outcome(3, "failed", "Connection refused")}
+        << day
+        << head + "16.12.2026;14:03:27.41;50607.4;17;7;ZIEL;bestätigt;Zeit gespeichert\r\n"
+                  "16.12.2026;10:04:55.05;36300.0;18;7;START A-B;nicht gespeichert;"
+                  "Meldung: Fahrzeug nicht gestartet\r\n"
+                  "16.12.2026;00:00:07.900;7.9;19;12;FAHRZEIT;fehlgeschlagen;Connection refused\r\n"
+                  "16.12.2026;;0.;20;12;ZIEL;keine Antwort;\r\n";
+    QTest::newRow("start number and message with ; and quotes")
+        << QByteArrayList{header() + sent(1, 1, "7", "ZIEL", "12;\"B\"", "50607.4", "14:03:27.41") +
+                          outcome(1, "not-stored", "Meldung: \"Fahrer; gesperrt\"")}
+        << day
+        << head + "16.12.2026;14:03:27.41;50607.4;\"12;\"\"B\"\"\";7;ZIEL;nicht gespeichert;"
+                  "\"Meldung: \"\"Fahrer; gesperrt\"\"\"\r\n";
+    QTest::newRow("line break and formula in a message")
+        << QByteArrayList{header() + sent(1, 1, "7", "ZIEL", "17", "50607.4", "14:03:27.41") +
+                          outcome(1, "failed", "=HYPERLINK(\"x\")\nzweite Zeile")}
+        << day
+        << head + "16.12.2026;14:03:27.41;50607.4;17;7;ZIEL;fehlgeschlagen;"
+                  "\"'=HYPERLINK(\"\"x\"\")\nzweite Zeile\"\r\n";
+    // Sent at half past midnight in Berlin: the 16th there, though still the 15th in UTC.
+    QTest::newRow("the date where it was sent, other days left out")
+        << QByteArrayList{header() +
+                          sent(1, 1, "7", "ZIEL", "17", "1.0", "00:00:01.0", "portal",
+                               "2026-12-15T23:59:00.000Z") +
+                          sent(2, 2, "7", "ZIEL", "18", "2.0", "00:00:02.0", "portal",
+                               "2026-12-16T00:30:00.000+01:00") +
+                          sent(3, 3, "7", "ZIEL", "19", "3.0", "00:00:03.0", "portal",
+                               "2026-12-17T08:00:00.000Z")}
+        << day << head + "16.12.2026;00:00:02.0;2.0;18;7;ZIEL;keine Antwort;\r\n";
+    const QByteArray archived = header() + sent(1, 1, "7", "ZIEL", "17", "1.0", "00:00:01.0") +
+                                sent(2, 1, "7", "START A-B", "17", "60.0", "00:00:51.0", "report");
+    QTest::newRow("archives first, a journal kept twice listed once, no reports")
+        << QByteArrayList{archived, archived,
+                          header(1, 1, 2) + failure(1, "7", "ZIEL", "17", "00:00:01.0", "x") +
+                              sent(3, 0, "7", "ZIEL", "17", "1.0", "00:00:01.0") +
+                              outcome(3, "confirmed")}
+        << day
+        << head + "16.12.2026;00:00:01.0;1.0;17;7;ZIEL;keine Antwort;\r\n"
+                  "16.12.2026;00:00:01.0;1.0;17;7;ZIEL;bestätigt;\r\n";
+}
+
+void TestJournal::exportCsv()
+{
+    QFETCH(QByteArrayList, journals);
+    QFETCH(QDate, date);
+    QFETCH(QByteArray, csv);
+    QCOMPARE(recordsCsv(journals.toVector(), date), csv);
+}
+
+QTEST_GUILESS_MAIN(TestJournal)
+#include "tst_journal.moc"
