@@ -62,16 +62,20 @@ void MainWindow::prepare_to_send(QString Startnummer, QString Zeitstring, QStrin
     QListWidgetItem *clockItem = topmostFreeClockItem();
     const bool deletes = Startnummer == QLatin1String("0");
     const ClockTime time = readClockTime(Zeitstring);
-    if (!time.complete && !deletes) {
+    // A record that failed its checksum may hold a wrong time: only "0" (delete) takes it.
+    const bool checksumWrong = clockItem && clockItem->data(ChecksumWrongRole).toBool();
+    if ((!time.complete || checksumWrong) && !deletes) {
         if (clockItem)
             clockItem->setText(Zeitstring);
         QMessageBox::information(this, tr("Hinweis"),
-                                 tr("keine gültige Zeit in der Zeile \"%1\"").arg(Zeitstring));
+                                 (checksumWrong ? tr("Prüfsumme falsch in der Zeile \"%1\"")
+                                                : tr("keine gültige Zeit in der Zeile \"%1\""))
+                                     .arg(Zeitstring));
         return;
     }
 
     const TimeValue value = timeValue(time, Zeitart);
-    if (time.complete && value.earlyStart && ui->msg_checkBox->isChecked())
+    if (time.complete && !checksumWrong && value.earlyStart && ui->msg_checkBox->isChecked())
         sendMessage(Startnummer, WP, Zeitstring);
     const QString type = reducedTimeType(Zeitart);
 
