@@ -1,5 +1,6 @@
 #include "app/logfile.h"
 #include "clock/clockrecords.h"
+#include "clocksimulator.h"
 #include "eventwindow.h"
 #include "modaldialogs.h"
 #include "testwindow.h"
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void lostPortComesBackByItself();
     void operatorsDisconnectIsNotUndone();
     void wrongChecksumIsMarkedAndNotSent();
+    void simulatedClockSpoilsRecordsOnCommand();
 };
 
 void TestClockLink::init()
@@ -528,6 +530,33 @@ void TestClockLink::wrongChecksumIsMarkedAndNotSent()
     QCOMPARE(ew.timeRecords().size(), 1);
     QCOMPARE(EventWindow::item(ew.timeRecords()[0], "ZEIT"), QString("50607.4"));
     QCOMPARE(EventWindow::item(ew.timeRecords()[0], "STARTNUMMER"), QString("17"));
+}
+
+// The clock simulator of the demonstration: records with their checksum, and on command one
+// with a wrong digit (marked) or one lost on the line (never listed).
+void TestClockLink::simulatedClockSpoilsRecordsOnCommand()
+{
+    ClockSimulator simulator;
+    QVERIFY(simulator.open());
+    simulator.setChecksums(true);
+    MainWindow window;
+    ModalDialogs dialogs;
+    dialogs.then(choosePort(simulator.lineName()));
+    window.findChild<QPushButton *>("connectButton")->click();
+    auto *list = window.findChild<QListWidget *>("UhrlistWidget");
+
+    simulator.take(QTime(10, 4, 55, 50));
+    simulator.take(QTime(10, 5, 1, 0), ClockSimulator::Fault::WrongDigit);
+    simulator.take(QTime(10, 5, 2, 0), ClockSimulator::Fault::Lost);
+    simulator.take(QTime(10, 5, 3, 0));
+    QVERIFY(waitUntil([&] { return list->count() == 3; }));
+    QTest::qWait(100);
+    QCOMPARE(entries(list), (QStringList{"10:04:55.05", "10:05:02.00", "10:05:03.00"})); // 01 -> 02
+    const QList<bool> marked{false, true, false};
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(list->item(row)->data(ChecksumWrongRole).toBool(), marked[row]);
+    QCOMPARE(simulator.recordsSent(), 3);
+    QCOMPARE(simulator.recordsLost(), 1);
 }
 
 QTEST_MAIN(TestClockLink)
