@@ -1,33 +1,137 @@
 #include "clock/clockrecords.h"
 
-QString clockLineFromRecord(QByteArray record, bool endedByCrLf)
+namespace {
+
+int hexDigitValue(char c)
 {
-    record.chop(2);
-    record.remove(0, endedByCrLf ? 3 : 1);
-    const int zero = record.indexOf('\0');
-    if (zero >= 0)
-        record.truncate(zero);
-    return QString::fromUtf8(record);
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }
 
-QStringList ClockRecordCutter::append(const QByteArray &bytes)
+quint16 byteSum(const char *bytes, int size)
+{
+    quint16 sum = 0;
+    for (int i = 0; i < size; ++i)
+        sum = quint16(sum + quint8(bytes[i]));
+    return sum;
+}
+
+// The checksum at the end of a record's text: its value, or -1 without TAB and four digits.
+int trailingChecksum(const QByteArray &text)
+{
+    const int tab = text.size() - 5;
+    if (tab < 0 || text.at(tab) != '\t')
+        return -1;
+    int value = 0;
+    for (int i = tab + 1; i < text.size(); ++i) {
+        const int digit = hexDigitValue(text.at(i));
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+QByteArray recordChecksum(const QByteArray &bytes)
+{
+    return QByteArray::number(byteSum(bytes.constData(), bytes.size()), 16)
+        .rightJustified(4, '0')
+        .toUpper();
+}
+
+ClockLine cutRecord(const QByteArray &record, bool endedByCrLf)
+{
+    ClockLine line;
+    line.record = record;
+    QByteArray text = record.left(record.size() - (endedByCrLf ? 2 : 1));
+    const int checksum = trailingChecksum(text);
+    if (checksum >= 0) {
+        text.chop(5);
+        line.checksumWrong = byteSum(text.constData(), text.size()) != checksum;
+    } else if (!endedByCrLf) {
+        text.chop(1);
+    }
+    text.remove(0, endedByCrLf ? 3 : 1);
+    const int zero = text.indexOf('\0');
+    if (zero >= 0)
+        text.truncate(zero);
+    line.text = QString::fromUtf8(text);
+    return line;
+}
+
+QString clockLineFromRecord(const QByteArray &record, bool endedByCrLf)
+{
+    return cutRecord(record, endedByCrLf).text;
+}
+
+QVector<ClockLine> ClockRecordCutter::append(const QByteArray &bytes)
 {
     int from = 0;
-    if (m_lastReadEndedWithCr && !bytes.isEmpty() && bytes.at(0) == '\n')
+    if (m_lateLfExpected && !bytes.isEmpty() && bytes.at(0) == '\n')
         from = 1;
     if (!bytes.isEmpty())
-        m_lastReadEndedWithCr = false;
+        m_lateLfExpected = false;
+    // Before the new bytes the buffer holds no CR, but perhaps a pending one at its end.
+    const int searchFrom = qMax(0, m_buffer.size() - 1);
     m_buffer.append(bytes.constData() + from, bytes.size() - from);
+    return cut(searchFrom, false);
+}
 
-    QStringList lines;
+QVector<ClockLine> ClockRecordCutter::flushPendingCr()
+{
+    if (!crPending())
+        return {};
+    m_lateLfExpected = true;
+    return cut(m_buffer.size() - 1, true);
+}
+
+QVector<ClockLine> ClockRecordCutter::cut(int searchFrom, bool crAtEndEndsRecord)
+{
+    QVector<ClockLine> lines;
     int start = 0;
-    for (int cr = m_buffer.indexOf('\r'); cr >= 0; cr = m_buffer.indexOf('\r', start)) {
-        const bool crLf = cr + 1 < m_buffer.size() && m_buffer.at(cr + 1) == '\n';
+    for (int cr = m_buffer.indexOf('\r', searchFrom); cr >= 0; cr = m_buffer.indexOf('\r', start)) {
+        const bool last = cr + 1 == m_buffer.size();
+        if (last && !crAtEndEndsRecord)
+            break;
+        const bool crLf = !last && m_buffer.at(cr + 1) == '\n';
         const int end = crLf ? cr + 2 : cr + 1;
-        lines << clockLineFromRecord(m_buffer.mid(start, end - start), crLf);
-        m_lastReadEndedWithCr = !crLf && end == m_buffer.size();
+        // Of an overlong record only its newest bytes are kept.
+        const int kept = qMax(start, cr - MaxRecordBytes);
+        ClockLine line = cutRecord(m_buffer.mid(kept, end - kept), crLf);
+        line.droppedBytes = kept - start;
+        if (start == 0) {
+            line.droppedBytes += m_droppedFromPending;
+            m_droppedFromPending = 0;
+        }
+        lines << line;
         start = end;
     }
     m_buffer.remove(0, start);
+    keepWithinLimit();
     return lines;
+}
+
+void ClockRecordCutter::keepWithinLimit()
+{
+    const int textSize = m_buffer.size() - (crPending() ? 1 : 0);
+    if (textSize <= MaxRecordBytes)
+        return;
+    const int drop = textSize - MaxRecordBytes;
+    m_buffer.remove(0, drop);
+    m_droppedFromPending += drop;
+}
+
+QStringList ClockRecordCutter::texts(const QVector<ClockLine> &lines)
+{
+    QStringList result;
+    for (const ClockLine &line : lines)
+        result << line.text;
+    return result;
 }

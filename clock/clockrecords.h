@@ -1,28 +1,71 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
+#include <QVector>
+#include <Qt>
+
+// Clock time list entries whose record failed its checksum carry `true` in this role: they
+// are shown, but not sent.
+constexpr int ChecksumWrongRole = Qt::UserRole + 10;
+
+// The most bytes a record may have before its record end; longer ones lose their oldest bytes.
+constexpr int MaxRecordBytes = 4096;
+
+// What one record of the clock became.
+struct ClockLine
+{
+    QString text;
+    // The record ended with TAB and four hexadecimal digits that are not the 16-bit sum of
+    // the bytes before the TAB.
+    bool checksumWrong = false;
+    QByteArray record;    // the bytes it was cut from, record end included
+    int droppedBytes = 0; // oldest bytes lost because the record ran over MaxRecordBytes
+};
 
 // Cuts the bytes the clock prints into clock lines. A record ends with CR LF or a lone CR;
 // every record becomes one line, in order, and bytes after the last record end are kept as
 // the start of the next record, also across closing and reopening the port.
+//
+// A CR that closes a read cannot be told apart yet: the LF of a CR LF may come with the next
+// read. Such a record waits (crPending()) until the next byte arrives or the caller decides
+// that the line has been quiet long enough (flushPendingCr()). So the same bytes give the same
+// lines however they are split into reads.
 class ClockRecordCutter
 {
 public:
     // Adds one read's bytes; returns the clock lines of the records they finished.
-    QStringList append(const QByteArray &bytes);
+    QVector<ClockLine> append(const QByteArray &bytes);
 
-    // Bytes of a record whose end has not arrived yet.
+    // The last record ended with a CR and nothing has followed it yet.
+    bool crPending() const { return m_buffer.endsWith('\r'); }
+    // No LF came in time: the pending record ended with a lone CR.
+    QVector<ClockLine> flushPendingCr();
+
+    // Bytes of a record whose end has not arrived yet (a pending CR included).
     const QByteArray &pending() const { return m_buffer; }
 
+    static QStringList texts(const QVector<ClockLine> &lines);
+
 private:
+    QVector<ClockLine> cut(int searchFrom, bool crAtEndEndsRecord);
+    void keepWithinLimit();
+
     QByteArray m_buffer;
-    // The last record ended with a CR that closed a read: an LF opening the next read is
-    // the second half of that CR LF, not a byte of the next record.
-    bool m_lastReadEndedWithCr = false;
+    int m_droppedFromPending = 0;
+    // A record was cut by its lone CR when the wait ran out: an LF opening the next read is
+    // the late second half of a CR LF, not a byte of the next record.
+    bool m_lateLfExpected = false;
 };
 
-// The clock line of one record that includes its record end. The clock prints three bytes
-// before the time of a CR LF record and one before that of a CR record; both lose their last
-// two bytes. The text is read as UTF-8 up to the first zero byte.
-QString clockLineFromRecord(QByteArray record, bool endedByCrLf);
+// Cuts one record, its record end included. The clock prints three bytes before the time of a
+// CR LF record and one before that of a CR record; a CR record also loses the byte before its
+// CR. A record whose text ends with TAB and four hexadecimal digits is checked against that
+// checksum, and its line ends before the TAB. The text is read as UTF-8 up to the first zero
+// byte.
+ClockLine cutRecord(const QByteArray &record, bool endedByCrLf);
+QString clockLineFromRecord(const QByteArray &record, bool endedByCrLf);
+
+// The four upper-case hexadecimal digits of the 16-bit sum of the bytes.
+QByteArray recordChecksum(const QByteArray &bytes);

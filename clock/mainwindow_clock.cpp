@@ -1,4 +1,4 @@
-// The clock link: port choice, connection and the clock line reader.
+// The clock link: port choice, connection, a lost port, and the clock line reader.
 #include "clock/comdialog.h"
 #include "dispatch/listmarks.h"
 #include "ui/mainwindow.h"
@@ -6,8 +6,53 @@
 
 #include <QBrush>
 #include <QMessageBox>
+#include <QPalette>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QTimer>
+
+namespace {
+
+// Several bytes' worth at 9600 baud (about 1 ms a byte), too short for anyone to notice.
+constexpr int RecordEndWaitMs = 50;
+
+// Errors after which the port delivers nothing more. A removed adapter reports a resource
+// error; a line whose other end has gone (a pseudo-terminal, some adapters) reports a read
+// error on every attempt, at once and for ever, which keeps a processor core busy.
+bool meansPortLost(QSerialPort::SerialPortError error)
+{
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+}
+
+void markChecksumWrong(QListWidgetItem *item)
+{
+    item->setData(ChecksumWrongRole, true);
+    item->setForeground(QBrush(Qt::red));
+    item->setToolTip(MainWindow::tr("Prüfsumme falsch"));
+}
+
+// A record's bytes for the log, in hexadecimal: they may hold anything.
+QString loggedBytes(const QByteArray &record)
+{
+    constexpr int shown = 100;
+    const QString hex = QString::fromLatin1(record.left(shown).toHex(' '));
+    return record.size() > shown ? hex + QStringLiteral(" … (%1 Bytes)").arg(record.size()) : hex;
+}
+
+} // namespace
+
+void MainWindow::connectClockLink()
+{
+    m_recordEndWait = new QTimer(this);
+    m_recordEndWait->setSingleShot(true);
+    m_recordEndWait->setInterval(RecordEndWaitMs);
+    connect(m_recordEndWait, &QTimer::timeout, this, &MainWindow::endRecordEndWait);
+    connect(m_serial, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) {
+                if (meansPortLost(error))
+                    noticePortLoss();
+            });
+}
 
 void MainWindow::on_actionCOMselect_triggered()
 {
@@ -37,17 +82,24 @@ void MainWindow::on_connectButton_clicked()
     openSerialPort();
 }
 
-void MainWindow::openSerialPort()
+bool MainWindow::openClockPort(const QString &name)
 {
-    m_serial->setPortName(ui->Comlabel->text());
+    m_serial->setPortName(name);
     m_serial->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
     m_serial->setDataBits(QSerialPort::Data8);
     m_serial->setParity(QSerialPort::NoParity);
     m_serial->setStopBits(QSerialPort::OneStop);
     m_serial->setFlowControl(QSerialPort::NoFlowControl);
-    if (m_serial->open(QIODevice::ReadWrite)) {
+    return m_serial->open(QIODevice::ReadWrite);
+}
+
+void MainWindow::openSerialPort()
+{
+    if (openClockPort(ui->Comlabel->text())) {
         ui->connectButton->setText(tr("verbunden"));
         ui->connectButton->setChecked(true);
+        m_portLost = false;
+        ui->Comlabel->setPalette(QPalette());
     } else {
         QMessageBox::critical(this, tr("COM Fehler"), m_serial->errorString());
     }
@@ -59,12 +111,97 @@ void MainWindow::closeSerialPort()
         m_serial->close();
 }
 
+void MainWindow::noticePortLoss()
+{
+    // This runs inside the port's own read handling, which must return before the port closes.
+    if (!m_serial->isOpen() || m_portLossQueued)
+        return;
+    m_portLossQueued = true;
+    m_portLossReason = m_serial->errorString();
+    QMetaObject::invokeMethod(this, &MainWindow::closeLostPort, Qt::QueuedConnection);
+}
+
+void MainWindow::closeLostPort()
+{
+    m_portLossQueued = false;
+    if (!m_serial->isOpen()) // the operator disconnected in the meantime
+        return;
+    m_serial->close();
+    m_portLost = true;
+    ui->connectButton->setText(tr("Uhr verbinden"));
+    ui->connectButton->setChecked(false);
+    QPalette lost = ui->Comlabel->palette();
+    lost.setColor(QPalette::WindowText, Qt::red);
+    ui->Comlabel->setPalette(lost);
+
+    const QString message =
+        tr("Verbindung zur Uhr an %1 verloren: %2").arg(m_serial->portName(), m_portLossReason);
+    qWarning().noquote() << message;
+    ui->statuslistWidget->insertItem(0, message);
+    // A port that comes back and goes again while the box is open gets no second one.
+    if (m_portLossBoxOpen)
+        return;
+    m_portLossBoxOpen = true;
+    QMessageBox::critical(this, tr("COM Fehler"), message);
+    m_portLossBoxOpen = false;
+}
+
+void MainWindow::lookForLostPort()
+{
+    // Opening is the test: port lists do not show every port that opens (pseudo-terminals,
+    // some adapters), and opening a missing device fails at once.
+    const QString name = m_serial->portName();
+    if (!openClockPort(name))
+        return;
+    m_portLost = false;
+    ui->Comlabel->setPalette(QPalette());
+    ui->connectButton->setText(tr("verbunden"));
+    ui->connectButton->setChecked(true);
+    const QString message = tr("Uhr an %1 wieder verbunden").arg(name);
+    qInfo().noquote() << message;
+    ui->statuslistWidget->insertItem(0, message);
+}
+
 void MainWindow::readData()
 {
-    const QStringList lines = m_receiveBuffer.append(m_serial->readAll());
+    const QByteArray bytes = m_serial->readAll();
+    if (bytes.isEmpty())
+        return;
+    showClockLines(m_receiveBuffer.append(bytes));
+    if (m_receiveBuffer.crPending())
+        m_recordEndWait->start();
+    else
+        m_recordEndWait->stop();
+}
+
+void MainWindow::endRecordEndWait()
+{
+    // Bytes that reached the driver in time count, however long the window was busy.
+    if (m_serial->isOpen())
+        m_serial->waitForReadyRead(0);
+    if (m_recordEndWait->isActive()) // they ended with a CR of their own
+        return;
+    showClockLines(m_receiveBuffer.flushPendingCr());
+}
+
+void MainWindow::showClockLines(const QVector<ClockLine> &lines)
+{
     if (lines.isEmpty())
         return;
-    ui->UhrlistWidget->addItems(lines);
+    for (const ClockLine &line : lines) {
+        auto *item = new QListWidgetItem(line.text);
+        if (line.droppedBytes > 0)
+            qWarning().noquote()
+                << tr("Uhr: Datensatz länger als %1 Bytes, die ersten %2 Bytes verworfen")
+                       .arg(MaxRecordBytes)
+                       .arg(line.droppedBytes);
+        if (line.checksumWrong) {
+            markChecksumWrong(item);
+            qWarning().noquote()
+                << tr("Uhr: Prüfsumme falsch im Datensatz %1").arg(loggedBytes(line.record));
+        }
+        ui->UhrlistWidget->addItem(item);
+    }
     ui->UhrlistWidget->setCurrentRow(0);
     ui->UhrlistWidget->item(0)->setBackground(QBrush(Qt::lightGray));
     ui->StartNrlineEdit->setFocus();
@@ -79,6 +216,8 @@ void MainWindow::on_UhrlistWidget_itemDoubleClicked(QListWidgetItem *listWidgetI
     // with the number then typed.
     if (isInFlight(listWidgetItem))
         markInFlight(moved, listWidgetItem->data(RecordIdRole).toULongLong());
+    if (listWidgetItem->data(ChecksumWrongRole).toBool())
+        markChecksumWrong(moved);
     list->insertItem(0, moved);
     list->repaint();
     delete list->takeItem(list->row(listWidgetItem));

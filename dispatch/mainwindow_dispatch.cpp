@@ -54,6 +54,8 @@ void MainWindow::prepare_to_send(QString Startnummer, QString Zeitstring, QStrin
     // The callers put the clock time to be sent on top of the waiting ones.
     QListWidgetItem *clockItem = topmostFreeClockItem();
     SendRequest request{Startnummer, Zeitstring, WP, Zeitart};
+    // A record that failed its checksum may hold a wrong time: only "0" (delete) takes it.
+    request.clockLineDamaged = clockItem && clockItem->data(ChecksumWrongRole).toBool();
     request.earlyStartReports = ui->msg_checkBox->isChecked();
     request.stageWatchOn = ui->WPStateButton->isChecked();
     const SendPlan plan = planSend(request);

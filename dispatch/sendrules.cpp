@@ -3,6 +3,34 @@
 #include <QStringList>
 #include <QTime>
 
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Two ASCII digits from `at` on, as a number; -1 otherwise.
+int twoDigits(const QString &text, int at)
+{
+    if (at + 1 >= text.size() || !isAsciiDigit(text.at(at)) || !isAsciiDigit(text.at(at + 1)))
+        return -1;
+    return (text.at(at).unicode() - '0') * 10 + (text.at(at + 1).unicode() - '0');
+}
+
+// The hour field before the first ":": two digits, one digit after a blank, or one digit at
+// the start of the line; -1 otherwise.
+int hourField(const QString &field)
+{
+    if (field.size() == 2 && field.at(0) == QLatin1Char(' ') && isAsciiDigit(field.at(1)))
+        return field.at(1).unicode() - '0';
+    if (field.size() == 1 && isAsciiDigit(field.at(0)))
+        return field.at(0).unicode() - '0';
+    return twoDigits(field, 0);
+}
+
+} // namespace
+
 ClockTime readClockTime(const QString &clockLine)
 {
     // A line with a one-digit hour has its window start at the beginning and end earlier.
@@ -20,8 +48,22 @@ ClockTime readClockTime(const QString &clockLine)
     time.hours = fields.value(0).toInt();
     time.minutes = fields.value(1).toInt();
     time.seconds = fields.value(2).toInt();
-    time.complete = colon >= 0 && point >= 0 && fields.size() >= 3 && !time.fraction.isEmpty() &&
-                    time.fraction.at(0).isDigit();
+
+    // Only digits in range make a time: line noise must not turn into a plausible one.
+    const int at = window.indexOf(QLatin1Char(':'));
+    if (colon < 0 || at < 0 || window.size() < at + 8)
+        return time;
+    const int hours = hourField(window.left(at));
+    const int minutes = twoDigits(window, at + 1);
+    const int seconds = twoDigits(window, at + 4);
+    time.complete = hours >= 0 && hours <= 23 && window.at(at + 3) == QLatin1Char(':') &&
+                    minutes >= 0 && minutes <= 59 && seconds >= 0 && seconds <= 59 &&
+                    window.at(at + 6) == QLatin1Char('.') && isAsciiDigit(window.at(at + 7));
+    if (time.complete) {
+        time.hours = hours;
+        time.minutes = minutes;
+        time.seconds = seconds;
+    }
     return time;
 }
 
@@ -51,7 +93,8 @@ TimeValue timeValue(const ClockTime &time, const QString &timeType)
         fraction = QStringLiteral("0");
     }
     // 64 bits: a line without a colon can hold a seven-digit "hour".
-    value.nettozeit = QString::number(3600LL * hours + 60LL * minutes + seconds) + QLatin1Char('.') + fraction;
+    value.nettozeit =
+        QString::number(3600LL * hours + 60LL * minutes + seconds) + QLatin1Char('.') + fraction;
     return value;
 }
 

@@ -10,8 +10,8 @@ struct ClockTime
     int minutes = 0;
     int seconds = 0;
     QString fraction;
-    // False for a line without ":", without a fraction digit or with fewer than three fields:
-    // such a line holds no time that could be sent.
+    // True only for hh:mm:ss.f in digits and in range (the hour may be one digit after a blank
+    // or at the start of the line). Any other line holds no time that could be sent.
     bool complete = false;
 };
 
@@ -23,7 +23,7 @@ QString reducedTimeType(const QString &timeType);
 // A clock time with the rule of its time type applied.
 struct TimeValue
 {
-    QString nettozeit;      // seconds since midnight, ".", fraction
+    QString nettozeit;       // seconds since midnight, ".", fraction
     bool earlyStart = false; // START A-B from second 50 on
 };
 

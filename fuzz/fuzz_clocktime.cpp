@@ -1,6 +1,8 @@
 // Turning a clock line into the time value sent to the portal, for every time type.
 #include "dispatch/sendrules.h"
 
+#include <QStringList>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -13,7 +15,8 @@ bool hasValueShape(const QString &value)
 {
     int at = value.startsWith(QLatin1Char('-')) ? 1 : 0;
     const int digits = at;
-    while (at < value.size() && value.at(at) >= QLatin1Char('0') && value.at(at) <= QLatin1Char('9'))
+    while (at < value.size() && value.at(at) >= QLatin1Char('0') &&
+           value.at(at) <= QLatin1Char('9'))
         ++at;
     return at > digits && at < value.size() && value.at(at) == QLatin1Char('.');
 }
@@ -31,6 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         if (qstrcmp(type, "START A-B") == 0 && !value.nettozeit.endsWith(QLatin1String(".0")))
             abort();
+        // A time taken as complete is a time of the day, to the tenth.
+        if (time.complete) {
+            const QStringList parts = value.nettozeit.split(QLatin1Char('.'));
+            bool whole = false;
+            const int seconds = parts.value(0).toInt(&whole);
+            if (!whole || seconds < 0 || seconds > 86399 || parts.size() != 2 ||
+                parts[1].size() != 1 || parts[1].at(0) < QLatin1Char('0') ||
+                parts[1].at(0) > QLatin1Char('9'))
+                abort();
+        }
     }
     return 0;
 }

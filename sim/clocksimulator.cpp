@@ -2,6 +2,8 @@
 
 #include "virtualserialline.h"
 
+#include "clock/clockrecords.h"
+
 ClockSimulator::ClockSimulator(QObject *parent) : QObject(parent)
 {
     m_pace.setSingleShot(true);
@@ -35,20 +37,32 @@ bool ClockSimulator::open(const QString &portName)
     return true;
 }
 
-QByteArray ClockSimulator::record(int number, const QTime &time)
+QByteArray ClockSimulator::record(int number, const QTime &time, bool withChecksum)
 {
-    const QString text = QStringLiteral("%1%2:%3:%4.%5\r\n")
+    const QString text = QStringLiteral("%1%2:%3:%4.%5")
                              .arg(number % 1000, 3, 10, QLatin1Char('0'))
                              .arg(time.hour(), 2, 10, QLatin1Char('0'))
                              .arg(time.minute(), 2, 10, QLatin1Char('0'))
                              .arg(time.second(), 2, 10, QLatin1Char('0'))
                              .arg(time.msec() / 10, 2, 10, QLatin1Char('0'));
-    return text.toLatin1();
+    QByteArray bytes = text.toLatin1();
+    if (withChecksum)
+        bytes += '\t' + recordChecksum(bytes);
+    return bytes + "\r\n";
 }
 
-void ClockSimulator::take(const QTime &time)
+QByteArray ClockSimulator::withWrongDigit(const QByteArray &record)
 {
-    m_queue.enqueue(time);
+    QByteArray spoilt = record;
+    const int secondsDigit = 3 + 7; // "001" + "hh:mm:s"
+    if (secondsDigit < spoilt.size())
+        spoilt[secondsDigit] = char('0' + (spoilt.at(secondsDigit) - '0' + 1) % 10);
+    return spoilt;
+}
+
+void ClockSimulator::take(const QTime &time, Fault fault)
+{
+    m_queue.enqueue({time, fault});
     if (!m_pace.isActive())
         sendNext();
 }
@@ -63,8 +77,16 @@ void ClockSimulator::sendNext()
 {
     if (m_queue.isEmpty())
         return;
-    const QTime time = m_queue.dequeue();
-    const QByteArray bytes = record(m_sent + 1, time);
+    const auto [time, fault] = m_queue.dequeue();
+    QByteArray bytes = record(m_sent + m_lost + 1, time, m_checksums);
+    if (fault == Fault::Lost) {
+        ++m_lost;
+        Q_EMIT recordLost(time, bytes);
+        m_pace.start(wireTimeMs(bytes.size()));
+        return;
+    }
+    if (fault == Fault::WrongDigit)
+        bytes = withWrongDigit(bytes);
     if (!m_noisy) {
         if (write(bytes)) {
             ++m_sent;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPair>
 #include <QQueue>
 #include <QRandomGenerator>
 #include <QSerialPort>
@@ -27,9 +28,14 @@ public:
     QString lineName() const { return m_lineName; }
     QString errorString() const { return m_error; }
 
-    void take(const QTime &time);
-    void takeNow() { take(QTime::currentTime()); }
+    // What the line does to a record: one digit of its time changed on the way (the checksum
+    // still that of the true time), or the record lost altogether.
+    enum class Fault { None, WrongDigit, Lost };
+
+    void take(const QTime &time, Fault fault = Fault::None);
+    void takeNow(Fault fault = Fault::None) { take(QTime::currentTime(), fault); }
     int recordsSent() const { return m_sent; }
+    int recordsLost() const { return m_lost; }
     int recordsWaiting() const { return m_queue.size(); }
 
     // A poor line: every record goes in random pieces, and now and then a burst of noise ending
@@ -40,12 +46,19 @@ public:
     // Bytes straight onto the line, unpaced (a burst, as a clock's memory being played out).
     bool writeRaw(const QByteArray &bytes) { return write(bytes); }
 
-    static QByteArray record(int number, const QTime &time);
+    // Records end with a TAB and the four-digit checksum (the 16-bit sum of the bytes before
+    // the TAB) ahead of their CR LF, as many timing printers print them.
+    void setChecksums(bool on) { m_checksums = on; }
+
+    static QByteArray record(int number, const QTime &time, bool withChecksum = false);
+    // The record with the last digit of its seconds changed.
+    static QByteArray withWrongDigit(const QByteArray &record);
     // Time one record of `bytes` bytes needs on the wire: 10 bits a byte at 9600 baud.
     static int wireTimeMs(int bytes) { return (bytes * 10 * 1000 + 9599) / 9600; }
 
 Q_SIGNALS:
     void recordSent(const QTime &time, const QByteArray &bytes);
+    void recordLost(const QTime &time, const QByteArray &bytes);
 
 private:
     void sendNext();
@@ -55,10 +68,12 @@ private:
     QSerialPort m_port;
     QString m_lineName;
     QString m_error;
-    QQueue<QTime> m_queue;
+    QQueue<QPair<QTime, Fault>> m_queue;
     QTimer m_pace;
     int m_sent = 0;
     bool m_noisy = false;
     QRandomGenerator m_random;
     int m_noiseSent = 0;
+    bool m_checksums = false;
+    int m_lost = 0;
 };

@@ -26,6 +26,7 @@ bool Demonstration::start(QString *error)
         *error = clock.errorString();
         return false;
     }
+    clock.setChecksums(true);
     window.setTimingServiceBase(standIn.timingServiceBase());
     window.show();
 

@@ -22,6 +22,10 @@ DemoPanel::DemoPanel(Demonstration &demo, QWidget *parent)
     ui->lineLabel->setText(tr("Uhrleitung: %1").arg(demo.clock.lineName()));
     ui->portalLabel->setText(tr("Portal und Zeitnahme: %1").arg(demo.standIn.timingServiceBase()));
     connect(ui->takeTimeButton, &QPushButton::clicked, this, [this] { m_demo.clock.takeNow(); });
+    connect(ui->wrongDigitButton, &QPushButton::clicked, this,
+            [this] { m_demo.clock.takeNow(ClockSimulator::Fault::WrongDigit); });
+    connect(ui->lostRecordButton, &QPushButton::clicked, this,
+            [this] { m_demo.clock.takeNow(ClockSimulator::Fault::Lost); });
     connect(ui->portalModeComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int index) { m_demo.standIn.setMode(modes[qBound(0, index, int(std::size(modes)) - 1)]); });
     connect(ui->autoClockCheckBox, &QCheckBox::toggled, this, [this](bool on) {

@@ -1,3 +1,7 @@
+#include "app/logfile.h"
+#include "clock/clockrecords.h"
+#include "clocksimulator.h"
+#include "eventwindow.h"
 #include "modaldialogs.h"
 #include "testwindow.h"
 #include "ui/mainwindow.h"
@@ -7,13 +11,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSerialPort>
+#include <QTimeEdit>
+#include <QTimer>
 #include <QtTest>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -44,14 +53,38 @@ QStringList entries(QListWidget *list)
     return texts;
 }
 
+// Processor time this process has used so far, in milliseconds.
+qint64 processorTimeMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+bool isRed(const QLabel *label)
+{
+    return label->palette().color(QPalette::WindowText) == QColor(Qt::red);
+}
+
 // The window with the clock connected on a fresh virtual serial line.
 struct ConnectedClock
 {
+    explicit ConnectedClock(VirtualSerialLine::Name name = VirtualSerialLine::Name::OfTheTerminal)
+        : line(name)
+    {
+        qInstallMessageHandler(logMessageHandler);
+    }
+    ~ConnectedClock() { qInstallMessageHandler(nullptr); }
+
+    ScratchDirectory dir; // for the file "log"
     VirtualSerialLine line;
     MainWindow window;
     ModalDialogs dialogs;
     QListWidget *clockList = window.findChild<QListWidget *>("UhrlistWidget");
     QPushButton *connectButton = window.findChild<QPushButton *>("connectButton");
+    QLabel *portLabel = window.findChild<QLabel *>("Comlabel");
+    QListWidget *statusList = window.findChild<QListWidget *>("statuslistWidget");
 
     bool connect()
     {
@@ -71,7 +104,7 @@ struct ConnectedClock
         for (const QByteArray &piece : pieces) {
             if (!line.write(piece))
                 return false;
-            QTest::qWait(40);
+            QTest::qWait(10);
         }
         return waitUntil([&] { return clockList->count() >= count; }, 5000);
     }
@@ -97,6 +130,13 @@ private Q_SLOTS:
     void unfinishedRecordSurvivesClosingThePort();
     void noiseThroughThePort();
     void doubleClickMovesEntryToTheTop();
+    void megabyteWithoutRecordEnd();
+
+    void lostPortIsShownAndLeftIdle();
+    void lostPortComesBackByItself();
+    void operatorsDisconnectIsNotUndone();
+    void wrongChecksumIsMarkedAndNotSent();
+    void simulatedClockSpoilsRecordsOnCommand();
 };
 
 void TestClockLink::init()
@@ -201,11 +241,25 @@ void TestClockLink::recordsThroughThePort_data()
 {
     QTest::addColumn<QList<QByteArray>>("pieces");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("record in three pieces") << QList<QByteArray>{"\x01\x02\x03" "12:3", "4:56.78", "\r\n"} << QStringList{"12:34:56.78"};
-    QTest::newRow("CR LF record") << QList<QByteArray>{"AB 14:03:27.41\r\n"} << QStringList{"14:03:27.41"};
-    QTest::newRow("lone CR record") << QList<QByteArray>{"A14:03:27.41\r"} << QStringList{"14:03:27.4"};
-    QTest::newRow("CR LF split across reads") << QList<QByteArray>{"ABC14:03:27.41\r", "\nDEF14:03:28.00\r\n"} << QStringList{"BC14:03:27.4", "14:03:28.00"};
-    QTest::newRow("two records in one write") << QList<QByteArray>{"ABC10:00:00.11\r\nDEF10:00:01.22\r\n"} << QStringList{"10:00:00.11", "10:00:01.22"};
+    QTest::newRow("record in three pieces") << QList<QByteArray>{"\x01\x02\x03"
+                                                                 "12:3",
+                                                                 "4:56.78", "\r\n"}
+                                            << QStringList{"12:34:56.78"};
+    QTest::newRow("CR LF record") << QList<QByteArray>{"AB 14:03:27.41\r\n"}
+                                  << QStringList{"14:03:27.41"};
+    QTest::newRow("lone CR record")
+        << QList<QByteArray>{"A14:03:27.41\r"} << QStringList{"14:03:27.4"};
+    QTest::newRow("CR LF split across reads")
+        << QList<QByteArray>{"ABC14:03:27.41\r", "\nDEF14:03:28.00\r\n"}
+        << QStringList{"14:03:27.41", "14:03:28.00"};
+    QTest::newRow("lone CR record, then the next")
+        << QList<QByteArray>{"A14:03:27.41\r", "B14:03:28.00\r"}
+        << QStringList{"14:03:27.4", "14:03:28.0"};
+    QTest::newRow("right checksum")
+        << QList<QByteArray>{"ABC14:03:27.41\t02FE\r\n"} << QStringList{"14:03:27.41"};
+    QTest::newRow("two records in one write")
+        << QList<QByteArray>{"ABC10:00:00.11\r\nDEF10:00:01.22\r\n"}
+        << QStringList{"10:00:00.11", "10:00:01.22"};
     QByteArray ten;
     QStringList tenLines;
     for (int i = 0; i < 10; ++i) {
@@ -305,11 +359,204 @@ void TestClockLink::doubleClickMovesEntryToTheTop()
     QCOMPARE(entries(list), (QStringList{"10:00:03.00", "10:00:01.00", "10:00:02.00"}));
     QCOMPARE(list->currentRow(), 0);
     QCOMPARE(list->item(0)->background().style(), Qt::NoBrush);
-    QCOMPARE(list->item(1)->background().color(), QColor(Qt::lightGray)); // the mark stays with its entry
+    QCOMPARE(list->item(1)->background().color(),
+             QColor(Qt::lightGray)); // the mark stays with its entry
 
     doubleClick(list, 1);
     QCOMPARE(entries(list), (QStringList{"10:00:01.00", "10:00:03.00", "10:00:02.00"}));
     QCOMPARE(list->item(0)->background().style(), Qt::NoBrush);
+}
+
+// A line that never ends its record keeps only its newest bytes, says how many it dropped,
+// and the window goes on answering while the flood comes in.
+void TestClockLink::megabyteWithoutRecordEnd()
+{
+    ConnectedClock clock;
+    QVERIFY(clock.connect());
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestGapMs = qMax(longestGapMs, sinceTick.restart()); });
+    sinceTick.start();
+    tick.start(20);
+
+    const int megabyte = 1 << 20;
+    QVERIFY(clock.line.write(QByteArray(megabyte, 'x')));
+    QVERIFY(clock.send({"\r\n"}, 1));
+    clock.clockList->repaint();
+    QTest::qWait(50);
+    tick.stop();
+
+    QCOMPARE(clock.clockList->count(), 1);
+    QCOMPARE(clock.clockList->item(0)->text(), QString(MaxRecordBytes - 3, 'x'));
+    const QString log = clock.dir.logText();
+    QCOMPARE(log.count("verworfen"), 1);
+    QVERIFY2(log.contains(QString::number(megabyte - MaxRecordBytes) + " Bytes verworfen"),
+             qPrintable(log));
+    QVERIFY2(longestGapMs < 1000, qPrintable(QString::number(longestGapMs)));
+}
+
+// The adapter goes away while connected: every sign of it is there, once, and the program
+// does not spin on the dead port.
+void TestClockLink::lostPortIsShownAndLeftIdle()
+{
+    ConnectedClock clock(VirtualSerialLine::Name::Lasting);
+    QVERIFY(clock.connect());
+    QVERIFY(!isRed(clock.portLabel));
+    clock.line.unplug();
+
+    QVERIFY(waitUntil([&] { return clock.dialogs.seen.size() == 2; }, 5000));
+    QVERIFY(!clock.connectButton->isChecked());
+    QCOMPARE(clock.connectButton->text(), QString("Uhr verbinden"));
+    QVERIFY(!clock.window.findChild<QSerialPort *>()->isOpen());
+    QVERIFY(isRed(clock.portLabel));
+    QCOMPARE(clock.portLabel->text(), clock.line.portName());
+    QCOMPARE(clock.dialogs.seen[1].title, QString("COM Fehler"));
+    const QString said = clock.dialogs.seen[1].text;
+    QVERIFY2(said.startsWith("Verbindung zur Uhr an " + clock.line.portName() + " verloren: "),
+             qPrintable(said));
+    QCOMPARE(clock.statusList->count(), 1);
+    QCOMPARE(clock.statusList->item(0)->text(), said);
+    QCOMPARE(clock.dir.logText().count(" Warning: " + said + "\n"), 1);
+
+    // Nothing reads the dead port any more, and the processor rests.
+    int readFailures = 0;
+    QObject::connect(clock.window.findChild<QSerialPort *>(), &QSerialPort::errorOccurred,
+                     [&](QSerialPort::SerialPortError error) {
+                         readFailures +=
+                             error == QSerialPort::ReadError || error == QSerialPort::ResourceError;
+                     });
+    const qint64 before = processorTimeMs();
+    QTest::qWait(3000);
+    const qint64 used = processorTimeMs() - before;
+    QCOMPARE(readFailures, 0);
+    QVERIFY2(used < 150, qPrintable(QStringLiteral("%1 ms of processor time in 3 s").arg(used)));
+    QCOMPARE(clock.dialogs.seen.size(), 2); // the box came once
+    QVERIFY(!clock.connectButton->isChecked());
+}
+
+// The adapter is plugged in again under its name: the link comes back by itself, with the
+// start of a record that was on its way when the line went.
+void TestClockLink::lostPortComesBackByItself()
+{
+    ConnectedClock clock(VirtualSerialLine::Name::Lasting);
+    QVERIFY(clock.connect());
+    QVERIFY(clock.line.write("ABC10:0"));
+    QTest::qWait(100);
+    clock.line.unplug();
+    QVERIFY(waitUntil([&] { return clock.dialogs.seen.size() == 2; }, 5000));
+    QTest::qWait(1200); // a tick or so with nothing to find
+
+    QVERIFY(clock.line.plugIn());
+    QVERIFY(waitUntil([&] { return clock.connectButton->isChecked(); }, 5000));
+    QCOMPARE(clock.connectButton->text(), QString("verbunden"));
+    QVERIFY(!isRed(clock.portLabel));
+    const QString back = "Uhr an " + clock.line.portName() + " wieder verbunden";
+    QCOMPARE(clock.statusList->count(), 2);
+    QCOMPARE(clock.statusList->item(0)->text(), back);
+    QCOMPARE(clock.dir.logText().count(" Info: " + back + "\n"), 1);
+    QCOMPARE(clock.dialogs.seen.size(), 2);
+
+    QVERIFY(clock.send({"0:01.22\r\n"}, 1));
+    QCOMPARE(entries(clock.clockList), QStringList{"10:00:01.22"});
+}
+
+void TestClockLink::operatorsDisconnectIsNotUndone()
+{
+    ConnectedClock clock(VirtualSerialLine::Name::Lasting);
+    QVERIFY(clock.connect());
+    clock.connectButton->click();
+    QTest::qWait(1500); // past a tick
+    QVERIFY(!clock.connectButton->isChecked());
+    QVERIFY(!clock.window.findChild<QSerialPort *>()->isOpen());
+    QVERIFY(!isRed(clock.portLabel));
+    QCOMPARE(clock.statusList->count(), 0);
+    QCOMPARE(clock.dialogs.seen.size(), 1); // the port choice only
+}
+
+// A record whose checksum does not match is listed, marked and logged, but only a start
+// number "0" takes it; the time from the printer strip goes in by hand.
+void TestClockLink::wrongChecksumIsMarkedAndNotSent()
+{
+    VirtualSerialLine line;
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.select(3, "ZIEL");
+    ew.dialogs.then(choosePort(line.portName()));
+    ew.window.findChild<QPushButton *>("connectButton")->click();
+    QVERIFY(ew.window.findChild<QPushButton *>("connectButton")->isChecked());
+
+    QVERIFY(line.write("ABC14:03:28.41\t02FE\r\n")); // printed as 14:03:27.41
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }, 5000));
+    QListWidgetItem *item = ew.clockList->item(0);
+    QCOMPARE(item->text(), QString("14:03:28.41"));
+    QVERIFY(item->data(ChecksumWrongRole).toBool());
+    QCOMPARE(item->foreground().color(), QColor(Qt::red));
+    QCOMPARE(item->toolTip(), QString("Prüfsumme falsch"));
+    QVERIFY2(ew.dir.logText().contains("Prüfsumme falsch im Datensatz 41 42 43 31 34 3a 30 33 3a "
+                                       "32 38 2e 34 31 09 30 32 46 45 0d 0a\n"),
+             qPrintable(ew.dir.logText()));
+
+    // Moved by double-click, it stays marked.
+    ew.clockList->addItem("14:03:29.00");
+    ew.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ew.window));
+    doubleClick(ew.clockList, 1);
+    doubleClick(ew.clockList, 1);
+    QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:28.41", "14:03:29.00"}));
+    QVERIFY(ew.clockList->item(0)->data(ChecksumWrongRole).toBool());
+    QCOMPARE(ew.clockList->item(0)->toolTip(), QString("Prüfsumme falsch"));
+    QVERIFY(!ew.clockList->item(1)->data(ChecksumWrongRole).toBool());
+
+    ew.confirm("17");
+    QCOMPARE(ew.dialogs.seen.size(), 2);
+    QCOMPARE(ew.dialogs.seen[1].title, QString("Hinweis"));
+    QVERIFY2(ew.dialogs.seen[1].text.contains("\"14:03:28.41\""),
+             qPrintable(ew.dialogs.seen[1].text));
+    QCOMPARE(ew.clockList->count(), 2);
+
+    ew.confirm("0");
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:29.00"});
+    QCOMPARE(ew.sentList->item(0)->text(), QString("gelöscht | 14:03:28.41"));
+
+    ew.dialogs.then([](QWidget *modal) {
+        modal->findChild<QTimeEdit *>("timeEdit")->setTime(QTime(14, 3, 27, 410));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    ew.window.findChild<QPushButton *>("pushButton")->click();
+    ew.confirm("17");
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
+    QCOMPARE(ew.timeRecords().size(), 1);
+    QCOMPARE(EventWindow::item(ew.timeRecords()[0], "ZEIT"), QString("50607.4"));
+    QCOMPARE(EventWindow::item(ew.timeRecords()[0], "STARTNUMMER"), QString("17"));
+}
+
+// The clock simulator of the demonstration: records with their checksum, and on command one
+// with a wrong digit (marked) or one lost on the line (never listed).
+void TestClockLink::simulatedClockSpoilsRecordsOnCommand()
+{
+    ClockSimulator simulator;
+    QVERIFY(simulator.open());
+    simulator.setChecksums(true);
+    MainWindow window;
+    ModalDialogs dialogs;
+    dialogs.then(choosePort(simulator.lineName()));
+    window.findChild<QPushButton *>("connectButton")->click();
+    auto *list = window.findChild<QListWidget *>("UhrlistWidget");
+
+    simulator.take(QTime(10, 4, 55, 50));
+    simulator.take(QTime(10, 5, 1, 0), ClockSimulator::Fault::WrongDigit);
+    simulator.take(QTime(10, 5, 2, 0), ClockSimulator::Fault::Lost);
+    simulator.take(QTime(10, 5, 3, 0));
+    QVERIFY(waitUntil([&] { return list->count() == 3; }));
+    QTest::qWait(100);
+    QCOMPARE(entries(list), (QStringList{"10:04:55.05", "10:05:02.00", "10:05:03.00"})); // 01 -> 02
+    const QList<bool> marked{false, true, false};
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(list->item(row)->data(ChecksumWrongRole).toBool(), marked[row]);
+    QCOMPARE(simulator.recordsSent(), 3);
+    QCOMPARE(simulator.recordsLost(), 1);
 }
 
 QTEST_MAIN(TestClockLink)

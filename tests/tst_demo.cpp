@@ -134,7 +134,7 @@ void TestDemo::clockRecordsReachTheReader()
     ClockRecordCutter cutter;
     QStringList lines;
     QVERIFY(waitUntil([&] {
-        lines += cutter.append(port.readAll());
+        lines += ClockRecordCutter::texts(cutter.append(port.readAll()));
         return lines.size() == times.size();
     }));
     QCOMPARE(lines, (QStringList{"10:04:55.05", "09:00:00.00", "23:59:59.99"}));

@@ -49,7 +49,12 @@ void TestSendRules::timeValues_data()
     QTest::newRow("one-digit hour") << "9:05:12.3" << "ZIEL" << "32712.3" << false;
     QTest::newRow("text before the time") << "Kanal 1 10:04:55.05" << "ZIEL" << "36295.0" << false;
     QTest::newRow("START A-B only when exact") << "10:04:55.0" << "START a-b" << "36295.0" << false;
-    QTest::newRow("a field that is no number counts 0") << "1x:04:55.0" << "ZIEL" << "295.0" << false;
+    // clang-format off
+    QTest::newRow("earliest time of the day") << "00:00:00.0" << "ZIEL" << "0.0" << false;
+    QTest::newRow("latest time of the day") << "23:59:59.9" << "ZIEL" << "86399.9" << false;
+    QTest::newRow("one-digit hour after a blank") << "001 9:05:12.30" << "ZIEL" << "32712.3" << false;
+    QTest::newRow("one-digit hour after a blank, START A-B") << " 9:59:52.3" << "START A-B" << "36000.0" << true;
+    // clang-format on
 }
 
 void TestSendRules::timeValues()
@@ -82,6 +87,28 @@ void TestSendRules::incompleteClockLines_data()
     QTest::newRow("point without digit") << "14:03:27.";
     QTest::newRow("two fields") << "14:03.4";
     QTest::newRow("fraction outside the window") << "Zeit 14:03:27 .4";
+    // Line noise and bad records: only digits in range make a time.
+    QTest::newRow("letter in the minutes") << "12:3t:56.78";
+    QTest::newRow("letter in the hours") << "x2:34:56.78";
+    QTest::newRow("letter in the hours, one digit") << "1x:04:55.0";
+    QTest::newRow("letter in the seconds") << "12:34:5o.78";
+    QTest::newRow("fraction no digit") << "12:34:56.x8";
+    QTest::newRow("hour 99") << "99:00:00.00";
+    QTest::newRow("hour 24") << "24:00:00.0";
+    QTest::newRow("minute 99") << "12:99:00.00";
+    QTest::newRow("minute 60") << "12:60:00.0";
+    QTest::newRow("second 60") << "12:00:60.0";
+    QTest::newRow("negative minutes") << "11:-4:00.00";
+    QTest::newRow("blank seconds") << "12:34:  .56";
+    QTest::newRow("one-digit seconds") << "12:34: 6.56";
+    QTest::newRow("one-digit minutes") << "12: 4:56.56";
+    QTest::newRow("one-digit hour after a letter") << "X9:05:12.3";
+    QTest::newRow("one-digit hour after a tab") << "\t9:05:12.3";
+    QTest::newRow("plus sign for a digit") << "+9:05:12.3";
+    QTest::newRow("digits of another script")
+        << QString::fromUtf8("\xd9\xa1\xd9\xa2:05:12.3"); // Arabic-Indic 12
+    QTest::newRow("colon at the start") << ":05:12.3";
+    QTest::newRow("point for the second colon") << "12:05.12.3";
 }
 
 void TestSendRules::incompleteClockLines()

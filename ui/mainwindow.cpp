@@ -20,6 +20,7 @@ MainWindow::MainWindow(QWidget *parent)
         setWindowIcon(QIcon(iconFile));
 
     connect(m_serial, &QSerialPort::readyRead, this, &MainWindow::readData);
+    connectClockLink();
     connect(&m_worker, &Worker::checkFinished, this, &MainWindow::checkurl_success);
     connect(&m_worker, &Worker::checkFailed, this, &MainWindow::checkurl_failed);
     connect(&m_worker, &Worker::postFailed, this, &MainWindow::post_failed);
@@ -48,6 +49,8 @@ void MainWindow::setTimingServiceBase(const QString &base)
 
 void MainWindow::timerEvent(QTimerEvent *)
 {
+    if (m_portLost)
+        lookForLostPort();
     if (ui->portallabel->text().contains(QLatin1String("http")))
         checkurl();
     if (ui->WPStateButton->isChecked())

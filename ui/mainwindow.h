@@ -14,6 +14,7 @@
 class QListWidgetItem;
 
 class QSerialPort;
+class QTimer;
 class QTimerEvent;
 
 namespace Ui {
@@ -80,11 +81,24 @@ private:
     void showPortalStatusBox(int status, const QString &body);
     bool isStaleAddressCheck(QNetworkReply *reply) const;
     void updateResendAllAction();
+    // Clock link: the wait for an LF after a CR, a lost port and looking for it again.
+    void connectClockLink();
+    bool openClockPort(const QString &name);
+    void showClockLines(const QVector<ClockLine> &lines);
+    void endRecordEndWait();
+    void noticePortLoss();
+    void closeLostPort();
+    void lookForLostPort();
 
     int m_timerId = 0;
     Ui::MainWindow *ui;
     QSerialPort *m_serial;
     ClockRecordCutter m_receiveBuffer;
+    QTimer *m_recordEndWait = nullptr;
+    QString m_portLossReason;
+    bool m_portLossQueued = false;
+    bool m_portLost = false; // by the port itself, not by the operator: looked for on each tick
+    bool m_portLossBoxOpen = false;
     QString m_eventAddress;
     QString m_apiKey;
     QString m_eventDirectory;

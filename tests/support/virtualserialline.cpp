@@ -1,6 +1,7 @@
 #include "virtualserialline.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,32 +9,72 @@
 #include <termios.h>
 #include <unistd.h>
 
-VirtualSerialLine::VirtualSerialLine()
+VirtualSerialLine::VirtualSerialLine(Name name)
+{
+    if (name == Name::Lasting) {
+        m_linkDir = std::make_unique<QTemporaryDir>();
+        m_portName = m_linkDir->filePath(QStringLiteral("uhr"));
+    }
+    openTerminal();
+}
+
+VirtualSerialLine::~VirtualSerialLine()
+{
+    closeTerminal();
+}
+
+bool VirtualSerialLine::openTerminal()
 {
     // Non-blocking: the program reads on the same thread, so a full line must not block.
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (m_master < 0)
-        return;
+        return false;
     if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
         ::close(m_master);
         m_master = -1;
-        return;
+        return false;
     }
-    m_portName = QString::fromLocal8Bit(ptsname(m_master));
-    m_slaveKeeper = ::open(ptsname(m_master), O_RDWR | O_NOCTTY);
+    const QByteArray terminal = ptsname(m_master);
+    m_slaveKeeper = ::open(terminal.constData(), O_RDWR | O_NOCTTY);
     termios settings{};
     if (m_slaveKeeper >= 0 && tcgetattr(m_slaveKeeper, &settings) == 0) {
         cfmakeraw(&settings);
         tcsetattr(m_slaveKeeper, TCSANOW, &settings);
     }
+    if (!m_linkDir) {
+        m_portName = QString::fromLocal8Bit(terminal);
+        return true;
+    }
+    if (::symlink(terminal.constData(), QFile::encodeName(m_portName).constData()) != 0) {
+        closeTerminal();
+        return false;
+    }
+    return true;
 }
 
-VirtualSerialLine::~VirtualSerialLine()
+void VirtualSerialLine::closeTerminal()
 {
+    // The name goes first, so that nothing opens a terminal that another test gets next.
+    if (m_linkDir)
+        ::unlink(QFile::encodeName(m_portName).constData());
     if (m_slaveKeeper >= 0)
         ::close(m_slaveKeeper);
     if (m_master >= 0)
         ::close(m_master);
+    m_slaveKeeper = -1;
+    m_master = -1;
+}
+
+void VirtualSerialLine::unplug()
+{
+    closeTerminal();
+}
+
+bool VirtualSerialLine::plugIn()
+{
+    if (!m_linkDir || isOpen())
+        return false;
+    return openTerminal();
 }
 
 bool VirtualSerialLine::write(const QByteArray &bytes)

@@ -2,13 +2,20 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 // A pseudo-terminal pair standing in for the clock's serial line (Linux test code only): the
 // program opens portName() with a real QSerialPort, the test writes the clock's bytes.
 class VirtualSerialLine
 {
 public:
-    VirtualSerialLine();
+    enum class Name {
+        OfTheTerminal, // the pseudo-terminal's own device name
+        Lasting,       // a link of its own that can point at a new pseudo-terminal later
+    };
+    explicit VirtualSerialLine(Name name = Name::OfTheTerminal);
     ~VirtualSerialLine();
     VirtualSerialLine(const VirtualSerialLine &) = delete;
     VirtualSerialLine &operator=(const VirtualSerialLine &) = delete;
@@ -17,7 +24,17 @@ public:
     QString portName() const { return m_portName; }
     bool write(const QByteArray &bytes);
 
+    // The line goes away as an unplugged adapter does: the name leads nowhere, and the
+    // program's open port reads nothing more.
+    void unplug();
+    // A new pseudo-terminal under the same lasting name, as an adapter plugged in again.
+    bool plugIn();
+
 private:
+    bool openTerminal();
+    void closeTerminal();
+
+    std::unique_ptr<QTemporaryDir> m_linkDir;
     int m_master = -1;
     int m_slaveKeeper = -1; // keeps the line up while the program has the port closed
     QString m_portName;
