@@ -3,11 +3,13 @@
 #include "online/portalprotocol.h"
 #include "online/timingservice.h"
 #include "ui/mainwindow.h"
+#include "ui/noticebox.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
 #include <QMessageBox>
 #include <QNetworkReply>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -33,7 +35,8 @@ void MainWindow::sendData(QString Startnummer, QString nettozeit, QString WP, QS
     auto *entry = new QListWidgetItem(sentTimesEntry(Zeitart, Startnummer, Zeitstring));
     ui->SendlistWidget->insertItem(0, entry);
 
-    PortalRecord record = m_recordToSend.value_or(PortalRecord{Startnummer, WP, Zeitart, Zeitstring});
+    PortalRecord record =
+        m_recordToSend.value_or(PortalRecord{Startnummer, WP, Zeitart, Zeitstring});
     record.sentItem = entry;
     reply->setProperty("record", m_portalRecords.add(record));
 }
@@ -130,9 +133,12 @@ void MainWindow::post_failed(QNetworkReply *reply)
 
 void MainWindow::sendTime(QString Startnummer, QString nettozeit, QString WP, QString Zeitart)
 {
+    if (m_timingServiceBase.isEmpty())
+        return;
     const QString store = m_timingServiceBase + QStringLiteral("/api/store");
     if (Zeitart == QLatin1String("START")) {
-        m_worker.mypost(store, startTimeBody(m_eventDirectory, m_apiKey, WP, Startnummer, nettozeit));
+        m_worker.mypost(store,
+                        startTimeBody(m_eventDirectory, m_apiKey, WP, Startnummer, nettozeit));
     } else if (Zeitart == QLatin1String("ZIEL")) {
         qInfo() << finishTimeLogBody(m_eventDirectory, WP, Startnummer, nettozeit);
         m_worker.put(store, finishTimeBody(m_eventDirectory, m_apiKey, WP, Startnummer, nettozeit));
@@ -141,6 +147,8 @@ void MainWindow::sendTime(QString Startnummer, QString nettozeit, QString WP, QS
 
 void MainWindow::checkaccess()
 {
+    if (m_timingServiceBase.isEmpty())
+        return;
     m_worker.accesscheck(m_timingServiceBase + QStringLiteral("/api/check"),
                          accessCheckBody(m_eventDirectory));
 }
@@ -155,6 +163,8 @@ void MainWindow::put_success(QNetworkReply *reply)
 
 void MainWindow::updateWpState()
 {
+    if (m_timingServiceBase.isEmpty())
+        return;
     std::optional<QString> cursor;
     if (ui->returnListWidget->count() > 0) {
         cursor = ui->returnListWidget->item(0)->data(Qt::DecorationRole).toString();
@@ -166,6 +176,17 @@ void MainWindow::updateWpState()
 
 void MainWindow::on_WPStateButton_toggled(bool)
 {
+    if (ui->WPStateButton->isChecked() && m_timingServiceBase.isEmpty()) {
+        {
+            // Unchecked quietly: the button keeps its text, the log gets no "not checked".
+            const QSignalBlocker quiet(ui->WPStateButton);
+            ui->WPStateButton->setChecked(false);
+        }
+        showNotice(this, tr("Kein Zeitnahmedienst eingestellt: WP Status braucht seine Adresse. "
+                            "Sie wird unter \"Veranstaltungsdaten\" eingetragen oder mit einer "
+                            "Konfiguration (\"Zeitnahmedienst\") geladen."));
+        return;
+    }
     if (ui->WPStateButton->isChecked()) {
         ui->WPStateButton->setText(tr("Status verbunden"));
         qInfo("checked");

@@ -12,7 +12,9 @@
 const QString Demonstration::stage = QStringLiteral("1");
 const QString Demonstration::firstTimeType = QStringLiteral("START Rundkurs");
 
-Demonstration::Demonstration() : standIn(QStringLiteral("rallye-demo"), QStringLiteral("demo-key")) {}
+Demonstration::Demonstration() : standIn(QStringLiteral("rallye-demo"), QStringLiteral("demo-key"))
+{
+}
 
 bool Demonstration::start(QString *error)
 {
@@ -26,7 +28,6 @@ bool Demonstration::start(QString *error)
         *error = clock.errorString();
         return false;
     }
-    window.setTimingServiceBase(standIn.timingServiceBase());
     window.show();
 
     // The event, as an organiser's ".konf" file would bring it.
@@ -38,6 +39,7 @@ bool Demonstration::start(QString *error)
         settings.setValue(QStringLiteral("ApiKey"), standIn.apiKey());
         settings.setValue(QStringLiteral("WP"), stage);
         settings.setValue(QStringLiteral("Zeitart"), firstTimeType);
+        settings.setValue(QStringLiteral("Zeitnahmedienst"), standIn.timingServiceBase());
     }
     loadEvent();
 
