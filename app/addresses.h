@@ -17,9 +17,7 @@ inline const QString portalAdac = QStringLiteral("https://online.adac-motorsport
 
 // The worked example of the help text: an event on the TW-Sportsoft portal.
 inline const QString exampleEventDirectory = QStringLiteral("rallye-musterstadt-2026");
-inline const QString exampleEventAddress = portalTwSportsoft + exampleEventDirectory + QStringLiteral("/");
-
-// The maker's timing service: scheme and host, no path; the same for every event.
-inline const QString timingService = QStringLiteral("https://zeitnahme.zeitlotse.de");
+inline const QString exampleEventAddress =
+    portalTwSportsoft + exampleEventDirectory + QStringLiteral("/");
 
 } // namespace Addresses

@@ -20,6 +20,7 @@ Konfiguration readKonfiguration(const QString &file)
     konfiguration.apiKey = readText(settings, "ApiKey");
     konfiguration.wp = readText(settings, "WP");
     konfiguration.zeitart = readText(settings, "Zeitart");
+    konfiguration.timingService = readText(settings, "Zeitnahmedienst");
     return konfiguration;
 }
 
@@ -31,5 +32,11 @@ void writeKonfiguration(const QString &file, const Konfiguration &konfiguration)
     settings.setValue(QStringLiteral("ApiKey"), konfiguration.apiKey);
     settings.setValue(QStringLiteral("WP"), konfiguration.wp);
     settings.setValue(QStringLiteral("Zeitart"), konfiguration.zeitart);
+    // Written only when set, so files stay as older installations write them; a key left from
+    // an earlier save would bring back an address the operator has since cleared.
+    if (konfiguration.timingService.isEmpty())
+        settings.remove(QStringLiteral("Zeitnahmedienst"));
+    else
+        settings.setValue(QStringLiteral("Zeitnahmedienst"), konfiguration.timingService);
     settings.sync();
 }

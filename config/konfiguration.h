@@ -11,8 +11,11 @@ struct Konfiguration
     QString apiKey;
     QString wp;
     QString zeitart;
+    // "Zeitnahmedienst": scheme and host of the timing service; written only when set.
+    QString timingService;
 };
 
 Konfiguration readKonfiguration(const QString &file);
-// Keys of an existing file that are not written here stay in it.
+// Keys of an existing file that are not written here stay in it; "Zeitnahmedienst" always
+// follows `timingService`.
 void writeKonfiguration(const QString &file, const Konfiguration &konfiguration);

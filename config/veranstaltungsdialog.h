@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/eventdata.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -7,7 +9,8 @@ namespace Ui {
 class veranstaltungsdialog;
 }
 
-// Asks for the portal, the event's directory on it and the event's API key.
+// Asks for the portal, the event's directory on it, the event's API key and the timing
+// service's address.
 class veranstaltungsdialog : public QDialog
 {
     Q_OBJECT
@@ -15,15 +18,20 @@ public:
     explicit veranstaltungsdialog(QWidget *parent = nullptr);
     ~veranstaltungsdialog() override;
 
-    QString server() const;
-    QString verzeichnis() const;
-    QString apikey() const;
-    void setServer(const QString &text);
-    void setVerzeichnis(const QString &text);
-    void setApikey(const QString &text);
+    // A portal base that is none of the presets becomes an extra item, selected.
+    void setEventData(const EventData &given);
+    EventData eventData() const;
+
+public Q_SLOTS:
+    // Closes the dialog only when no address in it would carry the API key in clear.
+    void accept() override;
 
 private:
     void retranslate();
 
     Ui::veranstaltungsdialog *ui;
+    // The line shows the timing service without user and password; untouched, it stands for
+    // the address as it was given.
+    QString m_timingServiceBase;
+    QString m_shownTimingService;
 };

@@ -4,12 +4,14 @@
 #include "online/portalprotocol.h"
 #include "online/timingservice.h"
 #include "ui/mainwindow.h"
+#include "ui/noticebox.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
 #include <QMessageBox>
 #include <QMetaEnum>
 #include <QNetworkReply>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -187,6 +189,8 @@ void MainWindow::post_failed(QNetworkReply *reply)
 
 void MainWindow::sendTime(QString Startnummer, QString nettozeit, QString WP, QString Zeitart)
 {
+    if (m_timingServiceBase.isEmpty())
+        return;
     const QString store = m_timingServiceBase + QStringLiteral("/api/store");
     if (Zeitart == QLatin1String("START")) {
         m_worker.mypost(store,
@@ -199,6 +203,8 @@ void MainWindow::sendTime(QString Startnummer, QString nettozeit, QString WP, QS
 
 void MainWindow::checkaccess()
 {
+    if (m_timingServiceBase.isEmpty())
+        return;
     m_worker.accesscheck(m_timingServiceBase + QStringLiteral("/api/check"),
                          accessCheckBody(m_eventDirectory));
 }
@@ -213,6 +219,8 @@ void MainWindow::put_success(QNetworkReply *reply)
 
 void MainWindow::updateWpState()
 {
+    if (m_timingServiceBase.isEmpty())
+        return;
     // One poll at a time, like the address check.
     if (m_stagePoll)
         return;
@@ -228,6 +236,17 @@ void MainWindow::updateWpState()
 
 void MainWindow::on_WPStateButton_toggled(bool)
 {
+    if (ui->WPStateButton->isChecked() && m_timingServiceBase.isEmpty()) {
+        {
+            // Unchecked quietly: the button keeps its text, the log gets no "not checked".
+            const QSignalBlocker quiet(ui->WPStateButton);
+            ui->WPStateButton->setChecked(false);
+        }
+        showNotice(this, tr("Kein Zeitnahmedienst eingestellt: WP Status braucht seine Adresse. "
+                            "Sie wird unter \"Veranstaltungsdaten\" eingetragen oder mit einer "
+                            "Konfiguration (\"Zeitnahmedienst\") geladen."));
+        return;
+    }
     if (ui->WPStateButton->isChecked()) {
         ui->WPStateButton->setText(tr("Status verbunden"));
         qInfo("checked");

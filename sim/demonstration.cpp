@@ -12,7 +12,9 @@
 const QString Demonstration::stage = QStringLiteral("1");
 const QString Demonstration::firstTimeType = QStringLiteral("START Rundkurs");
 
-Demonstration::Demonstration() : standIn(QStringLiteral("rallye-demo"), QStringLiteral("demo-key")) {}
+Demonstration::Demonstration() : standIn(QStringLiteral("rallye-demo"), QStringLiteral("demo-key"))
+{
+}
 
 bool Demonstration::start(QString *error)
 {
@@ -27,7 +29,6 @@ bool Demonstration::start(QString *error)
         return false;
     }
     clock.setChecksums(true);
-    window.setTimingServiceBase(standIn.timingServiceBase());
     window.show();
 
     // The event, as an organiser's ".konf" file would bring it.
@@ -39,6 +40,7 @@ bool Demonstration::start(QString *error)
         settings.setValue(QStringLiteral("ApiKey"), standIn.apiKey());
         settings.setValue(QStringLiteral("WP"), stage);
         settings.setValue(QStringLiteral("Zeitart"), firstTimeType);
+        settings.setValue(QStringLiteral("Zeitnahmedienst"), standIn.timingServiceBase());
     }
     loadEvent();
 

@@ -1,10 +1,14 @@
+#include "config/eventdata.h"
 #include "config/konfiguration.h"
+#include "config/veranstaltungsdialog.h"
 #include "eventwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QtTest>
@@ -26,6 +30,7 @@ struct Shown
     QString directory;
     QString key;
     QLineEdit::EchoMode keyEcho = QLineEdit::Normal;
+    QString timingService;
 };
 
 // Fills the event data dialog (null texts stay as shown) and closes it with `button`.
@@ -36,7 +41,9 @@ ModalDialogs::Action fillEventDialog(Shown *shown, int serverIndex, const QStrin
         auto *server = modal->findChild<QComboBox *>("servercomboBox");
         auto *directoryField = modal->findChild<QLineEdit *>("verzeichnisslineEdit");
         auto *keyField = modal->findChild<QLineEdit *>("apikeylineEdit");
-        *shown = {server->currentText(), directoryField->text(), keyField->text(), keyField->echoMode()};
+        *shown = {server->currentText(), directoryField->text(), keyField->text(),
+                  keyField->echoMode(),
+                  modal->findChild<QLineEdit *>("timingServiceLineEdit")->text()};
         if (serverIndex >= 0)
             server->setCurrentIndex(serverIndex);
         if (!directory.isNull())
@@ -44,6 +51,38 @@ ModalDialogs::Action fillEventDialog(Shown *shown, int serverIndex, const QStrin
         if (!key.isNull())
             keyField->setText(key);
         modal->findChild<QDialogButtonBox *>("buttonBox")->button(button)->click();
+    };
+}
+
+// Fills the directory, key and timing service fields of the event data dialog (null texts
+// stay as shown) and closes it: "OK", "Cancel", or "close" for the window's close button. The
+// click is queued, so that a box it opens is handled like any other modal.
+ModalDialogs::Action closeEventDialog(Shown *shown, const QString &closer,
+                                      const QString &directory = {}, const QString &key = {},
+                                      const QString &timingService = {})
+{
+    return [=](QWidget *modal) {
+        auto *server = modal->findChild<QComboBox *>("servercomboBox");
+        auto *directoryField = modal->findChild<QLineEdit *>("verzeichnisslineEdit");
+        auto *keyField = modal->findChild<QLineEdit *>("apikeylineEdit");
+        auto *timingField = modal->findChild<QLineEdit *>("timingServiceLineEdit");
+        *shown = {server->currentText(), directoryField->text(), keyField->text(),
+                  keyField->echoMode(), timingField->text()};
+        if (!directory.isNull())
+            directoryField->setText(directory);
+        if (!key.isNull())
+            keyField->setText(key);
+        if (!timingService.isNull())
+            timingField->setText(timingService);
+        auto *buttons = modal->findChild<QDialogButtonBox *>("buttonBox");
+        if (closer == "OK")
+            QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), "click",
+                                      Qt::QueuedConnection);
+        else if (closer == "Cancel")
+            QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Cancel), "click",
+                                      Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(modal, "close", Qt::QueuedConnection);
     };
 }
 
@@ -88,14 +127,23 @@ private Q_SLOTS:
     void fileRoundTrip_data();
     void fileRoundTrip();
     void savingKeepsOtherKeys();
+    void timingServiceKeyOnlyWhenSet();
     void filesOfOtherInstallations();
     void unwritablePlaceWritesNothing();
+    void addressRefusal_data();
+    void addressRefusal();
 
+    void dialogRoundTrip_data();
+    void dialogRoundTrip();
     void firstUseClosedWithoutChange();
     void noTransmissionAfterAnEvent();
-    void cancelAppliesTheEdits_data();
-    void cancelAppliesTheEdits();
+    void dialogClosings_data();
+    void dialogClosings();
+    void okAppliesTheEdits_data();
+    void okAppliesTheEdits();
     void reopeningRebuildsTheAddress();
+    void addressInClearRefusedInTheDialog();
+    void addressesShownWithoutCredentials();
 
     void saveAndLoadThroughTheWindow();
     void fileWithOnlyTheKey();
@@ -107,27 +155,42 @@ private Q_SLOTS:
     void cancelledFileDialogs();
     void badFiles_data();
     void badFiles();
+    void customBaseAndTimingServiceSurviveSaveAndLoad();
+    void filesWithAddressesInClear_data();
+    void filesWithAddressesInClear();
+    void loopbackInClearAccepted();
 };
 
 void TestConfig::fileRoundTrip_data()
 {
     QTest::addColumn<QStringList>("written");
-    QTest::newRow("plain") << QStringList{"https://online.dmsb.de/", "rallye-2026", "abc123", "7", "ZIEL"};
-    QTest::newRow("non-ASCII and blanks") << QStringList{noTransmission, "Rallye Süd – Ä Ö ß", " a+b= c d ", "12", "START A-B"};
-    QTest::newRow("INI syntax in values") << QStringList{"x;y", "[General]", "k=\"v\"\\n#", "", ""};
+    QTest::addColumn<QString>("timingService");
+    QTest::newRow("plain") << QStringList{"https://online.dmsb.de/", "rallye-2026", "abc123", "7",
+                                          "ZIEL"}
+                           << "";
+    QTest::newRow("non-ASCII and blanks")
+        << QStringList{noTransmission, "Rallye Süd – Ä Ö ß", " a+b= c d ", "12", "START A-B"} << "";
+    QTest::newRow("INI syntax in values")
+        << QStringList{"x;y", "[General]", "k=\"v\"\\n#", "", ""} << "";
+    QTest::newRow("custom portal, timing service")
+        << QStringList{"https://test.veranstalter.example:8443/portal/", "rallye", "k", "3", "ZIEL"}
+        << "https://zeitnahme.veranstalter.example";
 }
 
 void TestConfig::fileRoundTrip()
 {
     QFETCH(QStringList, written);
+    QFETCH(QString, timingService);
     ScratchDirectory dir;
     const QString file = dir.path() + "/a.konf";
-    writeKonfiguration(file, {written[0], written[1], written[2], written[3], written[4]});
+    writeKonfiguration(file,
+                       {written[0], written[1], written[2], written[3], written[4], timingService});
     QCOMPARE(values(readBack(file)), written);
+    QCOMPARE(readBack(file).timingService, timingService);
     // All at the top level, where other installations look for them.
     QSettings settings(file, QSettings::IniFormat);
     QCOMPARE(settings.childGroups(), QStringList());
-    QCOMPARE(settings.childKeys().size(), 5);
+    QCOMPARE(settings.childKeys().size(), timingService.isEmpty() ? 5 : 6);
 }
 
 void TestConfig::savingKeepsOtherKeys()
@@ -139,10 +202,23 @@ void TestConfig::savingKeepsOtherKeys()
         settings.setValue("Bemerkung", "von Hand");
         settings.setValue("WP", "3");
     }
-    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL"});
+    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL", ""});
     QSettings settings(file, QSettings::IniFormat);
     QCOMPARE(settings.value("Bemerkung").toString(), QString("von Hand"));
     QCOMPARE(settings.value("WP").toString(), QString("5"));
+}
+
+void TestConfig::timingServiceKeyOnlyWhenSet()
+{
+    ScratchDirectory dir;
+    const QString file = dir.path() + "/a.konf";
+    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL", "https://zeit.example"});
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("Zeitnahmedienst").toString(),
+             QString("https://zeit.example"));
+    // Saved again without an address: the key goes, so a load does not bring the old one back.
+    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL", ""});
+    QVERIFY(!QSettings(file, QSettings::IniFormat).contains("Zeitnahmedienst"));
+    QCOMPARE(readBack(file).timingService, QString());
 }
 
 void TestConfig::filesOfOtherInstallations()
@@ -159,7 +235,8 @@ void TestConfig::filesOfOtherInstallations()
               "WP=7\n"
               "Zeitart=START A-B\n");
     out.close();
-    QCOMPARE(values(readBack(file)), (QStringList{noTransmission, "Rallye Süd", " a+b= c d", "7", "START A-B"}));
+    QCOMPARE(values(readBack(file)),
+             (QStringList{noTransmission, "Rallye Süd", " a+b= c d", "7", "START A-B"}));
 }
 
 void TestConfig::unwritablePlaceWritesNothing()
@@ -169,19 +246,129 @@ void TestConfig::unwritablePlaceWritesNothing()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString file = dir.path() + "/datei/a.konf"; // a directory that cannot be made
-    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL"});
+    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL", ""});
     QVERIFY(!QFile::exists(file));
+}
+
+void TestConfig::addressRefusal_data()
+{
+    QTest::addColumn<QString>("portal");
+    QTest::addColumn<QString>("timingService");
+    QTest::addColumn<QString>("quoted"); // the address the refusal names; empty: accepted
+
+    QTest::newRow("https") << "https://online.dmsb.de/"
+                           << "https://zeit.example"
+                           << "";
+    QTest::newRow("nothing set") << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("no transmission") << noTransmission << ""
+                                     << "";
+    QTest::newRow("loopback in clear") << "http://127.0.0.1:8080/"
+                                       << "http://localhost:9000"
+                                       << "";
+    QTest::newRow("portal in clear") << "http://portal.example/"
+                                     << "https://zeit.example"
+                                     << "http://portal.example/";
+    QTest::newRow("timing service in clear") << "https://online.dmsb.de/"
+                                             << "http://zeit.example"
+                                             << "http://zeit.example";
+    QTest::newRow("both in clear") << "http://portal.example/"
+                                   << "http://zeit.example"
+                                   << "http://portal.example/";
+    QTest::newRow("with password") << "http://user:geheim@portal.example/"
+                                   << ""
+                                   << "http://portal.example/";
+    QTest::newRow("no scheme") << "online.dmsb.de/"
+                               << ""
+                               << "online.dmsb.de/";
+    QTest::newRow("timing service without scheme") << ""
+                                                   << "zeit.example"
+                                                   << "zeit.example";
+}
+
+void TestConfig::addressRefusal()
+{
+    QFETCH(QString, portal);
+    QFETCH(QString, timingService);
+    QFETCH(QString, quoted);
+    const QString refusal = ::addressRefusal(portal, timingService);
+    if (quoted.isEmpty()) {
+        QCOMPARE(refusal, QString());
+        return;
+    }
+    QVERIFY2(refusal.contains('"' + quoted + '"'), qPrintable(refusal));
+    QVERIFY(!refusal.contains("geheim"));
+}
+
+void TestConfig::dialogRoundTrip_data()
+{
+    QTest::addColumn<QString>("portalBase"); // empty: no transmission
+    QTest::addColumn<QString>("timingService");
+    QTest::addColumn<QString>("portalShown");
+    QTest::addColumn<QString>("timingServiceShown");
+    QTest::addColumn<int>("items");
+
+    QTest::newRow("preset") << "https://online.dmsb.de/"
+                            << ""
+                            << "https://online.dmsb.de/"
+                            << "" << 4;
+    QTest::newRow("no transmission")
+        << ""
+        << "https://zeit.example" << noTransmission << "https://zeit.example" << 4;
+    QTest::newRow("custom portal") << "https://test.veranstalter.example/"
+                                   << ""
+                                   << "https://test.veranstalter.example/"
+                                   << "" << 5;
+    QTest::newRow("custom portal, no slash") << "https://online.dmsb.de"
+                                             << ""
+                                             << "https://online.dmsb.de"
+                                             << "" << 5;
+    QTest::newRow("user and password") << "https://tk:geheim@test.example/"
+                                       << "https://tk:geheim2@zeit.example"
+                                       << "https://test.example/"
+                                       << "https://zeit.example" << 5;
+}
+
+void TestConfig::dialogRoundTrip()
+{
+    QFETCH(QString, portalBase);
+    QFETCH(QString, timingService);
+    QFETCH(QString, portalShown);
+    QFETCH(QString, timingServiceShown);
+    QFETCH(int, items);
+
+    const EventData given{portalBase, "Rallye Süd ", " a+b", timingService, !portalBase.isEmpty()};
+    veranstaltungsdialog dialog;
+    dialog.setEventData(given);
+    auto *server = dialog.findChild<QComboBox *>("servercomboBox");
+    auto *timingField = dialog.findChild<QLineEdit *>("timingServiceLineEdit");
+    QCOMPARE(server->currentText(), portalShown);
+    QCOMPARE(server->count(), items);
+    QCOMPARE(timingField->text(), timingServiceShown);
+    QVERIFY(dialog.eventData() == given);
+
+    // What the operator types replaces the address shown.
+    timingField->setText("https://neu.example");
+    QCOMPARE(dialog.eventData().timingServiceBase, QString("https://neu.example"));
+    server->setCurrentIndex(0);
+    QVERIFY(!dialog.eventData().transmit);
+    QCOMPARE(dialog.eventData().portalBase, QString());
+    server->setCurrentIndex(3);
+    QCOMPARE(dialog.eventData().portalBase, QString("https://online.adac-motorsport.de/"));
+    QVERIFY(dialog.eventData().transmit);
 }
 
 void TestConfig::firstUseClosedWithoutChange()
 {
-    EventWindow ew;
+    EventWindow ew(TestServer::Scheme::Https, false);
     Shown shown;
-    ew.dialogs.then(fillEventDialog(&shown, -1, {}, {}, QDialogButtonBox::Cancel));
+    ew.dialogs.then(fillEventDialog(&shown, -1, {}, {}, QDialogButtonBox::Ok));
     trigger(ew, "actionVeranstaltung");
     QCOMPARE(shown.server, noTransmission);
     QVERIFY(shown.directory.isEmpty());
     QVERIFY(shown.key.isEmpty());
+    QVERIFY(shown.timingService.isEmpty());
     QCOMPARE(shown.keyEcho, QLineEdit::PasswordEchoOnEdit);
     QTest::qWait(1200);
     QVERIFY(ew.server.requests.isEmpty());
@@ -200,13 +387,14 @@ void TestConfig::noTransmissionAfterAnEvent()
     EventWindow ew;
     QVERIFY(ew.setEvent());
     const QString address = ew.server.baseUrl() + "/ev/api.php";
-    QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: lightgreen"; }));
+    QVERIFY(
+        waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: lightgreen"; }));
 
-    // The stand-in's address is no item: the dialog shows item 0, and closing it takes that.
+    // Choosing no transmission changes the portal base only.
     Shown shown;
-    ew.dialogs.then(fillEventDialog(&shown, -1, {}, {}, QDialogButtonBox::Ok));
+    ew.dialogs.then(fillEventDialog(&shown, 0, "anders", "anders", QDialogButtonBox::Ok));
     trigger(ew, "actionVeranstaltung");
-    QCOMPARE(shown.server, noTransmission);
+    QCOMPARE(shown.server, ew.server.baseUrl() + "/");
     QCOMPARE(shown.directory, QString("ev"));
     QCOMPARE(shown.key, QString("k+y"));
     QCOMPARE(ew.portalLabel->text(), address);
@@ -225,17 +413,104 @@ void TestConfig::noTransmissionAfterAnEvent()
     QCOMPARE(values(readBack(saved)), (QStringList{noTransmission, "ev", "k+y", "2", "ZIEL"}));
 }
 
-void TestConfig::cancelAppliesTheEdits_data()
+void TestConfig::dialogClosings_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("closer");
+    QTest::addColumn<QString>("portalShown");
+    QTest::addColumn<QStringList>("saved"); // portal base, event directory, API key
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("newChecks");
+
+    // "<s>" stands for the stand-in's base address. The dialog is edited before it is closed.
+    const QString dmsb = "https://online.dmsb.de/";
+    const QString prompt = "Veranstaltungsdaten auswählen";
+    for (const QString &closer : QStringList{"Cancel", "close"}) {
+        const QByteArray how = closer.toLatin1();
+        QTest::newRow("preset, " + how)
+            << "preset" << closer << dmsb << QStringList{dmsb, "ev", "k+y"} << dmsb + "ev/api.php"
+            << 0;
+        QTest::newRow("custom, " + how)
+            << "custom" << closer << "<s>/" << QStringList{"<s>/", "ev", "k+y"} << "<s>/ev/api.php"
+            << 0;
+        QTest::newRow("no transmission, " + how)
+            << "no transmission" << closer << noTransmission
+            << QStringList{noTransmission, "ev", "k+y"} << noTransmission + "ev/api.php" << 0;
+        QTest::newRow("empty, " + how)
+            << "empty" << closer << noTransmission << QStringList{"", "", ""} << prompt << 0;
+    }
+    QTest::newRow("preset, OK") << "preset"
+                                << "OK" << dmsb << QStringList{dmsb, "neu", "neu-key"}
+                                << dmsb + "neu/api.php" << 1;
+    QTest::newRow("custom, OK") << "custom"
+                                << "OK"
+                                << "<s>/" << QStringList{"<s>/", "neu", "neu-key"}
+                                << "<s>/neu/api.php" << 1;
+    // Without a portal the event stays as it was.
+    QTest::newRow("no transmission, OK")
+        << "no transmission"
+        << "OK" << noTransmission << QStringList{noTransmission, "ev", "k+y"}
+        << noTransmission + "ev/api.php" << 0;
+    QTest::newRow("empty, OK") << "empty"
+                               << "OK" << noTransmission << QStringList{noTransmission, "", ""}
+                               << prompt << 0;
+}
+
+void TestConfig::dialogClosings()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, closer);
+    QFETCH(QString, portalShown);
+    QFETCH(QStringList, saved);
+    QFETCH(QString, label);
+    QFETCH(int, newChecks);
+    EventWindow ew;
+    const QString standIn = ew.server.baseUrl();
+    ew.secrets << "k+y"
+               << "neu-key";
+    if (start == "preset")
+        QVERIFY(ew.load({{"OnlinePortal", "https://online.dmsb.de/"},
+                         {"VerzeichnisName", "ev"},
+                         {"ApiKey", "k+y"}}));
+    else if (start == "custom")
+        QVERIFY(ew.setEvent());
+    else if (start == "no transmission")
+        QVERIFY(ew.load(
+            {{"OnlinePortal", noTransmission}, {"VerzeichnisName", "ev"}, {"ApiKey", "k+y"}}));
+    const int checks = start == "empty" ? 0 : 1;
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == checks; }));
+
+    Shown shown;
+    ew.dialogs.then(closeEventDialog(&shown, closer, "neu", "neu-key"));
+    trigger(ew, "actionVeranstaltung");
+    QVERIFY(waitUntil(
+        [&] { return ew.dialogs.seen.size() == 1 && !QApplication::activeModalWidget(); }));
+    QCOMPARE(shown.server, portalShown.replace("<s>", standIn));
+    QCOMPARE(ew.portalLabel->text(), label.replace("<s>", standIn));
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == checks + newChecks; }));
+    QTest::qWait(300);
+    QCOMPARE(ew.requestsTo("/api/check").size(), checks + newChecks);
+
+    const QString file = ew.dir.path() + "/saved.konf";
+    ew.dialogs.then(chooseFile(file));
+    trigger(ew, "actionKonfiguration_speichern");
+    QCOMPARE(values(readBack(file)).mid(0, 3), saved.replaceInStrings("<s>", standIn));
+}
+
+void TestConfig::okAppliesTheEdits_data()
 {
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QByteArray>("accessCheck");
-    QTest::newRow("plain") << "rallye" << twSportsoft + "rallye/api.php" << QByteArray("EVENT_URL=rallye");
-    QTest::newRow("trailing slash") << "rallye/" << twSportsoft + "rallye//api.php" << QByteArray("EVENT_URL=rallye/");
-    QTest::newRow("leading blanks") << "  rallye" << twSportsoft + "  rallye/api.php" << QByteArray("EVENT_URL=%20%20rallye");
+    QTest::newRow("plain") << "rallye" << twSportsoft + "rallye/api.php"
+                           << QByteArray("EVENT_URL=rallye");
+    QTest::newRow("trailing slash")
+        << "rallye/" << twSportsoft + "rallye//api.php" << QByteArray("EVENT_URL=rallye/");
+    QTest::newRow("leading blanks")
+        << "  rallye" << twSportsoft + "  rallye/api.php" << QByteArray("EVENT_URL=%20%20rallye");
 }
 
-void TestConfig::cancelAppliesTheEdits()
+void TestConfig::okAppliesTheEdits()
 {
     QFETCH(QString, directory);
     QFETCH(QString, address);
@@ -244,7 +519,7 @@ void TestConfig::cancelAppliesTheEdits()
     EventWindow ew;
     ew.secrets << "geheim 7";
     Shown shown;
-    ew.dialogs.then(fillEventDialog(&shown, 1, directory, "geheim 7", QDialogButtonBox::Cancel));
+    ew.dialogs.then(fillEventDialog(&shown, 1, directory, "geheim 7", QDialogButtonBox::Ok));
     trigger(ew, "actionVeranstaltung");
     QCOMPARE(ew.portalLabel->text(), address);
     // The address check heads for the preset portal (and ends at the local trap), the access
@@ -260,7 +535,9 @@ void TestConfig::reopeningRebuildsTheAddress()
 {
     EventWindow ew;
     ew.secrets << "geheim";
-    ew.answerTimingService = [](const RecordedRequest &) { return ScriptedAnswer::reply(200, "unbekannt"); };
+    ew.answerTimingService = [](const RecordedRequest &) {
+        return ScriptedAnswer::reply(200, "unbekannt");
+    };
     Shown shown;
     ew.dialogs.then(fillEventDialog(&shown, 2, "rallye", "geheim", QDialogButtonBox::Ok));
     trigger(ew, "actionVeranstaltung");
@@ -280,13 +557,86 @@ void TestConfig::reopeningRebuildsTheAddress()
     QVERIFY(ew.dir.logText().contains(" Info: \"https://online.dmsb.de/\"\n"));
 }
 
+void TestConfig::addressInClearRefusedInTheDialog()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 1; }));
+    ew.secrets << "anders";
+    Shown shown;
+    Shown again;
+    Qt::TextFormat format = Qt::RichText;
+    ew.dialogs.then(closeEventDialog(&shown, "OK", "anders", "anders", "http://zeit.example"));
+    ew.dialogs.then([&](QWidget *modal) {
+        format = qobject_cast<QMessageBox *>(modal)->textFormat();
+        ModalDialogs::accept()(modal);
+    });
+    ew.dialogs.then(closeEventDialog(&again, "Cancel"));
+    trigger(ew, "actionVeranstaltung");
+
+    QCOMPARE(ew.dialogs.seen.size(), 3);
+    QCOMPARE(ew.dialogs.seen[1].title, QString("Hinweis"));
+    QVERIFY2(ew.dialogs.seen[1].text.contains("\"http://zeit.example\""),
+             qPrintable(ew.dialogs.seen[1].text));
+    QCOMPARE(format, Qt::PlainText);
+    // The dialog stays open with what was typed, to be corrected or cancelled.
+    QCOMPARE(ew.dialogs.seen[2].className, QString("veranstaltungsdialog"));
+    QCOMPARE(again.timingService, QString("http://zeit.example"));
+    QCOMPARE(again.directory, QString("anders"));
+
+    QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
+    QTest::qWait(1200);
+    QCOMPARE(ew.requestsTo("/api/check").size(), 1);
+    QVERIFY(ew.outside.requests.isEmpty());
+    const QString saved = ew.dir.path() + "/saved.konf";
+    ew.dialogs.then(chooseFile(saved));
+    trigger(ew, "actionKonfiguration_speichern");
+    QCOMPARE(readBack(saved).timingService, ew.server.baseUrl());
+    QCOMPARE(readBack(saved).verzeichnisName, QString("ev"));
+}
+
+void TestConfig::addressesShownWithoutCredentials()
+{
+    EventWindow ew;
+    ew.secrets << "k+y"
+               << "geheim";
+    const QString base = ew.server.baseUrl();
+    const QString withUser = QString(base).replace("https://", "https://tk:geheim@");
+    QVERIFY(ew.load({{"OnlinePortal", withUser + "/"},
+                     {"VerzeichnisName", "ev"},
+                     {"ApiKey", "k+y"},
+                     {"Zeitnahmedienst", withUser}}));
+    QCOMPARE(ew.portalLabel->text(), base + "/ev/api.php");
+    // The requests use the addresses as given.
+    QVERIFY(waitUntil([&] {
+        return ew.requestsTo("/api/check").size() == 1 && !ew.requestsTo("/ev/api.php").isEmpty();
+    }));
+
+    Shown shown;
+    ew.dialogs.then(closeEventDialog(&shown, "OK"));
+    trigger(ew, "actionVeranstaltung");
+    QCOMPARE(shown.server, base + "/");
+    QCOMPARE(shown.timingService, base);
+    QCOMPARE(ew.portalLabel->text(), base + "/ev/api.php");
+
+    // OK without a change keeps user and password.
+    const QString saved = ew.dir.path() + "/saved.konf";
+    ew.dialogs.then(chooseFile(saved));
+    trigger(ew, "actionKonfiguration_speichern");
+    QCOMPARE(readBack(saved).onlinePortal, withUser + "/");
+    QCOMPARE(readBack(saved).timingService, withUser);
+}
+
 void TestConfig::saveAndLoadThroughTheWindow()
 {
     const QString key = QStringLiteral(" a+b= c d");
     EventWindow ew;
     ew.secrets << key << "anders";
-    QVERIFY(ew.load({{"OnlinePortal", ew.server.baseUrl() + "/"}, {"VerzeichnisName", "Rallye Süd"},
-                     {"ApiKey", key}, {"WP", "7"}, {"Zeitart", "ZIEL"}}));
+    QVERIFY(ew.load({{"OnlinePortal", ew.server.baseUrl() + "/"},
+                     {"VerzeichnisName", "Rallye Süd"},
+                     {"ApiKey", key},
+                     {"WP", "7"},
+                     {"Zeitart", "ZIEL"}}));
     QCOMPARE(ew.stages->currentText(), QString("WP 7"));
     QCOMPARE(ew.timeTypes->currentText(), QString("ZIEL"));
     QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/Rallye Süd/api.php");
@@ -297,10 +647,14 @@ void TestConfig::saveAndLoadThroughTheWindow()
     trigger(ew, "actionKonfiguration_speichern");
     QCOMPARE(ew.dialogs.seen.last().title, QString("Konfiguration speichern unter"));
     QCOMPARE(filters, (QStringList{"Konfiguration (*.konf)", "All Files (*)"}));
-    QCOMPARE(values(readBack(saved)), (QStringList{ew.server.baseUrl() + "/", "Rallye Süd", key, "7", "ZIEL"}));
+    QCOMPARE(values(readBack(saved)),
+             (QStringList{ew.server.baseUrl() + "/", "Rallye Süd", key, "7", "ZIEL"}));
 
     // Another event in between, then the saved one back.
-    QVERIFY(ew.load({{"VerzeichnisName", "anders"}, {"ApiKey", "anders"}, {"WP", "2"}, {"Zeitart", "START A-B"}}));
+    QVERIFY(ew.load({{"VerzeichnisName", "anders"},
+                     {"ApiKey", "anders"},
+                     {"WP", "2"},
+                     {"Zeitart", "START A-B"}}));
     QCOMPARE(ew.stages->currentText(), QString("WP 2"));
     ew.dialogs.then(chooseFile(saved, &filters));
     trigger(ew, "actionKonfiguration_laden");
@@ -361,10 +715,22 @@ void TestConfig::stageAndTimeType_data()
     QTest::addColumn<QString>("timeType");
     QTest::addColumn<QString>("stageShown");
     QTest::addColumn<QString>("timeTypeShown");
-    QTest::newRow("WP 7, ZIEL") << "7" << "ZIEL" << "WP 7" << "ZIEL";
-    QTest::newRow("WP 0") << "0" << "" << "WP 2" << "START A-B";
-    QTest::newRow("WP 21") << "21" << "" << "WP 2" << "START A-B";
-    QTest::newRow("time type of no item") << "" << "Ziel" << "WP 2" << "START A-B";
+    QTest::newRow("WP 7, ZIEL") << "7"
+                                << "ZIEL"
+                                << "WP 7"
+                                << "ZIEL";
+    QTest::newRow("WP 0") << "0"
+                          << ""
+                          << "WP 2"
+                          << "START A-B";
+    QTest::newRow("WP 21") << "21"
+                           << ""
+                           << "WP 2"
+                           << "START A-B";
+    QTest::newRow("time type of no item") << ""
+                                          << "Ziel"
+                                          << "WP 2"
+                                          << "START A-B";
 }
 
 void TestConfig::stageAndTimeType()
@@ -384,7 +750,8 @@ void TestConfig::stageAndTimeType()
     QVERIFY(waitUntil([&] { return !ew.requestsTo("/api/state").isEmpty(); }, 3000));
     ew.stageWatch->setChecked(false);
     // The stage watch polls the stage the file named, shown or not.
-    QCOMPARE(EventWindow::item(ew.requestsTo("/api/state")[0], "wp"), wp.isEmpty() ? QString() : wp);
+    QCOMPARE(EventWindow::item(ew.requestsTo("/api/state")[0], "wp"),
+             wp.isEmpty() ? QString() : wp);
 }
 
 void TestConfig::savingWithoutStage()
@@ -439,13 +806,15 @@ void TestConfig::badFiles_data()
         byte = char(random.bounded(256));
     QByteArray large;
     while (large.size() < 6 * 1024 * 1024)
-        large += "[Abschnitt" + QByteArray::number(large.size()) + "]\nSchluessel=" + QByteArray(200, 'x') + "\n";
+        large += "[Abschnitt" + QByteArray::number(large.size()) +
+                 "]\nSchluessel=" + QByteArray(200, 'x') + "\n";
 
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("binary") << binary;
     QTest::newRow("several megabytes") << large;
     QTest::newRow("JSON") << QByteArray(R"({"OnlinePortal":"https://x/","ApiKey":"j"})");
-    QTest::newRow("keys in another section") << QByteArray("[Veranstaltung]\nOnlinePortal=https://x/\nApiKey=j\n");
+    QTest::newRow("keys in another section")
+        << QByteArray("[Veranstaltung]\nOnlinePortal=https://x/\nApiKey=j\n");
     QTest::newRow("NUL in a key") << QByteArray("Api\0Key=j\n", 10);
 }
 
@@ -471,6 +840,130 @@ void TestConfig::badFiles()
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
     QVERIFY(ew.timeRecords()[0].body.startsWith("API_KEY=k%2By&"));
     QVERIFY(ew.dialogs.seen.isEmpty());
+}
+
+void TestConfig::customBaseAndTimingServiceSurviveSaveAndLoad()
+{
+    EventWindow ew(TestServer::Scheme::Https, false);
+    ew.secrets << "k+y";
+    const QString base = ew.server.baseUrl();
+    const QStringList written{base + "/portal/", "ev", "k+y", "3", "ZIEL"};
+    QVERIFY(ew.load({{"OnlinePortal", written[0]},
+                     {"VerzeichnisName", written[1]},
+                     {"ApiKey", written[2]},
+                     {"WP", written[3]},
+                     {"Zeitart", written[4]},
+                     {"Zeitnahmedienst", base}}));
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 1; }));
+
+    Shown shown;
+    ew.dialogs.then(closeEventDialog(&shown, "OK"));
+    trigger(ew, "actionVeranstaltung");
+    QCOMPARE(shown.server, written[0]);
+    QCOMPARE(shown.timingService, base);
+    QCOMPARE(ew.portalLabel->text(), base + "/portal/ev/api.php");
+    const QString first = ew.dir.path() + "/first.konf";
+    ew.dialogs.then(chooseFile(first));
+    trigger(ew, "actionKonfiguration_speichern");
+    QCOMPARE(values(readBack(first)), written);
+    QCOMPARE(readBack(first).timingService, base);
+
+    // A window of its own loads the file and gives the same back.
+    MainWindow fresh;
+    QVERIFY(QMetaObject::invokeMethod(&fresh, "loadSettings", Q_ARG(QString, first)));
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 3; }));
+    Shown again;
+    ew.dialogs.then(closeEventDialog(&again, "Cancel"));
+    fresh.findChild<QAction *>("actionVeranstaltung")->trigger();
+    QCOMPARE(again.server, written[0]);
+    QCOMPARE(again.directory, written[1]);
+    QCOMPARE(again.key, written[2]);
+    QCOMPARE(again.timingService, base);
+    QCOMPARE(fresh.findChild<QLabel *>("portallabel")->text(), base + "/portal/ev/api.php");
+    const QString second = ew.dir.path() + "/second.konf";
+    ew.dialogs.then(chooseFile(second));
+    fresh.findChild<QAction *>("actionKonfiguration_speichern")->trigger();
+    QCOMPARE(values(readBack(second)), written);
+    QCOMPARE(readBack(second).timingService, base);
+}
+
+void TestConfig::filesWithAddressesInClear_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("portal") << "OnlinePortal"
+                            << "http://portal.example/"
+                            << "http://portal.example/";
+    QTest::newRow("portal with password") << "OnlinePortal"
+                                          << "http://tk:geheim@portal.example/"
+                                          << "http://portal.example/";
+    QTest::newRow("portal by another scheme") << "OnlinePortal"
+                                              << "ftp://portal.example/"
+                                              << "ftp://portal.example/";
+    QTest::newRow("timing service") << "Zeitnahmedienst"
+                                    << "http://zeit.example"
+                                    << "http://zeit.example";
+}
+
+void TestConfig::filesWithAddressesInClear()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, quoted);
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    QVERIFY(
+        waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: lightgreen"; }));
+    ew.select(3, "ZIEL");
+    ew.secrets << "anders-key"
+               << "geheim";
+    Qt::TextFormat format = Qt::RichText;
+    ew.dialogs.then([&](QWidget *modal) {
+        format = qobject_cast<QMessageBox *>(modal)->textFormat();
+        ModalDialogs::accept()(modal);
+    });
+    QVERIFY(ew.load(
+        {{key, value}, {"VerzeichnisName", "anders"}, {"ApiKey", "anders-key"}, {"WP", "7"}}));
+
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
+    const QString text = ew.dialogs.seen[0].text;
+    QVERIFY2(text.contains('"' + quoted + '"') && text.contains("nicht geladen"), qPrintable(text));
+    QVERIFY(!text.contains("geheim"));
+    QCOMPARE(format, Qt::PlainText);
+
+    // Nothing of the file is taken: the event in force goes on with its own key.
+    QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
+    QCOMPARE(ew.stages->currentText(), QString("WP 3"));
+    ew.clockList->addItem("10:04:55.05");
+    ew.confirm("8");
+    QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
+    QVERIFY(ew.timeRecords()[0].body.startsWith("API_KEY=k%2By&"));
+    QTest::qWait(1200);
+    QCOMPARE(ew.requestsTo("/api/check").size(), 1);
+    QVERIFY(ew.outside.requests.isEmpty());
+}
+
+void TestConfig::loopbackInClearAccepted()
+{
+    EventWindow ew(TestServer::Scheme::Http, false);
+    ew.secrets << "k+y";
+    const QString base = ew.server.baseUrl();
+    QVERIFY2(base.startsWith("http://127.0.0.1:"), qPrintable(base));
+    QVERIFY(ew.load({{"OnlinePortal", base + "/"}, {"VerzeichnisName", "ev"}, {"ApiKey", "k+y"}}));
+    QCOMPARE(ew.portalLabel->text(), base + "/ev/api.php");
+    QVERIFY(
+        waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: lightgreen"; }));
+
+    // Typed with blanks and a closing slash, as operators do.
+    Shown shown;
+    ew.dialogs.then(closeEventDialog(&shown, "OK", {}, {}, " " + base + "/ "));
+    trigger(ew, "actionVeranstaltung");
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 1; }));
+    QCOMPARE(ew.requestsTo("/api/check")[0].body, QByteArray("EVENT_URL=ev"));
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QVERIFY(ew.outside.requests.isEmpty());
 }
 
 QTEST_MAIN(TestConfig)

@@ -273,15 +273,22 @@ void TestSlowLink::resendAllAfterAnOutage()
     QCOMPARE(ew.dialogs.seen.size(), 1);
     QVERIFY(!resendAll->isEnabled());
 
-    // Each stored exactly once, oldest first.
-    const QList<RecordedRequest> resent = ew.timeRecords().mid(sentWhileOffline);
-    QCOMPARE(resent.size(), 20);
+    // Each stored exactly once with its own time; sent oldest first (the sent times list has
+    // the newest on top). They travel on parallel connections, so they may arrive in any order.
+    QStringList stored;
+    for (const RecordedRequest &request : ew.timeRecords().mid(sentWhileOffline))
+        stored << EventWindow::item(request, "STARTNUMMER") + "=" +
+                      EventWindow::item(request, "ZEIT");
+    stored.sort();
+    QStringList expected, sentOrder;
     for (int car = 1; car <= 20; ++car) {
-        QCOMPARE(EventWindow::item(resent[car - 1], "STARTNUMMER"), QString::number(car));
-        QCOMPARE(EventWindow::item(resent[car - 1], "ZEIT"),
-                 QString::number(14 * 3600 + car * 60) + ".0");
+        expected << QString::number(car) + "=" + QString::number(14 * 3600 + car * 60) + ".0";
+        sentOrder.prepend(
+            QStringLiteral("Z | %1 | 14:%2:00.0").arg(car).arg(car, 2, 10, QLatin1Char('0')));
     }
-    QCOMPARE(ew.sentList->count(), 20);
+    expected.sort();
+    QCOMPARE(stored, expected);
+    QCOMPARE(EventWindow::texts(ew.sentList), sentOrder);
 }
 
 QTEST_MAIN(TestSlowLink)

@@ -1,6 +1,8 @@
 #include "eventwindow.h"
 #include "online/timingservice.h"
 
+#include <QAction>
+#include <QDialogButtonBox>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ScriptedAnswer)
@@ -19,7 +21,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == &m_ew.window && event->type() == QEvent::Timer && m_ew.stageWatch->isChecked())
+        if (watched == &m_ew.window && event->type() == QEvent::Timer &&
+            m_ew.stageWatch->isChecked())
             ++ticksWhileOn;
         return false;
     }
@@ -28,10 +31,11 @@ private:
     EventWindow &m_ew;
 };
 
-QByteArray drivingTime(const QByteArray &updatedAt, const QByteArray &number, const QByteArray &status)
+QByteArray drivingTime(const QByteArray &updatedAt, const QByteArray &number,
+                       const QByteArray &status)
 {
-    return R"({"updated_at":")" + updatedAt + R"(","startnummer":")" + number
-           + R"(","fahrtzeit":"1:02.30","status":")" + status + R"("})";
+    return R"({"updated_at":")" + updatedAt + R"(","startnummer":")" + number +
+           R"(","fahrtzeit":"1:02.30","status":")" + status + R"("})";
 }
 
 } // namespace
@@ -59,6 +63,8 @@ private Q_SLOTS:
     void onePollPerTick();
     void cursorFollowsTheTopRow();
     void stagePolledIsTheCurrentStage();
+    void noTimingServiceSet();
+    void clearingTheAddressStopsTheWatch();
 };
 
 void TestTimingService::readsReplies_data()
@@ -66,11 +72,15 @@ void TestTimingService::readsReplies_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("read"); // updated_at, startnummer, fahrtzeit, status
 
-    QTest::newRow("all four") << drivingTime("42", "7", "im Ziel") << QStringList{"42", "7", "1:02.30", "im Ziel"};
-    QTest::newRow("number as startnummer") << QByteArray(R"({"startnummer":7,"status":"gestartet"})")
-                                           << QStringList{"", "", "", "gestartet"};
-    QTest::newRow("missing keys") << QByteArray(R"({"status":"x"})") << QStringList{"", "", "", "x"};
-    QTest::newRow("not JSON") << QByteArray("<html>Bad Gateway</html>") << QStringList{"", "", "", ""};
+    QTest::newRow("all four") << drivingTime("42", "7", "im Ziel")
+                              << QStringList{"42", "7", "1:02.30", "im Ziel"};
+    QTest::newRow("number as startnummer")
+        << QByteArray(R"({"startnummer":7,"status":"gestartet"})")
+        << QStringList{"", "", "", "gestartet"};
+    QTest::newRow("missing keys") << QByteArray(R"({"status":"x"})")
+                                  << QStringList{"", "", "", "x"};
+    QTest::newRow("not JSON") << QByteArray("<html>Bad Gateway</html>")
+                              << QStringList{"", "", "", ""};
     QTest::newRow("an array") << QByteArray(R"(["status","x"])") << QStringList{"", "", "", ""};
     QTest::newRow("empty") << QByteArray() << QStringList{"", "", "", ""};
     QTest::newRow("non-ASCII") << QByteArray(R"x({"status":"gestartet (Frühstart)"})x")
@@ -82,7 +92,8 @@ void TestTimingService::readsReplies()
     QFETCH(QByteArray, body);
     QFETCH(QStringList, read);
     const TimingReply reply = readTimingReply(body);
-    QCOMPARE((QStringList{reply.updatedAt, reply.startnummer, reply.fahrtzeit, reply.status}), read);
+    QCOMPARE((QStringList{reply.updatedAt, reply.startnummer, reply.fahrtzeit, reply.status}),
+             read);
 }
 
 void TestTimingService::drivingTimeRows_data()
@@ -91,9 +102,11 @@ void TestTimingService::drivingTimeRows_data()
     QTest::addColumn<bool>("finishTime");
     QTest::addColumn<QString>("row");
     QTest::newRow("started") << "gestartet" << false << "Startnr.: 7 um 1:02.30 gestartet";
-    QTest::newRow("started, upper case") << "Gestartet" << false << "Startnr.: 7 Zeit: 1:02.30 Gestartet";
+    QTest::newRow("started, upper case")
+        << "Gestartet" << false << "Startnr.: 7 Zeit: 1:02.30 Gestartet";
     QTest::newRow("finished") << "im Ziel" << false << "Startnr.: 7 Zeit: 1:02.30 im Ziel";
-    QTest::newRow("finish time reply saying started") << "gestartet" << true << "Startnr.: 7 Zeit: 1:02.30 gestartet";
+    QTest::newRow("finish time reply saying started")
+        << "gestartet" << true << "Startnr.: 7 Zeit: 1:02.30 gestartet";
 }
 
 void TestTimingService::drivingTimeRows()
@@ -109,12 +122,15 @@ void TestTimingService::requestsOnTheWire_data()
     QTest::addColumn<QString>("timeType");
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("START Rundkurs") << "START Rundkurs" << QByteArray("POST")
-                                    << QByteArray("veranstaltung=ev&apikey=k%2By&wp=3&startnummer=12&startzeit=36295.0");
-    QTest::newRow("START A-B") << "START A-B" << QByteArray("POST")
-                               << QByteArray("veranstaltung=ev&apikey=k%2By&wp=3&startnummer=12&startzeit=36300.0");
-    QTest::newRow("ZIEL") << "ZIEL" << QByteArray("PUT")
-                          << QByteArray("veranstaltung=ev&apikey=k%2By&wp=3&startnummer=12&zielzeit=36295.0");
+    QTest::newRow("START Rundkurs")
+        << "START Rundkurs" << QByteArray("POST")
+        << QByteArray("veranstaltung=ev&apikey=k%2By&wp=3&startnummer=12&startzeit=36295.0");
+    QTest::newRow("START A-B")
+        << "START A-B" << QByteArray("POST")
+        << QByteArray("veranstaltung=ev&apikey=k%2By&wp=3&startnummer=12&startzeit=36300.0");
+    QTest::newRow("ZIEL")
+        << "ZIEL" << QByteArray("PUT")
+        << QByteArray("veranstaltung=ev&apikey=k%2By&wp=3&startnummer=12&zielzeit=36295.0");
     QTest::newRow("FAHRZEIT") << "FAHRZEIT" << QByteArray() << QByteArray();
 }
 
@@ -141,11 +157,13 @@ void TestTimingService::requestsOnTheWire()
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored[0].method, method);
     QCOMPARE(stored[0].body, body);
-    QCOMPARE(stored[0].headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(stored[0].headers.value("content-type"),
+             QByteArray("application/x-www-form-urlencoded"));
 
     const QString log = ew.dir.logText();
     if (method == "PUT") {
-        QVERIFY2(log.contains(" Info: \"veranstaltung=ev&wp=3&startnummer=12&zielzeit=36295.0\"\n"), qPrintable(log));
+        QVERIFY2(log.contains(" Info: \"veranstaltung=ev&wp=3&startnummer=12&zielzeit=36295.0\"\n"),
+                 qPrintable(log));
         QVERIFY(!log.contains("apikey"));
     }
 }
@@ -173,14 +191,17 @@ void TestTimingService::startTimeReplies_data()
     QTest::addColumn<QString>("row"); // empty: no row
     QTest::newRow("started") << ScriptedAnswer::reply(200, drivingTime("42", "12", "gestartet"))
                              << "Startnr.: 12 um 1:02.30 gestartet";
-    QTest::newRow("another status") << ScriptedAnswer::reply(200, drivingTime("42", "12", "bereits gestoppt"))
-                                    << "Startnr.: 12 Zeit: 1:02.30 bereits gestoppt";
+    QTest::newRow("another status")
+        << ScriptedAnswer::reply(200, drivingTime("42", "12", "bereits gestoppt"))
+        << "Startnr.: 12 Zeit: 1:02.30 bereits gestoppt";
     QTest::newRow("number as startnummer")
-        << ScriptedAnswer::reply(200, R"({"updated_at":"42","startnummer":12,"fahrtzeit":"0","status":"gestartet"})")
+        << ScriptedAnswer::reply(
+               200, R"({"updated_at":"42","startnummer":12,"fahrtzeit":"0","status":"gestartet"})")
         << "Startnr.:  um 0 gestartet";
     QTest::newRow("empty status") << ScriptedAnswer::reply(200, drivingTime("42", "12", "")) << "";
     QTest::newRow("not JSON") << ScriptedAnswer::reply(200, "Fehler in Zeile 3") << "";
-    QTest::newRow("status 500") << ScriptedAnswer::reply(500, drivingTime("42", "12", "gestartet")) << "";
+    QTest::newRow("status 500") << ScriptedAnswer::reply(500, drivingTime("42", "12", "gestartet"))
+                                << "";
     QTest::newRow("dropped") << ScriptedAnswer::of(ScriptedAnswer::Drop) << "";
 }
 
@@ -199,7 +220,8 @@ void TestTimingService::startTimeReplies()
     ew.clockList->addItem(manual + "10:04:55.050");
     ew.confirm("12");
     // A dropped connection is tried once more by Qt, so the store may be asked twice.
-    QVERIFY(waitUntil([&] { return !ew.requestsTo("/api/store").isEmpty() && ew.clockList->count() == 0; }));
+    QVERIFY(waitUntil(
+        [&] { return !ew.requestsTo("/api/store").isEmpty() && ew.clockList->count() == 0; }));
     QTest::qWait(300);
 
     if (row.isEmpty()) {
@@ -219,8 +241,10 @@ void TestTimingService::finishTimeReplies_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("row");
-    QTest::newRow("finished") << drivingTime("42", "12", "im Ziel") << "Startnr.: 12 Zeit: 1:02.30 im Ziel";
-    QTest::newRow("saying started") << drivingTime("42", "12", "gestartet") << "Startnr.: 12 Zeit: 1:02.30 gestartet";
+    QTest::newRow("finished") << drivingTime("42", "12", "im Ziel")
+                              << "Startnr.: 12 Zeit: 1:02.30 im Ziel";
+    QTest::newRow("saying started")
+        << drivingTime("42", "12", "gestartet") << "Startnr.: 12 Zeit: 1:02.30 gestartet";
     QTest::newRow("empty status") << drivingTime("42", "12", "") << "Startnr.: 12 Zeit: 1:02.30 ";
     QTest::newRow("not JSON") << QByteArray("<html/>") << "Startnr.:  Zeit:  ";
 }
@@ -270,7 +294,9 @@ void TestTimingService::finishReplyAfterSwitchingOff()
 void TestTimingService::accessCheck()
 {
     EventWindow ew;
-    ew.answerTimingService = [](const RecordedRequest &) { return ScriptedAnswer::reply(200, "kein Zugang"); };
+    ew.answerTimingService = [](const RecordedRequest &) {
+        return ScriptedAnswer::reply(200, "kein Zugang");
+    };
     QVERIFY(ew.setEvent());
     QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
     const QList<RecordedRequest> checks = ew.requestsTo("/api/check");
@@ -294,8 +320,9 @@ void TestTimingService::toggling()
     ew.stageWatch->click();
     QCOMPARE(ew.stageWatch->text(), QString("WP Status"));
     const QString log = ew.dir.logText();
-    QRegularExpression onThenOff(R"(\d\d:\d\d:\d\d Info: checked\n.*\d\d:\d\d:\d\d Info: not checked\n)",
-                                 QRegularExpression::DotMatchesEverythingOption);
+    QRegularExpression onThenOff(
+        R"(\d\d:\d\d:\d\d Info: checked\n.*\d\d:\d\d:\d\d Info: not checked\n)",
+        QRegularExpression::DotMatchesEverythingOption);
     QVERIFY2(onThenOff.match(log).hasMatch(), qPrintable(log));
 }
 
@@ -370,11 +397,63 @@ void TestTimingService::stagePolledIsTheCurrentStage()
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
     const int before = ew.requestsTo("/api/state").size();
     // A poll already on its way may still carry the old stage; the next one carries the new.
-    QVERIFY(waitUntil([&] {
-        const QList<RecordedRequest> polls = ew.requestsTo("/api/state");
-        return polls.size() > before && EventWindow::item(polls.last(), "wp") == "9";
-    }, 3000));
+    QVERIFY(waitUntil(
+        [&] {
+            const QList<RecordedRequest> polls = ew.requestsTo("/api/state");
+            return polls.size() > before && EventWindow::item(polls.last(), "wp") == "9";
+        },
+        3000));
     ew.stageWatch->setChecked(false);
+}
+
+void TestTimingService::noTimingServiceSet()
+{
+    EventWindow ew(TestServer::Scheme::Https, false);
+    QVERIFY(ew.setEvent());
+    QVERIFY(
+        waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: lightgreen"; }));
+    ew.stageWatch->click();
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
+    QVERIFY2(ew.dialogs.seen[0].text.startsWith("Kein Zeitnahmedienst eingestellt"),
+             qPrintable(ew.dialogs.seen[0].text));
+    QVERIFY(!ew.stageWatch->isChecked());
+    QCOMPARE(ew.stageWatch->text(), QString("WP Status "));
+
+    ew.select(3, "START A-B");
+    ew.clockList->addItem(manual + "10:04:55.050");
+    ew.confirm("12");
+    QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1 && ew.clockList->count() == 0; }));
+    QTest::qWait(1200);
+    // Only the portal heard of the event: no timing service request, here or beyond.
+    for (const RecordedRequest &request : qAsConst(ew.server.requests))
+        QVERIFY2(!request.path.startsWith("/api/"), request.path.constData());
+    QVERIFY(ew.outside.requests.isEmpty());
+    QVERIFY(!ew.dir.logText().contains(" Info: checked\n"));
+}
+
+void TestTimingService::clearingTheAddressStopsTheWatch()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.stageWatch->setChecked(true);
+    QVERIFY(waitUntil([&] { return !ew.requestsTo("/api/state").isEmpty(); }, 3000));
+    ew.dialogs.then([](QWidget *modal) {
+        modal->findChild<QLineEdit *>("timingServiceLineEdit")->clear();
+        QMetaObject::invokeMethod(
+            modal->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+            "click", Qt::QueuedConnection);
+    });
+    ew.window.findChild<QAction *>("actionVeranstaltung")->trigger();
+    QVERIFY(!ew.stageWatch->isChecked());
+    QCOMPARE(ew.stageWatch->text(), QString("WP Status"));
+    QTest::qWait(300); // a poll already on its way
+    const int polls = ew.requestsTo("/api/state").size();
+    QTest::qWait(1500);
+    QCOMPARE(ew.requestsTo("/api/state").size(), polls);
+    // The dialog's OK checked the portal again, but had no timing service to ask.
+    QCOMPARE(ew.requestsTo("/api/check").size(), 1);
+    QVERIFY(ew.outside.requests.isEmpty());
 }
 
 QTEST_MAIN(TestTimingService)

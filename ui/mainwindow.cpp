@@ -1,6 +1,5 @@
 #include "ui/mainwindow.h"
 
-#include "app/addresses.h"
 #include "ui/helpdialog.h"
 #include "ui/ueberdialog.h"
 #include "ui_mainwindow.h"
@@ -11,8 +10,7 @@
 #include <QTimerEvent>
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::MainWindow), m_serial(new QSerialPort(this)),
-      m_timingServiceBase(Addresses::timingService)
+    : QMainWindow(parent), ui(new Ui::MainWindow), m_serial(new QSerialPort(this))
 {
     ui->setupUi(this);
     const QString iconFile = QStringLiteral("../test/Zeitlotse.png");
@@ -40,11 +38,6 @@ MainWindow::~MainWindow()
 {
     killTimer(m_timerId);
     delete ui;
-}
-
-void MainWindow::setTimingServiceBase(const QString &base)
-{
-    m_timingServiceBase = base;
 }
 
 void MainWindow::timerEvent(QTimerEvent *)

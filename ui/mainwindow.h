@@ -31,8 +31,8 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Points the timing service requests at another base address (scheme and host). The
-    // program itself always uses the maker's service; tests and the demonstration use this.
+    // Points the timing service requests at a base address (scheme and host), as the event
+    // data dialog and ".konf" files give it. Empty: no timing service, nothing is sent to one.
     void setTimingServiceBase(const QString &base);
 
 protected:
@@ -89,6 +89,8 @@ private:
     void noticePortLoss();
     void closeLostPort();
     void lookForLostPort();
+    // Composes the event address, shows it and starts both checks.
+    void useEventAddress();
 
     int m_timerId = 0;
     Ui::MainWindow *ui;

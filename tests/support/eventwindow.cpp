@@ -31,8 +31,9 @@ ScriptedAnswer stored(const QByteArray &msg, int delayMs)
     return ScriptedAnswer::reply(200, R"({"status":201,"msg":")" + msg + R"("})", delayMs);
 }
 
-EventWindow::EventWindow(TestServer::Scheme scheme)
-    : server(scheme), outside(TestServer::Scheme::Http), startNumber(window.findChild<QLineEdit *>("StartNrlineEdit")),
+EventWindow::EventWindow(TestServer::Scheme scheme, bool timingService)
+    : server(scheme), outside(TestServer::Scheme::Http),
+      startNumber(window.findChild<QLineEdit *>("StartNrlineEdit")),
       clockList(window.findChild<QListWidget *>("UhrlistWidget")),
       sentList(window.findChild<QListWidget *>("SendlistWidget")),
       failList(window.findChild<QListWidget *>("failListWidget")),
@@ -62,7 +63,8 @@ EventWindow::EventWindow(TestServer::Scheme scheme)
     outside.start();
     outside.setDefaultAnswer(ScriptedAnswer::reply(403));
     QNetworkProxyFactory::setApplicationProxyFactory(new OutsideThroughTrap(outside.serverPort()));
-    window.setTimingServiceBase(server.baseUrl());
+    if (timingService)
+        window.setTimingServiceBase(server.baseUrl());
     qInstallMessageHandler(logMessageHandler);
 }
 
@@ -72,8 +74,8 @@ EventWindow::~EventWindow()
     QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
     const QString log = dir.logText();
     for (const QString &secret : qAsConst(secrets)) {
-        const bool leaked = log.contains(secret)
-                            || log.contains(QString::fromLatin1(QUrl::toPercentEncoding(secret)));
+        const bool leaked = log.contains(secret) ||
+                            log.contains(QString::fromLatin1(QUrl::toPercentEncoding(secret)));
         if (leaked && !QTest::currentTestFailed())
             QTest::qFail(qPrintable(QStringLiteral("the log shows the API key ") + secret),
                          __FILE__, __LINE__);
@@ -83,7 +85,8 @@ EventWindow::~EventWindow()
 bool EventWindow::setEvent(const QString &apiKey)
 {
     secrets << apiKey;
-    return load({{"OnlinePortal", server.baseUrl() + "/"}, {"VerzeichnisName", "ev"}, {"ApiKey", apiKey}});
+    return load(
+        {{"OnlinePortal", server.baseUrl() + "/"}, {"VerzeichnisName", "ev"}, {"ApiKey", apiKey}});
 }
 
 bool EventWindow::load(const QMap<QString, QString> &values)

@@ -13,13 +13,17 @@
 #include <QMap>
 #include <QPushButton>
 
-// The main window, logging to the file "log" of its own scratch directory, with an event set on a local HTTPS stand-in that plays both the portal
-// (at /ev/api.php) and the timing service (at /api/...). By default the stand-in passes the
-// address checks and stores every time; a test changes that with `answerTimeRecords`.
+// The main window, logging to the file "log" of its own scratch directory, with an event set on a
+// local HTTPS stand-in that plays both the portal (at /ev/api.php) and the timing service (at
+// /api/...). By default the stand-in passes the address checks and stores every time; a test
+// changes that with `answerTimeRecords`.
 class EventWindow
 {
 public:
-    explicit EventWindow(TestServer::Scheme scheme = TestServer::Scheme::Https);
+    // Without `timingService` the window is left with no timing service address, as a fresh
+    // program is.
+    explicit EventWindow(TestServer::Scheme scheme = TestServer::Scheme::Https,
+                         bool timingService = true);
     ~EventWindow();
 
     ScratchDirectory dir;
@@ -60,7 +64,10 @@ public:
 
     // The requests of one kind seen so far, each as its form items.
     QList<RecordedRequest> timeRecords() const { return withAction("ZEIT_SPEICHERN"); }
-    QList<RecordedRequest> earlyStartReports() const { return withAction("LEITSTELLE_MELDUNG_SPEICHERN"); }
+    QList<RecordedRequest> earlyStartReports() const
+    {
+        return withAction("LEITSTELLE_MELDUNG_SPEICHERN");
+    }
     QList<RecordedRequest> requestsTo(const QByteArray &path) const;
     QList<RecordedRequest> withAction(const QByteArray &action) const;
     static QString item(const RecordedRequest &request, const QString &key);
