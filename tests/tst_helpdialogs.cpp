@@ -61,7 +61,8 @@ void TestHelpDialogs::helpDialogForm()
         "Einstellungen schon beinhalten.",
         "Datei - Konfiguration speichern",
         " Einstellungen als Konfigurationsdatei speichern",
-        "weitere Infos auf " + Addresses::makerSiteName};
+        "weitere Infos auf " + Addresses::makerSiteName,
+        "Anleitung für die Zeitnahme: /usr/share/doc/zeitlotse/anleitung.html"};
     QCOMPARE(paragraphs, expected);
     // The example address splits into the portal and the event's directory.
     QCOMPARE(Addresses::exampleEventAddress,

@@ -62,6 +62,11 @@ for size in 16 32 48 256; do
 done
 check "scalable icon" test -s /usr/share/icons/hicolor/scalable/apps/zeitlotse.svg
 check "operator's guide" grep -q '^# ' /usr/share/doc/zeitlotse/anleitung.md
+check "the guide as the web page the help dialog names" \
+    grep -q '<h1>' /usr/share/doc/zeitlotse/anleitung.html
+for picture in $(grep -o '(anleitung-[a-z-]*\.png)' /usr/share/doc/zeitlotse/anleitung.md | tr -d '()'); do
+    check "the guide's picture $picture" test -s "/usr/share/doc/zeitlotse/$picture"
+done
 check "copyright and changelog" \
     bash -c "test -s /usr/share/doc/zeitlotse/copyright && gzip -t /usr/share/doc/zeitlotse/changelog.gz"
 
