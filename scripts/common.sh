@@ -9,6 +9,9 @@ ZEITLOTSE_PACKAGES=(
     cmake make g++
     qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5network5 libssl3 ca-certificates
 )
+# What the Debian package needs (./scripts/package): dependencies found by dpkg-shlibdeps, the
+# guide as a web page; its test checks the menu entry with desktop-file-validate.
+ZEITLOTSE_PACKAGING_PACKAGES=(dpkg-dev file cmark-gfm desktop-file-utils)
 # What a run without a display needs besides: a virtual display and a screenshot tool.
 ZEITLOTSE_HEADLESS_PACKAGES=(xvfb xauth x11-apps imagemagick)
 

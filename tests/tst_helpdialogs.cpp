@@ -43,22 +43,26 @@ void TestHelpDialogs::helpDialogForm()
     QCOMPARE(dialog.windowTitle(), QString("Dialog"));
     auto *browser = dialog.findChild<QTextBrowser *>("textBrowser");
     QCOMPARE(browser->geometry(), QRect(10, 10, 701, 291));
-    QCOMPARE(dialog.findChild<QDialogButtonBox *>("buttonBox")->geometry(), QRect(90, 330, 341, 32));
+    QCOMPARE(dialog.findChild<QDialogButtonBox *>("buttonBox")->geometry(),
+             QRect(90, 330, 341, 32));
 
     const QStringList paragraphs = browser->toPlainText().split('\n');
     const QStringList expected{
         "Datei - COM auswählen",
-        "COM Schnittstelle auswählen an der die Uhr angesteckt ist, Uhr vor Start des Programms anstecken und einschalten.",
+        "COM Schnittstelle auswählen an der die Uhr angesteckt ist, Uhr vor Start des Programms "
+        "anstecken und einschalten.",
         "Datei - Veranstaltungsdaten",
         "Beispiel: " + Addresses::exampleEventAddress,
         "Server auswählen - " + Addresses::portalTwSportsoft,
         "Veranstaltungsname - " + Addresses::exampleEventDirectory,
         "API-key - wird vom Veranstalter / Auswerter im onlinesystem festgelegt ",
         "Datei - Konfiguration laden",
-        "Der Veranstalter kann fertige Konfigurationsdateien zur Verfügung stellen die alle Einstellungen schon beinhalten.",
+        "Der Veranstalter kann fertige Konfigurationsdateien zur Verfügung stellen die alle "
+        "Einstellungen schon beinhalten.",
         "Datei - Konfiguration speichern",
         " Einstellungen als Konfigurationsdatei speichern",
-        "weitere Infos auf " + Addresses::makerSiteName};
+        "weitere Infos auf " + Addresses::makerSiteName,
+        "Anleitung für die Zeitnahme: /usr/share/doc/zeitlotse/anleitung.html"};
     QCOMPARE(paragraphs, expected);
     // The example address splits into the portal and the event's directory.
     QCOMPARE(Addresses::exampleEventAddress,
@@ -81,9 +85,11 @@ void TestHelpDialogs::aboutDialogForm()
     auto *browser = dialog.findChild<QTextBrowser *>("textBrowser");
     QCOMPARE(browser->geometry(), QRect(20, 60, 361, 171));
     QVERIFY(browser->openExternalLinks());
-    QCOMPARE(browser->toPlainText().split('\n'),
-             (QStringList{"Schnittstelle zwischen Tag Heuer Chronoprinter und den onlineservices von DMSB, ADAC und TW-Sportsoft.",
-                          "Version 1.0.6", "", "mehr unter: " + Addresses::makerSite}));
+    QCOMPARE(
+        browser->toPlainText().split('\n'),
+        (QStringList{"Schnittstelle zwischen Tag Heuer Chronoprinter und den onlineservices von "
+                     "DMSB, ADAC und TW-Sportsoft.",
+                     "Version " PROJECT_VERSION_TEXT, "", "mehr unter: " + Addresses::makerSite}));
     QTextCursor cursor(browser->document()->findBlockByNumber(1));
     QCOMPARE(cursor.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }

@@ -51,7 +51,8 @@ private Q_SLOTS:
     void slotsInDeclaredOrder();
     void everyNamedSlotFindsItsSignal();
     void widgetsKeepTheirPlaceWhenResized();
-    void iconIsLoadedWhenPresent();
+    void iconFromFileOrBuiltIn_data();
+    void iconFromFileOrBuiltIn();
     void timerRules_data();
     void timerRules();
     void beendenClosesTheWindow();
@@ -66,29 +67,103 @@ void TestMainWindow::widgets_data()
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QString>("statusTip");
 
-    QTest::newRow("connectButton") << "connectButton" << "QPushButton" << QRect(20, 10, 111, 28) << "Uhr verbinden" << "" << "vor Verbindung COM einstellen";
-    QTest::newRow("Comlabel") << "Comlabel" << "QLabel" << QRect(160, 10, 91, 21) << "Kein COM" << "" << "";
-    QTest::newRow("portallabel") << "portallabel" << "QLabel" << QRect(320, 10, 591, 21) << "Veranstaltungsdaten auswählen" << "" << "Veranstaltungsadresse - grün wenn gültig / rot bei Adressfehler";
-    QTest::newRow("WPStateButton") << "WPStateButton" << "QPushButton" << QRect(990, 10, 141, 29) << "WP Status " << "" << "";
-    QTest::newRow("layoutWidget") << "layoutWidget" << "QWidget" << QRect(18, 50, 311, 441) << "" << "" << "";
-    QTest::newRow("horizontalLayoutWidget_2") << "horizontalLayoutWidget_2" << "QWidget" << QRect(400, 50, 161, 441) << "" << "" << "";
-    QTest::newRow("horizontalLayoutWidget_3") << "horizontalLayoutWidget_3" << "QWidget" << QRect(590, 50, 321, 441) << "" << "" << "";
-    QTest::newRow("statuslistWidget") << "statuslistWidget" << "QListWidget" << QRect(20, 501, 891, 181) << "" << "Statusmeldungen onlinesystem" << "Übertragungsstatus";
-    QTest::newRow("returnListWidget") << "returnListWidget" << "QListWidget" << QRect(940, 50, 291, 261) << "" << "Fahrtzeitliste" << "WP Status";
-    QTest::newRow("failListWidget") << "failListWidget" << "QListWidget" << QRect(940, 320, 291, 301) << "" << "<html><head/><body><p>Sendepuffer, doppelklicken um nochmal zu senden</p></body></html>" << "Sendepuffer, bei fehlender Internetverbindung - doppelklicken zum senden! ";
-    QTest::newRow("StartNrlineEdit") << "StartNrlineEdit" << "QLineEdit" << QRect() << "" << "" << "Startnummer eingeben";
-    QTest::newRow("UhrlistWidget") << "UhrlistWidget" << "QListWidget" << QRect() << "" << "" << "Zeitenliste Uhr, oberste Zeit wird gesendet";
-    QTest::newRow("sendButton") << "sendButton" << "QPushButton" << QRect() << "senden" << "" << "Zeit und Startnummer an Veranstaltung senden";
-    QTest::newRow("label") << "label" << "QLabel" << QRect() << "WP auswählen" << "" << "";
-    QTest::newRow("WPcomboBox") << "WPcomboBox" << "QComboBox" << QRect() << "" << "" << "WP-Auswahl";
-    QTest::newRow("label_2") << "label_2" << "QLabel" << QRect() << "Art der  Zeit auswählen" << "" << "";
-    QTest::newRow("ZeitartcomboBox") << "ZeitartcomboBox" << "QComboBox" << QRect() << "" << "Art der zu sendenden Zeit" << "Zeitart Auswahl / START Rundkurs Lichtschrankenzeit / START A-B Zeit gerundet auf volle Minute (ab sek. 50) ";
-    QTest::newRow("line") << "line" << "Line" << QRect() << "" << "" << "";
-    QTest::newRow("label_3") << "label_3" << "QLabel" << QRect() << "A-B Start - Frühstart " << "" << "";
-    QTest::newRow("msg_checkBox") << "msg_checkBox" << "QCheckBox" << QRect() << "Meldung senden" << "<html><head/><body><p>bei Frühstart automatische Meldung an's onlinesystem, abrufbar unter Leitstelle-Meldungen</p></body></html>" << "Meldung bei Frühstart senden";
-    QTest::newRow("line_2") << "line_2" << "Line" << QRect() << "" << "" << "";
-    QTest::newRow("pushButton") << "pushButton" << "QPushButton" << QRect() << "Zeit eingeben" << "" << "";
-    QTest::newRow("SendlistWidget") << "SendlistWidget" << "QListWidget" << QRect() << "" << "" << "gesendete Zeiten";
+    QTest::newRow("connectButton") << "connectButton"
+                                   << "QPushButton" << QRect(20, 10, 111, 28) << "Uhr verbinden"
+                                   << ""
+                                   << "vor Verbindung COM einstellen";
+    QTest::newRow("Comlabel") << "Comlabel"
+                              << "QLabel" << QRect(160, 10, 91, 21) << "Kein COM"
+                              << ""
+                              << "";
+    QTest::newRow("portallabel")
+        << "portallabel"
+        << "QLabel" << QRect(320, 10, 591, 21) << "Veranstaltungsdaten auswählen"
+        << ""
+        << "Veranstaltungsadresse - grün wenn gültig / rot bei Adressfehler";
+    QTest::newRow("WPStateButton") << "WPStateButton"
+                                   << "QPushButton" << QRect(990, 10, 141, 29) << "WP Status "
+                                   << ""
+                                   << "";
+    QTest::newRow("layoutWidget") << "layoutWidget"
+                                  << "QWidget" << QRect(18, 50, 311, 441) << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("horizontalLayoutWidget_2") << "horizontalLayoutWidget_2"
+                                              << "QWidget" << QRect(400, 50, 161, 441) << ""
+                                              << ""
+                                              << "";
+    QTest::newRow("horizontalLayoutWidget_3") << "horizontalLayoutWidget_3"
+                                              << "QWidget" << QRect(590, 50, 321, 441) << ""
+                                              << ""
+                                              << "";
+    QTest::newRow("statuslistWidget") << "statuslistWidget"
+                                      << "QListWidget" << QRect(20, 501, 891, 181) << ""
+                                      << "Statusmeldungen onlinesystem"
+                                      << "Übertragungsstatus";
+    QTest::newRow("returnListWidget") << "returnListWidget"
+                                      << "QListWidget" << QRect(940, 50, 291, 261) << ""
+                                      << "Fahrtzeitliste"
+                                      << "WP Status";
+    QTest::newRow("failListWidget")
+        << "failListWidget"
+        << "QListWidget" << QRect(940, 320, 291, 301) << ""
+        << "<html><head/><body><p>Sendepuffer, doppelklicken um nochmal zu senden</p></body></html>"
+        << "Sendepuffer, bei fehlender Internetverbindung - doppelklicken zum senden! ";
+    QTest::newRow("StartNrlineEdit") << "StartNrlineEdit"
+                                     << "QLineEdit" << QRect() << ""
+                                     << ""
+                                     << "Startnummer eingeben";
+    QTest::newRow("UhrlistWidget") << "UhrlistWidget"
+                                   << "QListWidget" << QRect() << ""
+                                   << ""
+                                   << "Zeitenliste Uhr, oberste Zeit wird gesendet";
+    QTest::newRow("sendButton") << "sendButton"
+                                << "QPushButton" << QRect() << "senden"
+                                << ""
+                                << "Zeit und Startnummer an Veranstaltung senden";
+    QTest::newRow("label") << "label"
+                           << "QLabel" << QRect() << "WP auswählen"
+                           << ""
+                           << "";
+    QTest::newRow("WPcomboBox") << "WPcomboBox"
+                                << "QComboBox" << QRect() << ""
+                                << ""
+                                << "WP-Auswahl";
+    QTest::newRow("label_2") << "label_2"
+                             << "QLabel" << QRect() << "Art der  Zeit auswählen"
+                             << ""
+                             << "";
+    QTest::newRow("ZeitartcomboBox") << "ZeitartcomboBox"
+                                     << "QComboBox" << QRect() << ""
+                                     << "Art der zu sendenden Zeit"
+                                     << "Zeitart Auswahl / START Rundkurs Lichtschrankenzeit / "
+                                        "START A-B Zeit gerundet auf volle Minute (ab sek. 50) ";
+    QTest::newRow("line") << "line"
+                          << "Line" << QRect() << ""
+                          << ""
+                          << "";
+    QTest::newRow("label_3") << "label_3"
+                             << "QLabel" << QRect() << "A-B Start - Frühstart "
+                             << ""
+                             << "";
+    QTest::newRow("msg_checkBox")
+        << "msg_checkBox"
+        << "QCheckBox" << QRect() << "Meldung senden"
+        << "<html><head/><body><p>bei Frühstart automatische Meldung an's onlinesystem, abrufbar "
+           "unter Leitstelle-Meldungen</p></body></html>"
+        << "Meldung bei Frühstart senden";
+    QTest::newRow("line_2") << "line_2"
+                            << "Line" << QRect() << ""
+                            << ""
+                            << "";
+    QTest::newRow("pushButton") << "pushButton"
+                                << "QPushButton" << QRect() << "Zeit eingeben"
+                                << ""
+                                << "";
+    QTest::newRow("SendlistWidget") << "SendlistWidget"
+                                    << "QListWidget" << QRect() << ""
+                                    << ""
+                                    << "gesendete Zeiten";
 }
 
 void TestMainWindow::widgets()
@@ -160,10 +235,9 @@ void TestMainWindow::menusAndShortcuts()
                           "actionVeranstaltung=Veranstaltungsdaten=Alt+V",
                           "actionKonfiguration_laden=Konfiguration laden=",
                           "actionKonfiguration_speichern=Konfiguration speichern=",
-                          "actionSendepuffer_senden=Sendepuffer senden=",
-                          "actionexit=Beenden="}));
-    QCOMPARE(entries("menuHilfe"), (QStringList{"actionUeber_Zeitlotse=über Zeitlotse=",
-                                                "actionHilfe=Hilfe="}));
+                          "actionSendepuffer_senden=Sendepuffer senden=", "actionexit=Beenden="}));
+    QCOMPARE(entries("menuHilfe"),
+             (QStringList{"actionUeber_Zeitlotse=über Zeitlotse=", "actionHilfe=Hilfe="}));
     QVERIFY(entries("menuzeiteingabe").isEmpty());
 }
 
@@ -189,23 +263,38 @@ void TestMainWindow::startState()
 
 void TestMainWindow::slotsInDeclaredOrder()
 {
-    const QStringList expected{
-        "on_connectButton_clicked()", "openSerialPort()", "closeSerialPort()", "readData()",
-        "on_actionUeber_Zeitlotse_triggered()", "on_actionCOMselect_triggered()",
-        "on_actionexit_triggered()", "sendTime(QString,QString,QString,QString)",
-        "put_success(QNetworkReply*)", "sendData(QString,QString,QString,QString,QString)",
-        "sendMessage(QString,QString,QString)", "on_sendButton_clicked()",
-        "on_actionVeranstaltung_triggered()", "checkurl()", "checkaccess()",
-        "checkurl_success(QNetworkReply*)", "checkurl_failed(QNetworkReply*)",
-        "post_success(QNetworkReply*)", "post_failed(QNetworkReply*)",
-        "on_StartNrlineEdit_returnPressed()", "loadSettings(QString)",
-        "on_UhrlistWidget_itemDoubleClicked(QListWidgetItem*)",
-        "on_SendlistWidget_itemDoubleClicked(QListWidgetItem*)",
-        "on_actionKonfiguration_laden_triggered()", "on_actionKonfiguration_speichern_triggered()",
-        "on_actionHilfe_triggered()", "on_pushButton_clicked()",
-        "prepare_to_send(QString,QString,QString,QString)",
-        "on_failListWidget_itemDoubleClicked(QListWidgetItem*)", "updateWpState()",
-        "on_WPStateButton_toggled(bool)", "on_actionSendepuffer_senden_triggered()"};
+    const QStringList expected{"on_connectButton_clicked()",
+                               "openSerialPort()",
+                               "closeSerialPort()",
+                               "readData()",
+                               "on_actionUeber_Zeitlotse_triggered()",
+                               "on_actionCOMselect_triggered()",
+                               "on_actionexit_triggered()",
+                               "sendTime(QString,QString,QString,QString)",
+                               "put_success(QNetworkReply*)",
+                               "sendData(QString,QString,QString,QString,QString)",
+                               "sendMessage(QString,QString,QString)",
+                               "on_sendButton_clicked()",
+                               "on_actionVeranstaltung_triggered()",
+                               "checkurl()",
+                               "checkaccess()",
+                               "checkurl_success(QNetworkReply*)",
+                               "checkurl_failed(QNetworkReply*)",
+                               "post_success(QNetworkReply*)",
+                               "post_failed(QNetworkReply*)",
+                               "on_StartNrlineEdit_returnPressed()",
+                               "loadSettings(QString)",
+                               "on_UhrlistWidget_itemDoubleClicked(QListWidgetItem*)",
+                               "on_SendlistWidget_itemDoubleClicked(QListWidgetItem*)",
+                               "on_actionKonfiguration_laden_triggered()",
+                               "on_actionKonfiguration_speichern_triggered()",
+                               "on_actionHilfe_triggered()",
+                               "on_pushButton_clicked()",
+                               "prepare_to_send(QString,QString,QString,QString)",
+                               "on_failListWidget_itemDoubleClicked(QListWidgetItem*)",
+                               "updateWpState()",
+                               "on_WPStateButton_toggled(bool)",
+                               "on_actionSendepuffer_senden_triggered()"};
     const QMetaObject &meta = MainWindow::staticMetaObject;
     QStringList declared;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
@@ -248,21 +337,42 @@ void TestMainWindow::widgetsKeepTheirPlaceWhenResized()
         QCOMPARE(it.key()->geometry(), it.value());
 }
 
-void TestMainWindow::iconIsLoadedWhenPresent()
+void TestMainWindow::iconFromFileOrBuiltIn_data()
 {
+    QTest::addColumn<bool>("fileBesideWorkingDirectory");
+    QTest::newRow("file present: the file") << true;
+    QTest::newRow("file missing: the drawing built in") << false;
+}
+
+void TestMainWindow::iconFromFileOrBuiltIn()
+{
+    QFETCH(bool, fileBesideWorkingDirectory);
     ScratchDirectory dir;
-    {
-        MainWindow window;
-        QVERIFY(window.windowIcon().availableSizes().isEmpty());
-    }
     QDir(dir.path()).mkpath("test");
     QDir(dir.path()).mkpath("run");
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QVERIFY(image.save(dir.path() + "/test/Zeitlotse.png"));
+    if (fileBesideWorkingDirectory) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(dir.path() + "/test/Zeitlotse.png"));
+    }
     QDir::setCurrent(dir.path() + "/run");
     MainWindow window;
-    QVERIFY(!window.windowIcon().availableSizes().isEmpty());
+    const QIcon icon = window.windowIcon();
+    if (fileBesideWorkingDirectory) {
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+        QCOMPARE(icon.pixmap(32).toImage().pixelColor(16, 16), QColor(Qt::red));
+        return;
+    }
+    // Every size is the committed drawing itself, read from the program's resources.
+    const QList<int> sizes{16, 22, 24, 32, 48, 64, 128, 256};
+    QCOMPARE(icon.availableSizes().size(), sizes.size());
+    for (const int size : sizes) {
+        const QImage drawn(QStringLiteral(ICON_DIR "/zeitlotse-%1.png").arg(size));
+        QCOMPARE(drawn.size(), QSize(size, size));
+        // Compared as the screen holds them: premultiplied.
+        QCOMPARE(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
 }
 
 void TestMainWindow::timerRules_data()
@@ -286,8 +396,9 @@ void TestMainWindow::timerRules()
     server.setDefaultAnswer(ScriptedAnswer::reply(200)); // an address check that passes
     MainWindow window;
     window.setTimingServiceBase(server.baseUrl());
-    QVERIFY(QMetaObject::invokeMethod(&window, "loadSettings",
-                                      Q_ARG(QString, konfFile(dir.path(), server.baseUrl() + "/", "ev"))));
+    QVERIFY(QMetaObject::invokeMethod(
+        &window, "loadSettings",
+        Q_ARG(QString, konfFile(dir.path(), server.baseUrl() + "/", "ev"))));
     QVERIFY(server.waitForRequests(2)); // the address check and the access check of loading
     auto *label = window.findChild<QLabel *>("portallabel");
     if (!addressInLabel)

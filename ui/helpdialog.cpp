@@ -16,18 +16,20 @@ HelpDialog::~HelpDialog()
 
 void HelpDialog::retranslate()
 {
-    const QString paragraph = QStringLiteral(
-        "<p style=\"margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px;\">%1</p>");
+    const QString paragraph = QStringLiteral("<p style=\"margin-top:0px; margin-bottom:0px; "
+                                             "margin-left:0px; margin-right:0px;\">%1</p>");
     const auto bold = [&](const QString &text) {
-        return paragraph.arg(QStringLiteral("<span style=\"font-weight:600;\">%1</span>").arg(text));
+        return paragraph.arg(
+            QStringLiteral("<span style=\"font-weight:600;\">%1</span>").arg(text));
     };
     const auto plain = [&](const QString &text) { return paragraph.arg(text.toHtmlEscaped()); };
-    const QString link =
-        QStringLiteral("<a href=\"%1\"><span style=\"text-decoration: underline; color:#0000ff;\">%2</span></a>")
-            .arg(Addresses::makerSoftwarePage, Addresses::makerSiteName);
+    const QString link = QStringLiteral("<a href=\"%1\"><span style=\"text-decoration: underline; "
+                                        "color:#0000ff;\">%2</span></a>")
+                             .arg(Addresses::makerSoftwarePage, Addresses::makerSiteName);
 
-    QString html = QStringLiteral("<html><head/><body style=\"font-family:'Segoe UI'; font-size:9pt; "
-                                  "font-weight:400; font-style:normal; white-space:pre-wrap;\">");
+    QString html =
+        QStringLiteral("<html><head/><body style=\"font-family:'Segoe UI'; font-size:9pt; "
+                       "font-weight:400; font-style:normal; white-space:pre-wrap;\">");
     html += bold(tr("Datei - COM auswählen"));
     html += plain(tr("COM Schnittstelle auswählen an der die Uhr angesteckt ist, Uhr vor Start des "
                      "Programms anstecken und einschalten."));
@@ -37,11 +39,15 @@ void HelpDialog::retranslate()
     html += plain(tr("Veranstaltungsname - ") + Addresses::exampleEventDirectory);
     html += plain(tr("API-key - wird vom Veranstalter / Auswerter im onlinesystem festgelegt "));
     html += bold(tr("Datei - Konfiguration laden"));
-    html += plain(tr("Der Veranstalter kann fertige Konfigurationsdateien zur Verfügung stellen die "
-                     "alle Einstellungen schon beinhalten."));
+    html +=
+        plain(tr("Der Veranstalter kann fertige Konfigurationsdateien zur Verfügung stellen die "
+                 "alle Einstellungen schon beinhalten."));
     html += bold(tr("Datei - Konfiguration speichern"));
     html += plain(tr(" Einstellungen als Konfigurationsdatei speichern"));
     html += paragraph.arg(tr("weitere Infos auf ").toHtmlEscaped() + link);
+    // Where the Debian package puts the operator's guide.
+    html += plain(tr("Anleitung für die Zeitnahme: ") +
+                  QStringLiteral("/usr/share/doc/zeitlotse/anleitung.html"));
     html += QStringLiteral("</body></html>");
     ui->textBrowser->setHtml(html);
 }

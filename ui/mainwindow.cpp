@@ -9,13 +9,22 @@
 #include <QSerialPort>
 #include <QTimerEvent>
 
+// The icon drawn for the program, built in for when no icon file lies beside it.
+static QIcon builtInIcon()
+{
+    Q_INIT_RESOURCE(zeitlotse);
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icon/zeitlotse-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), m_serial(new QSerialPort(this))
 {
     ui->setupUi(this);
     const QString iconFile = QStringLiteral("../test/Zeitlotse.png");
-    if (QFile::exists(iconFile))
-        setWindowIcon(QIcon(iconFile));
+    setWindowIcon(QFile::exists(iconFile) ? QIcon(iconFile) : builtInIcon());
 
     connect(m_serial, &QSerialPort::readyRead, this, &MainWindow::readData);
     connectClockLink();
