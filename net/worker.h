@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/boundedaccessmanager.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -66,5 +68,5 @@ private:
                          const char *tag, void (Worker::*handler)(), Qt::ConnectionType kind);
     QNetworkReply *replyToReport();
 
-    QNetworkAccessManager m_manager;
+    BoundedAccessManager m_manager;
 };

@@ -8,6 +8,7 @@ ZEITLOTSE_BUILD="${ZEITLOTSE_BUILD:-$ZEITLOTSE_ROOT/build}"
 ZEITLOTSE_PACKAGES=(
     cmake make g++
     qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5network5 libssl3 ca-certificates
+    zlib1g-dev
 )
 # What a run without a display needs besides: a virtual display and a screenshot tool.
 ZEITLOTSE_HEADLESS_PACKAGES=(xvfb xauth x11-apps imagemagick)

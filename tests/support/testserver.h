@@ -11,6 +11,11 @@
 
 class QTcpSocket;
 
+// `data` compressed as a gzip body ("Content-Encoding: gzip").
+QByteArray gzipped(const QByteArray &data);
+// A gzip body that inflates to `inflatedBytes` zero bytes; about a thousandth of that in size.
+QByteArray gzipBomb(qint64 inflatedBytes);
+
 // One request as the server received it.
 struct RecordedRequest
 {
@@ -36,7 +41,10 @@ struct ScriptedAnswer
     int status = 200;
     QByteArray body;
     int delayMs = 0;
-    int pieces = 1; // the body goes in this many writes, 30 ms apart
+    int pieces = 1;          // the body goes in this many writes, 30 ms apart
+    QByteArray extraHeaders; // further header lines, each ended by CR LF
+    // Without a Content-Length the body ends where the server closes the connection.
+    bool announceLength = true;
 
     static ScriptedAnswer reply(int status, const QByteArray &body = {}, int delayMs = 0)
     {
