@@ -1,4 +1,6 @@
 // The clock link: port choice, connection and the clock line reader.
+#include "app/outsidetext.h"
+#include "app/plainmessagebox.h"
 #include "clock/comdialog.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
@@ -48,7 +50,8 @@ void MainWindow::openSerialPort()
         ui->connectButton->setText(tr("verbunden"));
         ui->connectButton->setChecked(true);
     } else {
-        QMessageBox::critical(this, tr("COM Fehler"), m_serial->errorString());
+        showPlainMessage(this, QMessageBox::Critical, tr("COM Fehler"),
+                         shownOutsideText(m_serial->errorString()));
     }
 }
 

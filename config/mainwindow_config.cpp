@@ -1,4 +1,5 @@
 // The event data dialog and the configuration files.
+#include "app/secrets.h"
 #include "config/konfiguration.h"
 #include "config/veranstaltungsdialog.h"
 #include "dispatch/sendrules.h"
@@ -30,6 +31,7 @@ void MainWindow::on_actionVeranstaltung_triggered()
         return;
     m_eventDirectory = dialog.verzeichnis();
     m_apiKey = dialog.apikey();
+    registerSecret(m_apiKey);
     m_eventAddress = m_portalBase + m_eventDirectory + QStringLiteral("/api.php");
     ui->portallabel->setText(m_eventAddress);
     checkurl();
@@ -55,6 +57,7 @@ void MainWindow::loadSettings(QString file)
         m_eventDirectory = konfiguration.verzeichnisName;
     if (!konfiguration.apiKey.isEmpty())
         m_apiKey = konfiguration.apiKey;
+    registerSecret(m_apiKey);
     m_eventAddress = m_portalBase + m_eventDirectory + QStringLiteral("/api.php");
     ui->portallabel->setText(m_eventAddress);
     checkurl();

@@ -1,4 +1,6 @@
 // The send rules, the sent times and failure lists, and the manual time entry.
+#include "app/outsidetext.h"
+#include "app/plainmessagebox.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/sendrules.h"
 #include "dispatch/zeitdialog.h"
@@ -65,8 +67,9 @@ void MainWindow::prepare_to_send(QString Startnummer, QString Zeitstring, QStrin
     if (!time.complete && !deletes) {
         if (clockItem)
             clockItem->setText(Zeitstring);
-        QMessageBox::information(this, tr("Hinweis"),
-                                 tr("keine gültige Zeit in der Zeile \"%1\"").arg(Zeitstring));
+        showPlainMessage(
+            this, QMessageBox::Information, tr("Hinweis"),
+            tr("keine gültige Zeit in der Zeile \"%1\"").arg(shownOutsideText(Zeitstring)));
         return;
     }
 
