@@ -1,4 +1,5 @@
 // The event data dialog and the configuration files.
+#include "app/plainmessagebox.h"
 #include "app/secrets.h"
 #include "config/konfiguration.h"
 #include "config/veranstaltungsdialog.h"
@@ -50,7 +51,12 @@ void MainWindow::on_actionKonfiguration_laden_triggered()
 
 void MainWindow::loadSettings(QString file)
 {
-    const Konfiguration konfiguration = readKonfiguration(file);
+    QString refusal;
+    const Konfiguration konfiguration = readKonfiguration(file, &refusal);
+    if (!refusal.isEmpty()) {
+        showPlainMessage(this, QMessageBox::Information, tr("Hinweis"), refusal);
+        return;
+    }
     if (!konfiguration.onlinePortal.isEmpty())
         m_portalBase = konfiguration.onlinePortal;
     if (!konfiguration.verzeichnisName.isEmpty())
