@@ -1,5 +1,7 @@
 #include "app/logfile.h"
 
+#include "app/secrets.h"
+
 #include <QFile>
 #include <QTextStream>
 
@@ -37,7 +39,9 @@ QString formatLogRecord(QtMsgType type, const QString &message, const QDateTime 
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    const QString record = formatLogRecord(type, message, QDateTime::currentDateTime());
+    // Whatever a caller logged, the API key and the passwords of addresses stay out of the file.
+    const QString record =
+        formatLogRecord(type, withoutSecrets(message), QDateTime::currentDateTime());
     QFile file(QStringLiteral("log"));
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         QTextStream out(&file);

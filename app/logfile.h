@@ -8,5 +8,6 @@
 QString formatLogRecord(QtMsgType type, const QString &message, const QDateTime &when);
 
 // Appends one record to "log" in the working directory; opens and closes the file each time,
-// so the file can be read, moved or deleted while the program runs.
+// so the file can be read, moved or deleted while the program runs. Registered secrets and the
+// user names and passwords of addresses are removed from the message first.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);

@@ -1,4 +1,6 @@
 // The clock link: port choice, connection, a lost port, and the clock line reader.
+#include "app/outsidetext.h"
+#include "app/plainmessagebox.h"
 #include "clock/comdialog.h"
 #include "dispatch/listmarks.h"
 #include "ui/mainwindow.h"
@@ -101,7 +103,8 @@ void MainWindow::openSerialPort()
         m_portLost = false;
         ui->Comlabel->setPalette(QPalette());
     } else {
-        QMessageBox::critical(this, tr("COM Fehler"), m_serial->errorString());
+        showPlainMessage(this, QMessageBox::Critical, tr("COM Fehler"),
+                         shownOutsideText(m_serial->errorString()));
     }
 }
 

@@ -1,4 +1,6 @@
 // The event data dialog and the configuration files.
+#include "app/plainmessagebox.h"
+#include "app/secrets.h"
 #include "config/eventdata.h"
 #include "config/konfiguration.h"
 #include "config/veranstaltungsdialog.h"
@@ -46,6 +48,7 @@ void MainWindow::on_actionVeranstaltung_triggered()
         return;
     m_eventDirectory = entered.eventDirectory;
     m_apiKey = entered.apiKey;
+    registerSecret(m_apiKey);
     useEventAddress();
 }
 
@@ -61,7 +64,12 @@ void MainWindow::on_actionKonfiguration_laden_triggered()
 
 void MainWindow::loadSettings(QString file)
 {
-    const Konfiguration konfiguration = readKonfiguration(file);
+    QString tooLarge;
+    const Konfiguration konfiguration = readKonfiguration(file, &tooLarge);
+    if (!tooLarge.isEmpty()) {
+        showPlainMessage(this, QMessageBox::Information, tr("Hinweis"), tooLarge);
+        return;
+    }
     const QString refusal = addressRefusal(konfiguration.onlinePortal, konfiguration.timingService);
     if (!refusal.isEmpty()) {
         showNotice(this,
@@ -74,6 +82,7 @@ void MainWindow::loadSettings(QString file)
         m_eventDirectory = konfiguration.verzeichnisName;
     if (!konfiguration.apiKey.isEmpty())
         m_apiKey = konfiguration.apiKey;
+    registerSecret(m_apiKey);
     if (!konfiguration.timingService.isEmpty())
         setTimingServiceBase(konfiguration.timingService);
     useEventAddress();

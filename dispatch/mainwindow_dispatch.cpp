@@ -1,4 +1,6 @@
 // The send rules, the sent times and failure lists, and the manual time entry.
+#include "app/outsidetext.h"
+#include "app/plainmessagebox.h"
 #include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/sendplan.h"
@@ -64,7 +66,8 @@ void MainWindow::prepare_to_send(QString Startnummer, QString Zeitstring, QStrin
     case SendPlan::Refuse:
         if (clockItem)
             clockItem->setText(Zeitstring);
-        QMessageBox::information(this, tr("Hinweis"), plan.refusal);
+        showPlainMessage(this, QMessageBox::Information, tr("Hinweis"),
+                         shownOutsideText(plan.refusal));
         return;
     case SendPlan::Delete:
         if (clockItem)

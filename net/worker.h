@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/boundedaccessmanager.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -75,5 +77,5 @@ private:
                          Kind requestKind);
     QNetworkReply *replyToReport();
 
-    QNetworkAccessManager m_manager;
+    BoundedAccessManager m_manager;
 };

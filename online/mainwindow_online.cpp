@@ -1,4 +1,6 @@
 // The portal and timing service requests, their replies, and the stage state watch.
+#include "app/outsidetext.h"
+#include "app/plainmessagebox.h"
 #include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "online/portalprotocol.h"
@@ -31,7 +33,8 @@ QString networkErrorName(QNetworkReply::NetworkError error)
 
 void MainWindow::showPortalStatusBox(int status, const QString &body)
 {
-    QMessageBox::information(this, tr("Fehler"), tr("Status: %1 ").arg(status) + body);
+    showPlainMessage(this, QMessageBox::Information, tr("Fehler"),
+                     tr("Status: %1 ").arg(status) + shownOutsideText(body));
 }
 
 void MainWindow::sendData(QString Startnummer, QString nettozeit, QString WP, QString Zeitart,
@@ -102,11 +105,11 @@ void MainWindow::post_success(QNetworkReply *reply)
         if (httpStatus(reply) != 200)
             return;
         const QByteArray body = reply->readAll();
-        qInfo() << body;
+        qInfo() << loggedOutsideText(QString::fromUtf8(body));
         const TimingReply answer = readTimingReply(body);
-        qInfo() << answer.updatedAt;
-        const QString row = drivingTimeRow(answer, false);
-        qInfo() << row;
+        qInfo() << loggedOutsideText(answer.updatedAt);
+        const QString row = shownOutsideText(drivingTimeRow(answer, false));
+        qInfo() << loggedOutsideText(row);
         if (!answer.status.isEmpty()) {
             ui->returnListWidget->insertItem(0, row);
             ui->returnListWidget->item(0)->setData(Qt::DecorationRole, answer.updatedAt);
@@ -196,7 +199,8 @@ void MainWindow::sendTime(QString Startnummer, QString nettozeit, QString WP, QS
         m_worker.mypost(store,
                         startTimeBody(m_eventDirectory, m_apiKey, WP, Startnummer, nettozeit));
     } else if (Zeitart == QLatin1String("ZIEL")) {
-        qInfo() << finishTimeLogBody(m_eventDirectory, WP, Startnummer, nettozeit);
+        qInfo() << loggedOutsideText(
+            QString::fromUtf8(finishTimeLogBody(m_eventDirectory, WP, Startnummer, nettozeit)));
         m_worker.put(store, finishTimeBody(m_eventDirectory, m_apiKey, WP, Startnummer, nettozeit));
     }
 }
@@ -214,7 +218,7 @@ void MainWindow::put_success(QNetworkReply *reply)
     if (!ui->WPStateButton->isChecked() || httpStatus(reply) != 200)
         return;
     const TimingReply answer = readTimingReply(reply->readAll());
-    ui->returnListWidget->insertItem(0, drivingTimeRow(answer, true));
+    ui->returnListWidget->insertItem(0, shownOutsideText(drivingTimeRow(answer, true)));
 }
 
 void MainWindow::updateWpState()
@@ -227,7 +231,7 @@ void MainWindow::updateWpState()
     std::optional<QString> cursor;
     if (ui->returnListWidget->count() > 0) {
         cursor = ui->returnListWidget->item(0)->data(Qt::DecorationRole).toString();
-        qInfo() << *cursor;
+        qInfo() << loggedOutsideText(*cursor);
     }
     m_stagePoll =
         m_worker.poll(m_timingServiceBase + QStringLiteral("/api/state"),

@@ -8,6 +8,7 @@ ZEITLOTSE_BUILD="${ZEITLOTSE_BUILD:-$ZEITLOTSE_ROOT/build}"
 ZEITLOTSE_PACKAGES=(
     cmake make g++
     qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5network5 libssl3 ca-certificates
+    zlib1g-dev
 )
 # What the Debian package needs (./scripts/package): dependencies found by dpkg-shlibdeps, the
 # guide as a web page; its test checks the menu entry with desktop-file-validate.

@@ -129,6 +129,11 @@ private Q_SLOTS:
     void savingKeepsOtherKeys();
     void timingServiceKeyOnlyWhenSet();
     void filesOfOtherInstallations();
+    void hostileFiles_data();
+    void hostileFiles();
+    void keysAsWritten_data();
+    void keysAsWritten();
+    void savingOverAHostileFile();
     void unwritablePlaceWritesNothing();
     void addressRefusal_data();
     void addressRefusal();
@@ -175,6 +180,10 @@ void TestConfig::fileRoundTrip_data()
     QTest::newRow("custom portal, timing service")
         << QStringList{"https://test.veranstalter.example:8443/portal/", "rallye", "k", "3", "ZIEL"}
         << "https://zeitnahme.veranstalter.example";
+    QTest::newRow("commas") << QStringList{"a,b", "a, b,", ",", "", ""} << "";
+    QTest::newRow("@ at the start") << QStringList{"@Variant(x)", "@@", "@ByteArray(k)", "@", ""} << "";
+    QTest::newRow("NUL and control characters")
+        << QStringList{"", QString("a") + QChar(0) + "b", "\x01\t\r\n", QString(QChar(0)), ""} << "";
 }
 
 void TestConfig::fileRoundTrip()
@@ -237,6 +246,132 @@ void TestConfig::filesOfOtherInstallations()
     out.close();
     QCOMPARE(values(readBack(file)),
              (QStringList{noTransmission, "Rallye Süd", " a+b= c d", "7", "START A-B"}));
+}
+
+void TestConfig::hostileFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("loaded"); // the five values, in the order of the file's keys
+    QTest::addColumn<bool>("refused");
+
+    const QStringList none{"", "", "", "", ""};
+    auto key = [](const QString &apiKey) { return QStringList{"", "", apiKey, "", ""}; };
+    const QString nul(QChar(0));
+
+    // A serialized string list of 2^31-1 entries, as QSettings would unpack it.
+    QTest::newRow("@Variant")
+        << QByteArray("[General]\nApiKey=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n")
+        << key("@Variant(" + nul + nul + nul + "\v\u007f\u00ff\u00ff\u00ff)") << false;
+    QTest::newRow("@Variant in a list")
+        << QByteArray("ApiKey=a,@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n")
+        << key("a,@Variant(" + nul + nul + nul + "\v\u007f\u00ff\u00ff\u00ff)") << false;
+    QTest::newRow("@ByteArray") << QByteArray("ApiKey=@ByteArray(abc)\n") << key("@ByteArray(abc)")
+                                << false;
+    QTest::newRow("@DateTime") << QByteArray("WP=@DateTime(\\0\\0\\0\\x10)\n")
+                               << QStringList{"", "", "",
+                                              "@DateTime(" + nul + nul + nul + "\u0010)", ""}
+                               << false;
+    QTest::newRow("@Invalid") << QByteArray("ApiKey=@Invalid()\n") << key("@Invalid()") << false;
+    QTest::newRow("@@, written for a leading @")
+        << QByteArray("ApiKey=@@Variant(x)\n") << key("@Variant(x)") << false;
+    QTest::newRow("@String, written for a NUL")
+        << QByteArray("ApiKey=@String(a\\0b)\n") << key("a" + nul + "b") << false;
+    QTest::newRow("comma list") << QByteArray("ApiKey=abc,def\n") << key("abc,def") << false;
+    QTest::newRow("comma list with blanks") << QByteArray("Zeitart= START , A-B \n")
+                                            << QStringList{"", "", "", "", "START , A-B"} << false;
+    QTest::newRow("quoted comma") << QByteArray("ApiKey=\"abc,def\"\n") << key("abc,def") << false;
+    QTest::newRow("escaped comma and semicolon")
+        << QByteArray("ApiKey=abc\\,def\\;g\n") << key("abc,def;g") << false;
+    QTest::newRow("comment after a value") << QByteArray("ApiKey=abc;def\n") << key("abc") << false;
+    QTest::newRow("NUL bytes") << QByteArray("ApiKey=a\0b\nWP\0=7\n", 16) << key("a" + nul + "b")
+                               << false;
+    QTest::newRow("long hex escape") << QByteArray("ApiKey=\\x" + QByteArray(5000, 'f') + "\n")
+                                     << key(QString(QChar(0xffff))) << false;
+    QTest::newRow("long octal escape") << QByteArray("ApiKey=\\" + QByteArray(5000, '7') + "\n")
+                                       << key(QString(QChar(0xffff))) << false;
+    QTest::newRow("unclosed quote")
+        << QByteArray("ApiKey=\"abc\nWP=7\n") << key("abc\nWP=7\n") << false;
+    QTest::newRow("UTF-8 text") << QByteArray("VerzeichnisName=Rallye S\xc3\xbc\x64\n")
+                                << QStringList{"", "Rallye Süd", "", "", ""} << false;
+    QTest::newRow("Latin-1 text") << QByteArray("VerzeichnisName=Rallye S\xfc\x64\n")
+                                  << QStringList{"", "Rallye Süd", "", "", ""} << false;
+    QTest::newRow("UTF-8 with BOM")
+        << QByteArray("\xef\xbb\xbf[General]\nVerzeichnisName=S\xc3\xbc\x64\n")
+        << QStringList{"", "Süd", "", "", ""} << false;
+    QTest::newRow("key quoted by the writer")
+        << QByteArray("Api%3BKey=x\nApi%4Bey=y\n") << key("y") << false;
+    QTest::newRow("other section") << QByteArray("[Other]\nApiKey=x\n[general]\nWP=3\n")
+                                   << QStringList{"", "", "", "3", ""} << false;
+
+    QByteArray limit = "ApiKey=abc\n;";
+    limit += QByteArray(64 * 1024 - limit.size() - 1, 'x') + '\n';
+    QTest::newRow("64 kB") << limit << key("abc") << false;
+    QTest::newRow("64 kB + 1") << limit + ' ' << none << true;
+    QTest::newRow("64 kB + 1 of NUL bytes") << QByteArray(64 * 1024 + 1, '\0') << none << true;
+}
+
+void TestConfig::hostileFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, loaded);
+    QFETCH(bool, refused);
+
+    ScratchDirectory dir;
+    const QString file = dir.path() + "/hostile.konf";
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    QString refusal;
+    QCOMPARE(values(readKonfiguration(file, &refusal)), loaded);
+    QCOMPARE(!refusal.isEmpty(), refused);
+    if (refused)
+        QVERIFY2(refusal.contains("hostile.konf") && refusal.contains("64 kB"),
+                 qPrintable(refusal));
+}
+
+void TestConfig::keysAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("comma in a key") << QByteArray("Api,Key=1\n") << QString("Api,Key") << "1";
+    QTest::newRow("';' quoted by the writer")
+        << QByteArray("Bemerkung%3Bx=1\n") << QString("Bemerkung;x") << "1";
+    QTest::newRow("non-ASCII quoted by the writer")
+        << QByteArray("Stra%U00dfe=1\n") << QString("Straße") << "1";
+    QTest::newRow("blanks around '='") << QByteArray("  WP \t= 7 \n") << QString("WP") << "7";
+    QTest::newRow("backslash for '/'") << QByteArray("a\\b=1\n") << QString("a/b") << "1";
+    QTest::newRow("in a section") << QByteArray("[Teil%20A]\nWP=1\n") << QString("Teil A/WP")
+                                  << "1";
+    QTest::newRow("later one wins") << QByteArray("WP=1\nWP=2\n") << QString("WP") << "2";
+}
+
+void TestConfig::keysAsWritten()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    const QHash<QString, QString> read = readIniValues(content);
+    QCOMPARE(read.value(key, "<missing>"), value);
+    QCOMPARE(read.size(), 1);
+}
+
+void TestConfig::savingOverAHostileFile()
+{
+    // QSettings reads a file before it writes it: one it must not read is replaced.
+    ScratchDirectory dir;
+    const QString file = dir.path() + "/a.konf";
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("[General]\nApiKey=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n[X]\nv=a,@Variant("
+              "\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n");
+    out.close();
+    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL"});
+    QCOMPARE(values(readBack(file)), (QStringList{"p", "v", "k", "5", "ZIEL"}));
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QVERIFY(!readIniValues(in.readAll()).contains("X/v"));
 }
 
 void TestConfig::unwritablePlaceWritesNothing()
@@ -800,6 +935,7 @@ void TestConfig::cancelledFileDialogs()
 void TestConfig::badFiles_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("refused");
     QByteArray binary(64 * 1024, '\0');
     QRandomGenerator random(7);
     for (char &byte : binary)
@@ -809,18 +945,22 @@ void TestConfig::badFiles_data()
         large += "[Abschnitt" + QByteArray::number(large.size()) +
                  "]\nSchluessel=" + QByteArray(200, 'x') + "\n";
 
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("binary") << binary;
-    QTest::newRow("several megabytes") << large;
-    QTest::newRow("JSON") << QByteArray(R"({"OnlinePortal":"https://x/","ApiKey":"j"})");
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("binary") << binary << false;
+    QTest::newRow("several megabytes") << large << true;
+    QTest::newRow("JSON") << QByteArray(R"({"OnlinePortal":"https://x/","ApiKey":"j"})") << false;
     QTest::newRow("keys in another section")
-        << QByteArray("[Veranstaltung]\nOnlinePortal=https://x/\nApiKey=j\n");
-    QTest::newRow("NUL in a key") << QByteArray("Api\0Key=j\n", 10);
+        << QByteArray("[Veranstaltung]\nOnlinePortal=https://x/\nApiKey=j\n") << false;
+    QTest::newRow("NUL in a key") << QByteArray("Api\0Key=j\n", 10) << false;
+    // Unpacked by QSettings, this string list of 2^31-1 entries ends the program.
+    QTest::newRow("serialized list in another key")
+        << QByteArray("[General]\nBemerkung=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n") << false;
 }
 
 void TestConfig::badFiles()
 {
     QFETCH(QByteArray, content);
+    QFETCH(bool, refused);
     EventWindow ew;
     QVERIFY(ew.setEvent());
     ew.select(3, "ZIEL");
@@ -834,12 +974,22 @@ void TestConfig::badFiles()
     QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
     QCOMPARE(ew.stages->currentText(), QString("WP 3"));
     QCOMPARE(ew.timeTypes->currentText(), QString("ZIEL"));
-    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 2; }));
+    // A refused file is not loaded at all: no checks either.
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == (refused ? 1 : 2); }));
     ew.clockList->addItem("10:04:55.05");
     ew.confirm("8");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
     QVERIFY(ew.timeRecords()[0].body.startsWith("API_KEY=k%2By&"));
-    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.requestsTo("/api/check").size(), refused ? 1 : 2);
+    if (!refused) {
+        QVERIFY(ew.dialogs.seen.isEmpty());
+        return;
+    }
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
+    QCOMPARE(ew.dialogs.seen[0].text,
+             QString("Die Datei \"bad.konf\" ist größer als 64 kB und damit "
+                     "keine Konfigurationsdatei; sie wird nicht geladen."));
 }
 
 void TestConfig::customBaseAndTimingServiceSurviveSaveAndLoad()

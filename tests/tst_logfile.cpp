@@ -1,4 +1,6 @@
 #include "app/logfile.h"
+#include "app/outsidetext.h"
+#include "app/secrets.h"
 #include "testwindow.h"
 
 #include <QFile>
@@ -15,6 +17,12 @@ private Q_SLOTS:
     void messageWithLineFeedsIsWrittenUnchanged();
     void appendsAcrossTwoStarts();
     void nothingIsWrittenBeforeTheHandlerIsInstalled();
+    void maskedSecrets_data();
+    void maskedSecrets();
+    void addressCredentials_data();
+    void addressCredentials();
+    void noRecordHoldsASecret();
+    void loggedBodiesAreCut();
     void cleanup() { qInstallMessageHandler(nullptr); }
 };
 
@@ -100,6 +108,101 @@ void TestLogFile::nothingIsWrittenBeforeTheHandlerIsInstalled()
     qInstallMessageHandler(nullptr);
     QVERIFY(!dir.logText().contains(QLatin1String("before")));
     QVERIFY(dir.logText().contains(QLatin1String("after")));
+}
+
+void TestLogFile::maskedSecrets_data()
+{
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("masked");
+    const QString key = QStringLiteral("a b+c/ü");
+    QTest::newRow("plain") << "k3y!geheim"
+                           << "API_KEY=k3y!geheim&x"
+                           << "API_KEY=***&x";
+    QTest::newRow("twice") << "k3y"
+                           << "k3y k3y"
+                           << "*** ***";
+    QTest::newRow("percent-encoded") << key << "apikey=a%20b%2Bc%2F%C3%BC"
+                                     << "apikey=***";
+    QTest::newRow("percent-encoded, lower case") << key << "apikey=a%20b%2bc%2f%c3%bc"
+                                                 << "apikey=***";
+    QTest::newRow("as a request body item") << key << "API_KEY=a%20b+c/%C3%BC&ACTION=x"
+                                            << "API_KEY=***&ACTION=x";
+    QTest::newRow("form-encoded, '+' for the blank") << key << "apikey=a+b%2Bc%2F%C3%BC"
+                                                     << "apikey=***";
+    QTest::newRow("debug stream of a text") << "say \"hi\"\\"
+                                            << "\"say \\\"hi\\\"\\\\\""
+                                            << "\"***\"";
+    QTest::newRow("debug stream of bytes") << "schlüssel"
+                                           << "\"schl\\xC3\\xBCssel\""
+                                           << "\"***\"";
+    QTest::newRow("other text stays") << "geheim"
+                                      << "gehe im Wald"
+                                      << "gehe im Wald";
+    QTest::newRow("empty secret") << ""
+                                  << "nichts"
+                                  << "nichts";
+}
+
+void TestLogFile::maskedSecrets()
+{
+    QFETCH(QString, secret);
+    QFETCH(QString, text);
+    QFETCH(QString, masked);
+    QCOMPARE(maskSecrets(text, {secret}), masked);
+}
+
+void TestLogFile::addressCredentials_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("user and password") << "https://zeitnehmer:Pa55wort@online.dmsb.de/ev/"
+                                       << "https://online.dmsb.de/ev/";
+    QTest::newRow("in quotes") << "\"https://u:p@127.0.0.1:8443/\""
+                               << "\"https://127.0.0.1:8443/\"";
+    QTest::newRow("'@' in the password") << "https://u:p@ss@host/x"
+                                         << "https://host/x";
+    QTest::newRow("two addresses") << "a http://u:p@h/ b ftp://x:y@z"
+                                   << "a http://h/ b ftp://z";
+    QTest::newRow("'@' in the path") << "https://host/a@b"
+                                     << "https://host/a@b";
+    QTest::newRow("mail address") << "zeit@example.org"
+                                  << "zeit@example.org";
+}
+
+void TestLogFile::addressCredentials()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(withoutAddressCredentials(text), shown);
+}
+
+void TestLogFile::noRecordHoldsASecret()
+{
+    ScratchDirectory dir;
+    const QString key = QStringLiteral("Zeitlotse Key+42");
+    registerSecret(key);
+    qInstallMessageHandler(logMessageHandler);
+    qInfo() << QByteArray("veranstaltung=ev&apikey=Zeitlotse%20Key+42&wp=3");
+    qInfo() << key;
+    qDebug("%s", "Zeitlotse+Key%2B42");
+    qInfo() << QStringLiteral("https://zeitnehmer:Pa55wort@online.dmsb.de/");
+    qInstallMessageHandler(nullptr);
+
+    const QString log = dir.logText();
+    QCOMPARE(log.count("***"), 3);
+    QVERIFY2(!log.contains("Key") && !log.contains("Pa55wort"), qPrintable(log));
+    QVERIFY2(log.contains(" Info: \"https://online.dmsb.de/\"\n"), qPrintable(log));
+}
+
+void TestLogFile::loggedBodiesAreCut()
+{
+    registerSecret(QStringLiteral("S3CRET-KEY"));
+    // Masked before the cut: no part of the key is left where the cut falls inside it.
+    const QString body = QString(295, 'x') + "S3CRET-KEY" + QString(100, 'y');
+    QCOMPARE(loggedOutsideText(body), QString(295, 'x') + "***yy" + QChar(0x2026));
+    QCOMPARE(loggedOutsideText(QString(300, 'z')), QString(300, 'z'));
+    QCOMPARE(loggedOutsideText(QString(301, 'z')), QString(300, 'z') + QChar(0x2026));
 }
 
 QTEST_GUILESS_MAIN(TestLogFile)

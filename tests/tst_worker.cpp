@@ -104,6 +104,16 @@ void TestWorker::requestsAndSignals_data()
     ScriptedAnswer inPieces = ok;
     inPieces.pieces = 4;
     const ScriptedAnswer large = ScriptedAnswer::reply(200, QByteArray(6 * 1024 * 1024, 'x'));
+    ScriptedAnswer largeUnannounced = large;
+    largeUnannounced.announceLength = false;
+    largeUnannounced.pieces = 12;
+    const ScriptedAnswer atTheLimit = ScriptedAnswer::reply(200, QByteArray(1024 * 1024, 'x'));
+    ScriptedAnswer overTheLimit = ScriptedAnswer::reply(200, QByteArray(1024 * 1024 + 1, 'x'));
+    overTheLimit.announceLength = false;
+    ScriptedAnswer gzip = ScriptedAnswer::reply(200, gzipped(ok.body));
+    gzip.extraHeaders = "Content-Encoding: gzip\r\n";
+    ScriptedAnswer identity = ok;
+    identity.extraHeaders = "Content-Encoding: identity\r\n";
 
     QTest::newRow("get") << "get" << ok << QByteArray("GET") << QString() << QStringList{"isFinished"};
     QTest::newRow("put") << "put" << ok << QByteArray("PUT") << "put" << QStringList{"timeRequestFinished"};
@@ -116,7 +126,27 @@ void TestWorker::requestsAndSignals_data()
     QTest::newRow("urlcheck, empty body") << "urlcheck" << empty << QByteArray("POST") << "checkurl" << QStringList{"checkFinished"};
     QTest::newRow("put, empty body") << "put" << empty << QByteArray("PUT") << "put" << QStringList{"timeRequestFinished"};
     QTest::newRow("post, body in pieces") << "post" << inPieces << QByteArray("POST") << "post" << QStringList{"isFinished"};
-    QTest::newRow("post, body of 6 MB") << "post" << large << QByteArray("POST") << "post" << QStringList{"isFinished"};
+    // No reply body above 1 MB is read: the request fails.
+    QTest::newRow("post, body of 1 MB")
+        << "post" << atTheLimit << QByteArray("POST") << "post" << QStringList{"isFinished"};
+    QTest::newRow("post, body of 1 MB and a byte")
+        << "post" << overTheLimit << QByteArray("POST") << "post" << QStringList{"postFailed"};
+    QTest::newRow("post, body of 6 MB")
+        << "post" << large << QByteArray("POST") << "post" << QStringList{"postFailed"};
+    QTest::newRow("post, 6 MB without a length")
+        << "post" << largeUnannounced << QByteArray("POST") << "post" << QStringList{"postFailed"};
+    QTest::newRow("urlcheck, 6 MB without a length")
+        << "urlcheck" << largeUnannounced << QByteArray("POST") << "checkurl"
+        << QStringList{"checkFailed"};
+    QTest::newRow("mypost, 6 MB without a length")
+        << "mypost" << largeUnannounced << QByteArray("POST") << "mypost" << QStringList{};
+    QTest::newRow("put, body of 6 MB")
+        << "put" << large << QByteArray("PUT") << "put" << QStringList{};
+    // Nothing compressed is read, so nothing is inflated.
+    QTest::newRow("post, gzip encoded")
+        << "post" << gzip << QByteArray("POST") << "post" << QStringList{"postFailed"};
+    QTest::newRow("post, identity encoded")
+        << "post" << identity << QByteArray("POST") << "post" << QStringList{"isFinished"};
 
     QTest::newRow("post, 500 with body") << "post" << error500 << QByteArray("POST") << "post" << QStringList{"isFinished", "postFailed"};
     QTest::newRow("urlcheck, 500 with body") << "urlcheck" << error500 << QByteArray("POST") << "checkurl" << QStringList{"checkFailed", "checkFinished"};
@@ -161,6 +191,7 @@ void TestWorker::requestsAndSignals()
     const RecordedRequest &request = server.requests.last();
     QCOMPARE(request.method, method);
     QCOMPARE(request.path, QByteArray("/pfad/api.php"));
+    QCOMPARE(request.headers.value("accept-encoding"), QByteArray("identity"));
     if (slot == "get") {
         QVERIFY(!request.headers.contains("content-type"));
         QVERIFY(request.body.isEmpty());
@@ -200,6 +231,14 @@ void TestWorker::failuresWithoutAServerAnswer_data()
     QTest::newRow("post, no URL") << "post" << "- keine Übertragung -abc/api.php" << QStringList{"postFailed"} << " Debug: Q";
     QTest::newRow("urlcheck, no URL") << "urlcheck" << "/api.php" << QStringList{"checkFailed"} << " Debug: Q";
     QTest::newRow("mypost, no URL") << "mypost" << "kein Server" << QStringList{} << " Debug: Q";
+    // Only http and https: other schemes would read local data.
+    QTest::newRow("get, file") << "get"
+                               << "file:///etc/hostname" << QStringList{} << " Debug: Q";
+    QTest::newRow("get, data") << "get"
+                               << "data:text/plain,geheim" << QStringList{} << " Debug: Q";
+    QTest::newRow("urlcheck, file")
+        << "urlcheck"
+        << "file:///etc/hostname" << QStringList{"checkFailed"} << " Debug: Q";
 }
 
 void TestWorker::failuresWithoutAServerAnswer()

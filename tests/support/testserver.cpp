@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <zlib.h>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -43,6 +45,46 @@ QByteArray reasonPhrase(int status)
 }
 
 } // namespace
+
+namespace {
+
+// Compresses `total` bytes, taken from `chunk` over and over, into one gzip stream.
+QByteArray gzipStream(const QByteArray &chunk, qint64 total)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out;
+    char buffer[64 * 1024];
+    qint64 fed = 0;
+    int flush = Z_NO_FLUSH;
+    do {
+        const qint64 take = qMin<qint64>(chunk.size(), total - fed);
+        fed += take;
+        flush = fed >= total ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.constData()));
+        stream.avail_in = uInt(take);
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, int(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+} // namespace
+
+QByteArray gzipped(const QByteArray &data)
+{
+    return gzipStream(data, data.size());
+}
+
+QByteArray gzipBomb(qint64 inflatedBytes)
+{
+    return gzipStream(QByteArray(1024 * 1024, '\0'), inflatedBytes);
+}
 
 QList<QPair<QString, QString>> RecordedRequest::formItems() const
 {
@@ -185,7 +227,11 @@ void TestServer::answer(QTcpSocket *socket, const ScriptedAnswer &scripted)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(scripted.status) + ' ' +
                       reasonPhrase(scripted.status) + "\r\n";
     head += "Content-Type: application/json\r\n";
-    head += "Content-Length: " + QByteArray::number(scripted.body.size()) + "\r\n\r\n";
+    head += scripted.extraHeaders;
+    if (scripted.announceLength)
+        head += "Content-Length: " + QByteArray::number(scripted.body.size()) + "\r\n\r\n";
+    else
+        head += "Connection: close\r\n\r\n";
     if (scripted.kind == ScriptedAnswer::DropMidBody) {
         socket->write(head + scripted.body.left(scripted.body.size() / 2));
         socket->flush();
@@ -198,13 +244,20 @@ void TestServer::answer(QTcpSocket *socket, const ScriptedAnswer &scripted)
     }
     const int pieces = qMax(1, scripted.pieces);
     const int size = (scripted.body.size() + pieces - 1) / pieces;
+    const bool closeAtEnd = !scripted.announceLength;
     socket->write(head + scripted.body.left(size));
+    if (closeAtEnd && pieces == 1)
+        socket->disconnectFromHost();
     QPointer<QTcpSocket> guard(socket);
     for (int i = 1; i < pieces; ++i) {
         const QByteArray piece = scripted.body.mid(i * size, size);
-        QTimer::singleShot(scripted.pieceIntervalMs * i, this, [guard, piece] {
-            if (guard)
-                guard->write(piece);
+        const bool last = i == pieces - 1;
+        QTimer::singleShot(scripted.pieceIntervalMs * i, this, [guard, piece, last, closeAtEnd] {
+            if (!guard)
+                return;
+            guard->write(piece);
+            if (last && closeAtEnd)
+                guard->disconnectFromHost();
         });
     }
 }

@@ -11,6 +11,11 @@
 
 class QTcpSocket;
 
+// `data` compressed as a gzip body ("Content-Encoding: gzip").
+QByteArray gzipped(const QByteArray &data);
+// A gzip body that inflates to `inflatedBytes` zero bytes; about a thousandth of that in size.
+QByteArray gzipBomb(qint64 inflatedBytes);
+
 // One request as the server received it.
 struct RecordedRequest
 {
@@ -38,6 +43,9 @@ struct ScriptedAnswer
     int delayMs = 0;
     int pieces = 1; // the body goes in this many writes, `pieceIntervalMs` apart
     int pieceIntervalMs = 30;
+    QByteArray extraHeaders; // further header lines, each ended by CR LF
+    // Without a Content-Length the body ends where the server closes the connection.
+    bool announceLength = true;
 
     static ScriptedAnswer reply(int status, const QByteArray &body = {}, int delayMs = 0)
     {

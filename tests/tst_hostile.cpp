@@ -1,0 +1,312 @@
+// Replies that misbehave on purpose, through the window: markup, sheer size, compression,
+// echoed secrets.
+#include "app/outsidetext.h"
+#include "eventwindow.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ScriptedAnswer)
+
+namespace {
+
+// Linux: the process's memory figures from /proc/self/status, in kB.
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Starts a new peak: VmHWM becomes the present VmRSS.
+void resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+// A named pipe and a thread that keeps waiting to write into it: it notes whether anybody
+// opened the pipe for reading. Without a writer such a reader would block for ever.
+class WatchedPipe
+{
+public:
+    explicit WatchedPipe(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        m_made = mkfifo(m_path.constData(), 0600) == 0;
+        if (m_made)
+            m_writer = std::thread([this] {
+                for (;;) {
+                    const int fd = ::open(m_path.constData(), O_WRONLY);
+                    if (m_released || fd < 0) {
+                        if (fd >= 0)
+                            ::close(fd);
+                        return;
+                    }
+                    m_opened = true;
+                    ::close(fd);
+                }
+            });
+    }
+    ~WatchedPipe()
+    {
+        if (!m_made)
+            return;
+        // Lets the waiting writer go.
+        m_released = true;
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
+        m_writer.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool made() const { return m_made; }
+    bool opened() const { return m_opened; }
+
+private:
+    QByteArray m_path;
+    bool m_made = false;
+    std::atomic<bool> m_opened{false};
+    std::atomic<bool> m_released{false};
+    std::thread m_writer;
+};
+
+// The longest time the event loop of this thread went without serving a 20 ms timer.
+class StallMeter : public QObject
+{
+public:
+    StallMeter()
+    {
+        m_clock.start();
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this,
+                [this] { m_longest = qMax(m_longest, m_clock.restart()); });
+        m_timer.start();
+    }
+    qint64 longestMs() const { return qMax(m_longest, m_clock.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+// The body in 64 kB pieces, 30 ms apart, so that the stand-in itself never stalls.
+ScriptedAnswer inPieces(ScriptedAnswer answer, bool announceLength)
+{
+    answer.announceLength = announceLength;
+    answer.pieces = qMax(1, answer.body.size() / (64 * 1024));
+    return answer;
+}
+
+QStringList keyForms(const QString &key)
+{
+    QUrlQuery query;
+    query.addQueryItem("k", key);
+    QByteArray form = QUrl::toPercentEncoding(key, " ");
+    form.replace(' ', '+');
+    return {key, QString::fromLatin1(QUrl::toPercentEncoding(key)),
+            QString::fromLatin1(QUrl::toPercentEncoding(key)).toLower(),
+            query.toString(QUrl::FullyEncoded).mid(2), QString::fromLatin1(form)};
+}
+
+} // namespace
+
+class TestHostile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void excerpts_data();
+    void excerpts();
+    void markupInAReplyIsText_data();
+    void markupInAReplyIsText();
+    void oversizedReplies_data();
+    void oversizedReplies();
+    void echoedKeyStaysHidden();
+    void addressPasswordStaysOutOfTheLog();
+};
+
+void TestHostile::excerpts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis(QChar(0x2026));
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+    QTest::newRow("short") << "abc" << 5 << "abc";
+    QTest::newRow("exactly the limit") << "abcde" << 5 << "abcde";
+    QTest::newRow("one over") << "abcdef" << 5 << "abcde" + ellipsis;
+    QTest::newRow("pair across the cut") << "abcd" + smiley + "x" << 5 << "abcd" + ellipsis;
+    QTest::newRow("pair inside") << "abc" + smiley + "x" << 5 << "abc" + smiley + ellipsis;
+    QTest::newRow("empty") << "" << 5 << "";
+}
+
+void TestHostile::excerpts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    QFETCH(QString, shown);
+    QCOMPARE(excerpt(text, maxChars), shown);
+}
+
+void TestHostile::markupInAReplyIsText_data()
+{
+    QTest::addColumn<QByteArray>("answered"); // which request gets the error page
+    QTest::newRow("address check") << QByteArray("check");
+    QTest::newRow("time record") << QByteArray("ZEIT_SPEICHERN");
+}
+
+void TestHostile::markupInAReplyIsText()
+{
+    QFETCH(QByteArray, answered);
+    EventWindow ew;
+    const QString pipePath = ew.dir.path() + "/bild";
+    WatchedPipe pipe(pipePath);
+    QVERIFY(pipe.made());
+    const QByteArray page = "<html><body><img src=\"" + QFile::encodeName(pipePath) +
+                            "\"><h1 style=\"color:green\">Zeit gespeichert</h1>" +
+                            QByteArray(1000, 'x') + "</body></html>";
+    ew.server.setResponder([&](const RecordedRequest &request) {
+        const bool check = !request.body.contains("ACTION=") && request.path == "/ev/api.php";
+        if ((answered == "check" && check) || request.body.contains("ACTION=" + answered))
+            return ScriptedAnswer::reply(500, page);
+        if (request.body.contains("ACTION="))
+            return stored();
+        return ScriptedAnswer::reply(200);
+    });
+    Qt::TextFormat format = Qt::AutoText;
+    ew.dialogs.then([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            format = box->textFormat();
+        ModalDialogs::accept()(modal);
+    });
+
+    QVERIFY(ew.setEvent());
+    if (answered != "check") {
+        ew.select(3, "ZIEL");
+        ew.clockList->addItem("10:04:55.05");
+        ew.confirm("8");
+    }
+    QVERIFY(waitUntil([&] { return !ew.dialogs.seen.isEmpty(); }));
+    QVERIFY2(!pipe.opened(), "the image source was opened");
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Fehler"));
+    QCOMPARE(ew.dialogs.seen[0].text,
+             "Status: 500 " + QString::fromUtf8(page.left(500)) + QChar(0x2026));
+    QCOMPARE(format, Qt::PlainText);
+}
+
+void TestHostile::oversizedReplies_data()
+{
+    QTest::addColumn<ScriptedAnswer>("answer");
+    const QByteArray tenMegabytes(10 * 1024 * 1024, 'x');
+    QTest::newRow("10 MB error page")
+        << inPieces(ScriptedAnswer::reply(500, "<html>" + tenMegabytes), true);
+    QTest::newRow("10 MB confirmation without a length") << inPieces(
+        ScriptedAnswer::reply(200, R"({"status":201,"msg":")" + tenMegabytes + "\"}"), false);
+    ScriptedAnswer bomb = ScriptedAnswer::reply(200, gzipBomb(qint64(512) * 1024 * 1024));
+    bomb.extraHeaders = "Content-Encoding: gzip\r\n";
+    QTest::newRow("gzip bomb of 512 MB") << bomb;
+}
+
+void TestHostile::oversizedReplies()
+{
+    QFETCH(ScriptedAnswer, answer);
+    EventWindow ew;
+    ew.answerTimeRecords = [&](const RecordedRequest &) { return answer; };
+    QVERIFY(ew.setEvent());
+    ew.select(3, "ZIEL");
+    ew.clockList->addItem("10:04:55.05");
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 1; }));
+
+    resetPeakMemory();
+    const qint64 startKb = statusKb("VmRSS:");
+    StallMeter stalls;
+    ew.confirm("8");
+    // Handled as a failed request: the record waits in the failure list.
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    QTest::qWait(300);
+    const qint64 peakKb = statusKb("VmHWM:");
+
+    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|8|10:04:55.05"});
+    QCOMPARE(ew.statusList->count(), 0);
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QVERIFY2(peakKb - startKb < 100 * 1024,
+             qPrintable(QString("peak %1 kB above the start").arg(peakKb - startKb)));
+    QVERIFY2(stalls.longestMs() < 1000,
+             qPrintable(QString("the window stood still for %1 ms").arg(stalls.longestMs())));
+}
+
+void TestHostile::echoedKeyStaysHidden()
+{
+    const QString key = QStringLiteral("Geh eim+/ü&=7");
+    EventWindow ew;
+    ew.server.setResponder([&](const RecordedRequest &request) {
+        if (request.path == "/api/store") {
+            QJsonObject reply{{"updated_at", key},
+                              {"startnummer", "12"},
+                              {"fahrtzeit", key},
+                              {"status", "gestartet"}};
+            return ScriptedAnswer::reply(200, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        }
+        if (request.path == "/api/check")
+            return ScriptedAnswer::reply(200);
+        if (request.body.contains("ACTION="))
+            return stored();
+        return ScriptedAnswer::reply(200, request.body); // the address check and the polls
+    });
+    QVERIFY(ew.setEvent(key));
+    QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
+    ew.select(3, "START A-B");
+    ew.stageWatch->setChecked(true);
+    ew.clockList->addItem("10:04:55.05");
+    ew.confirm("12");
+    QVERIFY(waitUntil(
+        [&] {
+            const QList<RecordedRequest> polls = ew.requestsTo("/api/state");
+            return polls.size() >= 2 && polls.last().body.contains("updated_at=");
+        },
+        5000));
+    QTest::qWait(100);
+    ew.stageWatch->setChecked(false);
+
+    const QString log = ew.dir.logText();
+    QVERIFY2(log.contains("apikey=***"), qPrintable(log)); // the echo itself was logged
+    const QString shown = ew.dialogs.seen[0].text + EventWindow::texts(ew.drivingTimes).join('\n');
+    QVERIFY2(shown.contains("API_KEY=***"), qPrintable(shown));
+    for (const QString &form : keyForms(key)) {
+        QVERIFY2(!log.contains(form, Qt::CaseInsensitive), qPrintable(form));
+        QVERIFY2(!shown.contains(form, Qt::CaseInsensitive), qPrintable(form));
+    }
+}
+
+void TestHostile::addressPasswordStaysOutOfTheLog()
+{
+    EventWindow ew;
+    const QString plainAddress = ew.server.baseUrl() + "/";
+    const QString address = QString(plainAddress).replace("://", "://zeitnehmer:Pa55wort@");
+    QVERIFY(ew.load({{"OnlinePortal", address}, {"VerzeichnisName", "ev"}, {"ApiKey", "k+y"}}));
+    ew.secrets << "k+y";
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/ev/api.php").size() >= 2; }, 3000));
+    // The event data dialog logs the portal it opens with.
+    ew.dialogs.then(ModalDialogs::reject());
+    QVERIFY(QMetaObject::invokeMethod(&ew.window, "on_actionVeranstaltung_triggered"));
+
+    const QString log = ew.dir.logText();
+    QVERIFY2(log.contains("\"" + plainAddress + "\""), qPrintable(log));
+    QVERIFY2(!log.contains("Pa55wort") && !log.contains("zeitnehmer"), qPrintable(log));
+}
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
