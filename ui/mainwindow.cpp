@@ -2,6 +2,7 @@
 
 #include "app/addresses.h"
 #include "ui/helpdialog.h"
+#include "ui/listrowlayout.h"
 #include "ui/ueberdialog.h"
 #include "ui_mainwindow.h"
 
@@ -15,6 +16,10 @@ MainWindow::MainWindow(QWidget *parent)
       m_timingServiceBase(Addresses::timingService)
 {
     ui->setupUi(this);
+    // Thousands of rows in a burst of clock records must not make each change slower.
+    for (QListWidget *list : {ui->UhrlistWidget, ui->SendlistWidget, ui->failListWidget,
+                              ui->statuslistWidget, ui->returnListWidget})
+        useFastRowLayout(list);
     const QString iconFile = QStringLiteral("../test/Zeitlotse.png");
     if (QFile::exists(iconFile))
         setWindowIcon(QIcon(iconFile));
