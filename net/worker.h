@@ -65,6 +65,9 @@ private:
     QNetworkReply *start(Method method, const QString &location, const QByteArray &data,
                          const char *tag, void (Worker::*handler)(), Qt::ConnectionType kind);
     QNetworkReply *replyToReport();
+    QNetworkAccessManager *manager();
 
-    QNetworkAccessManager m_manager;
+    // Made by the first request: building it loads the network plugins, which the window's
+    // start-up does not need.
+    QNetworkAccessManager *m_manager = nullptr;
 };
