@@ -52,6 +52,8 @@ QSize WidestRowDelegate::sizeHint(const QStyleOptionViewItem &option,
         m_option = option;
         m_optionKnown = true;
         measureAll();
+    } else if (!m_waiting.isEmpty()) {
+        measureWaiting();
     }
     if (m_heights.size() == 1)
         return QSize(widest(), m_heights.firstKey());
@@ -74,6 +76,7 @@ void WidestRowDelegate::remember(const QListWidgetItem *item, QSize size) const
 
 void WidestRowDelegate::forget(const QListWidgetItem *item) const
 {
+    m_waiting.remove(item);
     const auto found = m_sizes.find(item);
     if (found == m_sizes.end())
         return;
@@ -85,10 +88,21 @@ void WidestRowDelegate::forget(const QListWidgetItem *item) const
 void WidestRowDelegate::measureAll() const
 {
     m_sizes.clear();
+    m_waiting.clear();
     m_widths.clear();
     m_heights.clear();
     for (int row = 0; row < m_list->count(); ++row)
         remember(m_list->item(row), measure(row));
+}
+
+void WidestRowDelegate::measureWaiting() const
+{
+    for (const QListWidgetItem *item : qAsConst(m_waiting)) {
+        const int row = m_list->row(item);
+        if (row >= 0)
+            remember(item, measure(row));
+    }
+    m_waiting.clear();
 }
 
 int WidestRowDelegate::widest() const
@@ -101,7 +115,7 @@ void WidestRowDelegate::rowsInserted(const QModelIndex &parent, int first, int l
     if (parent.isValid() || !m_optionKnown)
         return;
     for (int row = first; row <= last; ++row)
-        remember(m_list->item(row), measure(row));
+        m_waiting.insert(m_list->item(row));
 }
 
 void WidestRowDelegate::rowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
@@ -121,7 +135,7 @@ void WidestRowDelegate::dataChanged(const QModelIndex &topLeft, const QModelInde
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
         const QListWidgetItem *item = m_list->item(row);
         forget(item);
-        remember(item, measure(row));
+        m_waiting.insert(item);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QSize>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
@@ -10,9 +11,9 @@ class QListWidget;
 class QListWidgetItem;
 
 // Paints a list's rows as the standard delegate does, but gives every row the width of the
-// widest one; each keeps its own height. A row is measured once, when it is added or changed,
-// instead of at every layout, so the view lays out a row for the cost of a look-up, and no row
-// is ever narrower than its contents.
+// widest one; each keeps its own height. A row is measured once after it is added or changed,
+// at the view's next layout, instead of at every layout, so the view lays out a row for the
+// cost of a look-up, and no row is ever narrower than its contents.
 class WidestRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ private:
     void remember(const QListWidgetItem *item, QSize size) const;
     void forget(const QListWidgetItem *item) const;
     void measureAll() const;
+    void measureWaiting() const;
     int widest() const;
 
     QListWidget *m_list;
@@ -41,6 +43,8 @@ private:
     mutable QStyleOptionViewItem m_option;
     mutable bool m_optionKnown = false;
     mutable QHash<const QListWidgetItem *, QSize> m_sizes;
+    // Rows added or changed since the last layout, not yet measured.
+    mutable QSet<const QListWidgetItem *> m_waiting;
     // How many rows have each width and each height; the widest is the last key. Rows of one
     // height need no look-up of their own size.
     mutable QMap<int, int> m_widths;
