@@ -1,9 +1,9 @@
 // Benchmarks of the program's own window, each measured side by side with its baseline in one
 // run. Prints rows of a Markdown table; never fails on a figure.
-//   zeitlotse-bench clock|enter|burst|burst-uniform|longevent [count]
+//   zeitlotse-bench clock|enter|burst|longevent [count]
 #include "clock/clockrecords.h"
-#include "dispatch/sendrules.h"
 #include "demonstration.h"
+#include "dispatch/sendrules.h"
 #include "measure.h"
 #include "online/portalprotocol.h"
 #include "testserver.h"
@@ -78,7 +78,8 @@ int clockToList(int count)
         return 2;
     auto *list = demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
     qint64 arrived = -1;
-    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&] { arrived = now().nsecsElapsed(); });
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted,
+                     [&] { arrived = now().nsecsElapsed(); });
 
     // Baseline: a bare QSerialPort reading the same bytes from a line of its own.
     ClockSimulator bareLine;
@@ -122,14 +123,19 @@ int clockToList(int count)
     const int recordBytes = ClockSimulator::record(1, nthTime(1)).size();
     const double wire = ClockSimulator::wireTimeMs(recordBytes);
     const double wire20 = 20 * 10 * 1000.0 / 9600;
-    Measure::row(QStringLiteral("Clock to list: last byte on the line to the entry in the clock list (median of %1)").arg(count),
-                 Measure::ms(p), QStringLiteral("bare QSerialPort reader %1").arg(Measure::ms(b)),
-                 QString::number(p / b, 'f', 2),
-                 QStringLiteral("adds < 1% of the wire time (%1 for %2 bytes, %3 for 20 bytes)")
-                     .arg(Measure::ms(wire, 1)).arg(recordBytes).arg(Measure::ms(wire20, 1)),
-                 QStringLiteral("%1: adds %2% of a 20-byte record's wire time")
-                     .arg((p - b) / wire20 < 0.01 ? "met" : "not met")
-                     .arg(QString::number(100 * (p - b) / wire20, 'f', 3)));
+    Measure::row(
+        QStringLiteral(
+            "Clock to list: last byte on the line to the entry in the clock list (median of %1)")
+            .arg(count),
+        Measure::ms(p), QStringLiteral("bare QSerialPort reader %1").arg(Measure::ms(b)),
+        QString::number(p / b, 'f', 2),
+        QStringLiteral("adds < 1% of the wire time (%1 for %2 bytes, %3 for 20 bytes)")
+            .arg(Measure::ms(wire, 1))
+            .arg(recordBytes)
+            .arg(Measure::ms(wire20, 1)),
+        QStringLiteral("%1: adds %2% of a 20-byte record's wire time")
+            .arg((p - b) / wire20 < 0.01 ? "met" : "not met")
+            .arg(QString::number(100 * (p - b) / wire20, 'f', 3)));
     return 0;
 }
 
@@ -140,10 +146,13 @@ int enterToWire(int count)
         return 2;
     auto *list = demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
     auto *number = demo.window.findChild<QLineEdit *>(QStringLiteral("StartNrlineEdit"));
-    demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"))->setCurrentText(QStringLiteral("ZIEL"));
+    demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"))
+        ->setCurrentText(QStringLiteral("ZIEL"));
     qint64 received = -1;
-    QObject::connect(&demo.standIn, &PortalStandIn::timeStored, [&] { received = now().nsecsElapsed(); });
-    const QString event = demo.standIn.portalBase() + demo.standIn.eventDirectory() + QStringLiteral("/api.php");
+    QObject::connect(&demo.standIn, &PortalStandIn::timeStored,
+                     [&] { received = now().nsecsElapsed(); });
+    const QString event =
+        demo.standIn.portalBase() + demo.standIn.eventDirectory() + QStringLiteral("/api.php");
 
     QNetworkAccessManager network;
     QVector<double> program, baseline;
@@ -161,8 +170,9 @@ int enterToWire(int count)
         const double programMs = double(received - enter) / 1e6;
         runUntil([&] { return list->count() == 0; });
 
-        body = portalTimeRecordBody(demo.standIn.apiKey(), Demonstration::stage, QStringLiteral("ZIEL"),
-                                    timeValue(readClockTime(line), QStringLiteral("ZIEL")).nettozeit, startNumber);
+        body = portalTimeRecordBody(
+            demo.standIn.apiKey(), Demonstration::stage, QStringLiteral("ZIEL"),
+            timeValue(readClockTime(line), QStringLiteral("ZIEL")).nettozeit, startNumber);
         QNetworkRequest request{QUrl(event)};
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
         received = -1;
@@ -190,7 +200,8 @@ int enterToWire(int count)
             arguments << QStringLiteral("--next");
         arguments << QStringLiteral("-s") << QStringLiteral("-o") << QStringLiteral("/dev/null")
                   << QStringLiteral("--cacert") << QStringLiteral(TEST_CERT_DIR "/trusted.crt")
-                  << QStringLiteral("-H") << QStringLiteral("Content-Type: application/x-www-form-urlencoded")
+                  << QStringLiteral("-H")
+                  << QStringLiteral("Content-Type: application/x-www-form-urlencoded")
                   << QStringLiteral("--data-binary") << QLatin1Char('@') + bodyFile.fileName()
                   << QStringLiteral("-w") << QStringLiteral("%{time_total}\\n") << event;
     }
@@ -203,11 +214,15 @@ int enterToWire(int count)
             curlMs << value.toDouble() * 1000;
 
     const double p = Measure::median(program), b = Measure::median(baseline);
-    Measure::row(QStringLiteral("Enter to wire: Enter in the start number field to the request's last byte at the local HTTPS portal (median of %1)").arg(count),
+    Measure::row(QStringLiteral("Enter to wire: Enter in the start number field to the request's "
+                                "last byte at the local HTTPS portal (median of %1)")
+                     .arg(count),
                  Measure::ms(p),
-                 QStringLiteral("bare QNetworkAccessManager post %1; curl round trip (request and answer) %2")
+                 QStringLiteral(
+                     "bare QNetworkAccessManager post %1; curl round trip (request and answer) %2")
                      .arg(Measure::ms(b))
-                     .arg(curlMs.isEmpty() ? QStringLiteral("not run") : Measure::ms(Measure::median(curlMs))),
+                     .arg(curlMs.isEmpty() ? QStringLiteral("not run")
+                                           : Measure::ms(Measure::median(curlMs))),
                  QString::number(p / b, 'f', 2), QStringLiteral("within 1.2x of the bare post"),
                  p / b <= 1.2 ? QStringLiteral("met") : QStringLiteral("not met"));
     return 0;
@@ -215,14 +230,15 @@ int enterToWire(int count)
 
 struct BurstFigures
 {
-    double listMs = 0;    // until all records are listed
-    double confirmMs = 0; // until the portal has stored all
+    double listMs = 0;       // until all records are listed
+    double confirmMs = 0;    // until the portal has stored all
+    double confirmCpuMs = 0; // the processor time of it, which a busy machine does not stretch
     long rssBeforeKb = 0;
 };
 
 // `count` records written at once, then `count` confirmations, each followed by one pass of the
 // event loop as a fast operator would give it.
-BurstFigures burstRun(int count, bool uniformLists)
+BurstFigures burstRun(int count)
 {
     BurstFigures figures;
     Demonstration demo;
@@ -230,12 +246,8 @@ BurstFigures burstRun(int count, bool uniformLists)
         return figures;
     auto *list = demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
     auto *number = demo.window.findChild<QLineEdit *>(QStringLiteral("StartNrlineEdit"));
-    demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"))->setCurrentText(QStringLiteral("ZIEL"));
-    if (uniformLists) {
-        // What-if: list views that lay out every row alike need no full relayout per change.
-        for (QListWidget *view : demo.window.findChildren<QListWidget *>())
-            view->setUniformItemSizes(true);
-    }
+    demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"))
+        ->setCurrentText(QStringLiteral("ZIEL"));
     figures.rssBeforeKb = Measure::statusKb("VmRSS");
 
     QByteArray all;
@@ -249,6 +261,7 @@ BurstFigures burstRun(int count, bool uniformLists)
     int stored = 0;
     QObject::connect(&demo.standIn, &PortalStandIn::timeStored, [&] { ++stored; });
     const qint64 confirmStart = now().nsecsElapsed();
+    const double cpuStart = Measure::processorMs();
     for (int k = 0; k < count; ++k) {
         number->setText(QString::number(k % 400 + 1));
         pressEnter(number);
@@ -256,35 +269,59 @@ BurstFigures burstRun(int count, bool uniformLists)
     }
     runUntil([&] { return list->count() == 0 && stored >= count; });
     figures.confirmMs = msSince(confirmStart);
+    figures.confirmCpuMs = Measure::processorMs() - cpuStart;
     return figures;
 }
 
-int burst(int count, bool uniformLists)
+int burst(int count)
 {
     const int small = count / 10;
-    const BurstFigures first = burstRun(small, uniformLists);
-    const BurstFigures second = burstRun(count, uniformLists);
+    const BurstFigures first = burstRun(small);
+    const BurstFigures second = burstRun(count);
     const long peak = Measure::statusKb("VmHWM");
-    const QString variant = uniformLists ? QStringLiteral(" (what-if: lists with uniform item sizes)") : QString();
     auto perRecord = [](double ms, int records) { return Measure::ms(ms / records); };
-    auto linear = [](double ratio) { return ratio < 2 ? QStringLiteral("met") : QStringLiteral("not met"); };
+    auto linear = [](double ratio) {
+        return ratio < 1.5 ? QStringLiteral("met") : QStringLiteral("not met");
+    };
+    const QString goal = QStringLiteral("linear: ratio below 1.5");
 
-    if (!uniformLists) {
-        const double ratio = (second.listMs / count) / (first.listMs / small);
-        Measure::row(QStringLiteral("Burst: records written at once, until all are listed; a record at %1 and at %2").arg(small).arg(count),
-                     QStringLiteral("%1 a record at %2 (%3 in all)").arg(perRecord(second.listMs, count)).arg(count).arg(Measure::ms(second.listMs, 0)),
-                     QStringLiteral("%1 a record at %2").arg(perRecord(first.listMs, small)).arg(small),
-                     QString::number(ratio, 'f', 2), QStringLiteral("linear: ratio near 1"), linear(ratio));
-    }
-    const double ratio = (second.confirmMs / count) / (first.confirmMs / small);
-    Measure::row(QStringLiteral("Burst: confirmations until the portal has stored all; a record at %1 and at %2%3").arg(small).arg(count).arg(variant),
-                 QStringLiteral("%1 a record at %2 (%3 in all)").arg(perRecord(second.confirmMs, count)).arg(count).arg(Measure::ms(second.confirmMs, 0)),
-                 QStringLiteral("%1 a record at %2").arg(perRecord(first.confirmMs, small)).arg(small),
-                 QString::number(ratio, 'f', 2), QStringLiteral("linear: ratio near 1"), linear(ratio));
-    Measure::row(QStringLiteral("Burst: peak memory with %1 records%2").arg(count).arg(variant),
+    double ratio = (second.listMs / count) / (first.listMs / small);
+    Measure::row(
+        QStringLiteral(
+            "Burst: records written at once, until all are listed; a record at %1 and at %2")
+            .arg(small)
+            .arg(count),
+        QStringLiteral("%1 a record at %2 (%3 in all)")
+            .arg(perRecord(second.listMs, count))
+            .arg(count)
+            .arg(Measure::ms(second.listMs, 0)),
+        QStringLiteral("%1 a record at %2").arg(perRecord(first.listMs, small)).arg(small),
+        QString::number(ratio, 'f', 2), goal, linear(ratio));
+    ratio = (second.confirmMs / count) / (first.confirmMs / small);
+    const double cpuRatio = (second.confirmCpuMs / count) / (first.confirmCpuMs / small);
+    Measure::row(
+        QStringLiteral(
+            "Burst: confirmations until the portal has stored all; a record at %1 and at %2")
+            .arg(small)
+            .arg(count),
+        QStringLiteral("%1 a record at %2 (%3 in all; processor %4 a record)")
+            .arg(perRecord(second.confirmMs, count))
+            .arg(count)
+            .arg(Measure::ms(second.confirmMs, 0))
+            .arg(perRecord(second.confirmCpuMs, count)),
+        QStringLiteral("%1 a record at %2 (processor %3 a record)")
+            .arg(perRecord(first.confirmMs, small))
+            .arg(small)
+            .arg(perRecord(first.confirmCpuMs, small)),
+        QStringLiteral("%1 (processor %2)")
+            .arg(QString::number(ratio, 'f', 2), QString::number(cpuRatio, 'f', 2)),
+        goal, linear(ratio));
+    Measure::row(QStringLiteral("Burst: peak memory with %1 records").arg(count),
                  QStringLiteral("%1 MB peak resident").arg(QString::number(peak / 1024.0, 'f', 1)),
-                 QStringLiteral("%1 MB resident before the burst").arg(QString::number(second.rssBeforeKb / 1024.0, 'f', 1)),
-                 QString::number(double(peak) / second.rssBeforeKb, 'f', 2), QStringLiteral("(reported)"), QStringLiteral("-"));
+                 QStringLiteral("%1 MB resident before the burst")
+                     .arg(QString::number(second.rssBeforeKb / 1024.0, 'f', 1)),
+                 QString::number(double(peak) / second.rssBeforeKb, 'f', 2),
+                 QStringLiteral("(reported)"), QStringLiteral("-"));
     return 0;
 }
 
@@ -301,8 +338,10 @@ int longEvent(int ticks)
         // Every kind of answer a poll can get, in turn.
         switch (++polls % 6) {
         case 0:
-            return polls % 600 == 0 ? ScriptedAnswer::reply(200, "{\"updated_at\":\"" + QByteArray::number(polls)
-                                                                    + "\",\"startnummer\":\"7\",\"fahrtzeit\":\"1:02.3\",\"status\":\"im Ziel\"}")
+            return polls % 600 == 0 ? ScriptedAnswer::reply(
+                                          200, "{\"updated_at\":\"" + QByteArray::number(polls) +
+                                                   "\",\"startnummer\":\"7\",\"fahrtzeit\":\"1:02."
+                                                   "3\",\"status\":\"im Ziel\"}")
                                     : ScriptedAnswer::reply(200, "{}");
         case 1:
             return ScriptedAnswer::reply(500, "Interner Fehler");
@@ -352,12 +391,18 @@ int longEvent(int ticks)
     const double seconds = msSince(start) / 1000;
     const long rssEnd = Measure::statusKb("VmRSS");
     const double growthMb = (rssEnd - rssAfterWarmUp) / 1024.0;
-    Measure::row(QStringLiteral("A long event: %1 address checks and %1 stage polls (a day of ticks) in %2 s, answers of every kind")
-                     .arg(ticks).arg(QString::number(seconds, 'f', 0)),
-                 QStringLiteral("%1 MB resident at the end").arg(QString::number(rssEnd / 1024.0, 'f', 1)),
-                 QStringLiteral("%1 MB after %2 warm-up ticks").arg(QString::number(rssAfterWarmUp / 1024.0, 'f', 1)).arg(warmUp),
-                 QStringLiteral("+%1 MB").arg(QString::number(growthMb, 'f', 2)), QStringLiteral("growth < 1 MB after warm-up"),
-                 growthMb < 1 ? QStringLiteral("met") : QStringLiteral("not met"));
+    Measure::row(
+        QStringLiteral("A long event: %1 address checks and %1 stage polls (a day of ticks) in %2 "
+                       "s, answers of every kind")
+            .arg(ticks)
+            .arg(QString::number(seconds, 'f', 0)),
+        QStringLiteral("%1 MB resident at the end").arg(QString::number(rssEnd / 1024.0, 'f', 1)),
+        QStringLiteral("%1 MB after %2 warm-up ticks")
+            .arg(QString::number(rssAfterWarmUp / 1024.0, 'f', 1))
+            .arg(warmUp),
+        QStringLiteral("+%1 MB").arg(QString::number(growthMb, 'f', 2)),
+        QStringLiteral("growth < 1 MB after warm-up"),
+        growthMb < 1 ? QStringLiteral("met") : QStringLiteral("not met"));
     return 0;
 }
 
@@ -365,7 +410,8 @@ int longEvent(int ticks)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     // The program's log lines would only measure the disk.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
@@ -378,11 +424,9 @@ int main(int argc, char *argv[])
     if (what == QLatin1String("enter"))
         return enterToWire(count > 0 ? count : 1000);
     if (what == QLatin1String("burst"))
-        return burst(count > 0 ? count : 10000, false);
-    if (what == QLatin1String("burst-uniform"))
-        return burst(count > 0 ? count : 10000, true);
+        return burst(count > 0 ? count : 10000);
     if (what == QLatin1String("longevent"))
         return longEvent(count > 0 ? count : 86400);
-    fprintf(stderr, "usage: zeitlotse-bench clock|enter|burst|burst-uniform|longevent [count]\n");
+    fprintf(stderr, "usage: zeitlotse-bench clock|enter|burst|longevent [count]\n");
     return 2;
 }

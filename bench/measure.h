@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+
 // Small helpers for the benchmarks (Linux: memory is read from /proc).
 namespace Measure {
 
@@ -28,6 +30,16 @@ inline long statusKb(const char *field)
         if (line.startsWith(field))
             return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// The processor time the process has used so far, in all its threads.
+inline double processorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const timeval total{usage.ru_utime.tv_sec + usage.ru_stime.tv_sec,
+                        usage.ru_utime.tv_usec + usage.ru_stime.tv_usec};
+    return double(total.tv_sec) * 1000 + double(total.tv_usec) / 1000;
 }
 
 // One row of the results table.

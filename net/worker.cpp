@@ -49,22 +49,30 @@ private:
 
 } // namespace
 
-Worker::Worker(QObject *parent) : QObject(parent)
+Worker::Worker(QObject *parent) : QObject(parent) {}
+
+QNetworkAccessManager *Worker::manager()
 {
-    connect(&m_manager, &QNetworkAccessManager::authenticationRequired, this,
+    if (m_manager)
+        return m_manager;
+    m_manager = new BoundedAccessManager(this);
+    connect(m_manager, &QNetworkAccessManager::authenticationRequired, this,
             &Worker::authenticationRequired);
-    connect(&m_manager, &QNetworkAccessManager::encrypted, this, &Worker::encrypted);
-    connect(&m_manager, &QNetworkAccessManager::finished, this, &Worker::finished);
-    connect(&m_manager, &QNetworkAccessManager::preSharedKeyAuthenticationRequired, this,
+    connect(m_manager, &QNetworkAccessManager::encrypted, this, &Worker::encrypted);
+    connect(m_manager, &QNetworkAccessManager::finished, this, &Worker::finished);
+    connect(m_manager, &QNetworkAccessManager::preSharedKeyAuthenticationRequired, this,
             &Worker::preSharedKeyAuthenticationRequired);
-    connect(&m_manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+    connect(m_manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
             &Worker::proxyAuthenticationRequired);
-    connect(&m_manager, &QNetworkAccessManager::sslErrors, this, &Worker::sslErrors);
+    connect(m_manager, &QNetworkAccessManager::sslErrors, this, &Worker::sslErrors);
+    return m_manager;
 }
 
 int Worker::liveReplyCount() const
 {
-    return m_manager.findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).size();
+    if (!m_manager)
+        return 0;
+    return m_manager->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).size();
 }
 
 QNetworkReply *Worker::start(Method method, const QString &location, const QByteArray &data,
@@ -89,13 +97,13 @@ QNetworkReply *Worker::start(Method method, const QString &location, const QByte
     QNetworkReply *reply = nullptr;
     switch (method) {
     case Method::Get:
-        reply = m_manager.get(request);
+        reply = manager()->get(request);
         break;
     case Method::Put:
-        reply = body ? m_manager.put(request, body) : m_manager.put(request, data);
+        reply = body ? manager()->put(request, body) : manager()->put(request, data);
         break;
     case Method::Post:
-        reply = body ? m_manager.post(request, body) : m_manager.post(request, data);
+        reply = body ? manager()->post(request, body) : manager()->post(request, data);
         break;
     }
     if (body)

@@ -76,6 +76,9 @@ private:
                          const char *tag, void (Worker::*handler)(), Qt::ConnectionType kind,
                          Kind requestKind);
     QNetworkReply *replyToReport();
+    QNetworkAccessManager *manager();
 
-    BoundedAccessManager m_manager;
+    // Made by the first request: building it loads the network plugins, which the window's
+    // start-up does not need.
+    BoundedAccessManager *m_manager = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "ui/helpdialog.h"
+#include "ui/listrowlayout.h"
 #include "ui/ueberdialog.h"
 #include "ui_mainwindow.h"
 
@@ -23,6 +24,10 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), m_serial(new QSerialPort(this))
 {
     ui->setupUi(this);
+    // Thousands of rows in a burst of clock records must not make each change slower.
+    for (QListWidget *list : {ui->UhrlistWidget, ui->SendlistWidget, ui->failListWidget,
+                              ui->statuslistWidget, ui->returnListWidget})
+        useFastRowLayout(list);
     const QString iconFile = QStringLiteral("../test/Zeitlotse.png");
     setWindowIcon(QFile::exists(iconFile) ? QIcon(iconFile) : builtInIcon());
 
