@@ -4,6 +4,20 @@
 #include <QFont>
 #include <QListWidget>
 #include <QListWidgetItem>
+#include <QTextDocument>
+
+namespace {
+
+// A tool tip that looks like HTML is rendered as HTML; the portal's message is shown as the
+// text it is.
+QString plainToolTip(const QString &text)
+{
+    return Qt::mightBeRichText(text)
+               ? QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>")
+               : text;
+}
+
+} // namespace
 
 bool isInFlight(const QListWidgetItem *item)
 {
@@ -33,7 +47,7 @@ void markHeld(QListWidgetItem *item, const QString &message)
     markFree(item);
     item->setData(HeldRole, message);
     item->setForeground(QBrush(Qt::red));
-    item->setToolTip(message);
+    item->setToolTip(plainToolTip(message));
 }
 
 void markFree(QListWidgetItem *item)
@@ -54,7 +68,7 @@ void markNotStored(QListWidgetItem *item, const QString &message)
     if (!item)
         return;
     item->setBackground(QBrush(Qt::red));
-    item->setToolTip(message);
+    item->setToolTip(plainToolTip(message));
 }
 
 QListWidgetItem *findRecordItem(const QListWidget *list, quint64 recordId)

@@ -117,7 +117,9 @@ void MainWindow::post_success(QNetworkReply *reply)
         return;
     }
 
-    const PortalVerdict verdict = judgePortalReply(httpStatus(reply), reply->readAll());
+    PortalVerdict verdict = judgePortalReply(httpStatus(reply), reply->readAll());
+    // The portal's words are outside text: shown cut, and logged cut and masked.
+    verdict.message = shownOutsideText(verdict.message);
     const std::optional<quint64> id = recordIdOf(reply);
     const std::optional<PortalRecord> record = id ? m_portalRecords.take(*id) : std::nullopt;
     QListWidgetItem *sentItem = record ? findRecordItem(ui->SendlistWidget, *id) : nullptr;
@@ -143,7 +145,8 @@ void MainWindow::post_success(QNetworkReply *reply)
         if (record)
             qWarning().noquote() << QStringLiteral(
                                         "Zeit nicht gespeichert: Startnummer %1, WP %2: %3")
-                                        .arg(record->startNumber, record->stage, verdict.message);
+                                        .arg(record->startNumber, record->stage,
+                                             loggedOutsideText(verdict.message));
         ui->statuslistWidget->insertItem(0, verdict.message);
         return;
     case PortalVerdict::Confirmed:

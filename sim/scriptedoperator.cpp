@@ -51,6 +51,8 @@ ScriptedOperator::ScriptedOperator(Demonstration &demo, int times, int clockInte
     connect(&m_clockTimer, &QTimer::timeout, this, &ScriptedOperator::takeNextTime);
     m_stepTimer.setInterval(120);
     connect(&m_stepTimer, &QTimer::timeout, this, &ScriptedOperator::step);
+    m_boxTimer.setInterval(120);
+    connect(&m_boxTimer, &QTimer::timeout, this, &ScriptedOperator::closeMessageBox);
     connect(m_demo.window.findChild<QListWidget *>(QStringLiteral("failListWidget"))->model(),
             &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
                 m_counts.failed += last - first + 1;
@@ -62,6 +64,7 @@ void ScriptedOperator::start()
     m_running.start();
     m_clockTimer.start();
     m_stepTimer.start();
+    m_boxTimer.start();
 }
 
 void ScriptedOperator::takeNextTime()
@@ -95,6 +98,7 @@ void ScriptedOperator::step()
     if ((settled && failList->count() == 0) || m_running.elapsed() > runLimitMs) {
         m_stepTimer.stop();
         m_clockTimer.stop();
+        m_boxTimer.stop();
         Q_EMIT finished();
     }
 }

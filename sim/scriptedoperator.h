@@ -63,6 +63,9 @@ private:
     QHash<QString, int> m_byLine;
     QTimer m_clockTimer;
     QTimer m_stepTimer;
+    // Closes message boxes on its own: a box that a step opens runs its own event loop inside
+    // that step, where the step timer does not fire again.
+    QTimer m_boxTimer;
     QElapsedTimer m_running;
     int m_taken = 0;
     Summary m_counts; // what the timekeeper counted while working
