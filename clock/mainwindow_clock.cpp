@@ -1,6 +1,7 @@
 // The clock link: port choice, connection and the clock line reader.
 #include "clock/comdialog.h"
 #include "dispatch/listmarks.h"
+#include "journal/journalevent.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -64,7 +65,14 @@ void MainWindow::readData()
     const QStringList lines = m_receiveBuffer.append(m_serial->readAll());
     if (lines.isEmpty())
         return;
-    ui->UhrlistWidget->addItems(lines);
+    for (const QString &line : lines) {
+        // Into the journal before it is shown: a time on the screen survives a crash.
+        const quint64 clockId = newClockId();
+        journal(JournalEvent::clockLineReceived(clockId, line));
+        auto *item = new QListWidgetItem(line);
+        item->setData(ClockIdRole, clockId);
+        ui->UhrlistWidget->addItem(item);
+    }
     ui->UhrlistWidget->setCurrentRow(0);
     ui->UhrlistWidget->item(0)->setBackground(QBrush(Qt::lightGray));
     ui->StartNrlineEdit->setFocus();
@@ -74,6 +82,11 @@ void MainWindow::on_UhrlistWidget_itemDoubleClicked(QListWidgetItem *listWidgetI
 {
     QListWidget *list = ui->UhrlistWidget;
     auto *moved = new QListWidgetItem(listWidgetItem->text());
+    const quint64 clockId = clockIdOf(listWidgetItem);
+    if (clockId != 0) {
+        moved->setData(ClockIdRole, clockId);
+        journal(JournalEvent::movedToTop(clockId));
+    }
     // A record in flight finds its clock time by the id the entry carries. A time the portal
     // refused is not carried over: moved to the top it is free, and the next Enter sends it
     // with the number then typed.

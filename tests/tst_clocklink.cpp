@@ -47,6 +47,8 @@ QStringList entries(QListWidget *list)
 // The window with the clock connected on a fresh virtual serial line.
 struct ConnectedClock
 {
+    // The times the window receives stay in its journal there, not in the next test's window.
+    ScratchDirectory dir;
     VirtualSerialLine line;
     MainWindow window;
     ModalDialogs dialogs;

@@ -161,6 +161,7 @@ void TestMainWindow::menusAndShortcuts()
                           "actionKonfiguration_laden=Konfiguration laden=",
                           "actionKonfiguration_speichern=Konfiguration speichern=",
                           "actionSendepuffer_senden=Sendepuffer senden=",
+                          "actionZeiten_exportieren=Zeiten exportieren …=",
                           "actionexit=Beenden="}));
     QCOMPARE(entries("menuHilfe"), (QStringList{"actionUeber_Zeitlotse=über Zeitlotse=",
                                                 "actionHilfe=Hilfe="}));
@@ -205,7 +206,8 @@ void TestMainWindow::slotsInDeclaredOrder()
         "on_actionHilfe_triggered()", "on_pushButton_clicked()",
         "prepare_to_send(QString,QString,QString,QString)",
         "on_failListWidget_itemDoubleClicked(QListWidgetItem*)", "updateWpState()",
-        "on_WPStateButton_toggled(bool)", "on_actionSendepuffer_senden_triggered()"};
+        "on_WPStateButton_toggled(bool)", "on_actionSendepuffer_senden_triggered()",
+        "on_actionZeiten_exportieren_triggered()"};
     const QMetaObject &meta = MainWindow::staticMetaObject;
     QStringList declared;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
@@ -214,7 +216,7 @@ void TestMainWindow::slotsInDeclaredOrder()
             declared << QString::fromLatin1(method.methodSignature());
     }
     QCOMPARE(declared, expected);
-    QCOMPARE(declared.size(), 32);
+    QCOMPARE(declared.size(), 33);
 }
 
 void TestMainWindow::everyNamedSlotFindsItsSignal()

@@ -273,15 +273,21 @@ void TestSlowLink::resendAllAfterAnOutage()
     QCOMPARE(ew.dialogs.seen.size(), 1);
     QVERIFY(!resendAll->isEnabled());
 
-    // Each stored exactly once, oldest first.
+    // Each stored exactly once with its own time. The requests travel on several connections
+    // at once, so the stand-in may see neighbours swapped; the order sent is the sent list's.
     const QList<RecordedRequest> resent = ew.timeRecords().mid(sentWhileOffline);
     QCOMPARE(resent.size(), 20);
-    for (int car = 1; car <= 20; ++car) {
-        QCOMPARE(EventWindow::item(resent[car - 1], "STARTNUMMER"), QString::number(car));
-        QCOMPARE(EventWindow::item(resent[car - 1], "ZEIT"),
-                 QString::number(14 * 3600 + car * 60) + ".0");
-    }
+    QMap<int, QString> timeByCar;
+    for (const RecordedRequest &request : resent)
+        timeByCar.insert(EventWindow::item(request, "STARTNUMMER").toInt(),
+                         EventWindow::item(request, "ZEIT"));
+    QCOMPARE(timeByCar.size(), 20);
+    for (int car = 1; car <= 20; ++car)
+        QCOMPARE(timeByCar.value(car), QString::number(14 * 3600 + car * 60) + ".0");
+    // Oldest first: the oldest is at the bottom of the sent list.
     QCOMPARE(ew.sentList->count(), 20);
+    for (int car = 1; car <= 20; ++car)
+        QCOMPARE(ew.sentList->item(20 - car)->text().section(" | ", 1, 1), QString::number(car));
 }
 
 QTEST_MAIN(TestSlowLink)

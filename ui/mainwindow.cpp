@@ -1,12 +1,15 @@
 #include "ui/mainwindow.h"
 
 #include "app/addresses.h"
+#include "journal/journalwriter.h"
 #include "ui/helpdialog.h"
 #include "ui/ueberdialog.h"
 #include "ui_mainwindow.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
+#include <QMessageBox>
 #include <QSerialPort>
 #include <QTimerEvent>
 
@@ -32,6 +35,7 @@ MainWindow::MainWindow(QWidget *parent)
             &MainWindow::updateResendAllAction);
     updateResendAllAction();
 
+    openJournal();
     m_timerId = startTimer(1000);
 }
 
@@ -48,6 +52,9 @@ void MainWindow::setTimingServiceBase(const QString &base)
 
 void MainWindow::timerEvent(QTimerEvent *)
 {
+    // At most once a second onto the disk, and only after something was written.
+    if (m_journal && m_journal->hasUnsyncedEvents() && !m_journal->syncToDisk())
+        showJournalFailure();
     if (ui->portallabel->text().contains(QLatin1String("http")))
         checkurl();
     if (ui->WPStateButton->isChecked())
@@ -56,9 +63,29 @@ void MainWindow::timerEvent(QTimerEvent *)
 
 void MainWindow::on_actionexit_triggered()
 {
+    // The operator may decide to stay: the clock stays connected then.
+    if (!close())
+        return;
     if (m_serial->isOpen())
         m_serial->close();
-    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    const int open = unconfirmedTimes();
+    if (open > 0) {
+        // They stay in the journal either way; the next start brings them back.
+        QMessageBox ask(QMessageBox::Question, tr("Beenden"),
+                        tr("Es sind noch %1 Zeiten nicht bestätigt. Trotzdem beenden?").arg(open),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        if (ask.exec() != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+    if (m_journal)
+        m_journal->syncToDisk();
+    event->accept();
 }
 
 void MainWindow::on_actionHilfe_triggered()
