@@ -76,8 +76,10 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
              (QStringList{"14:03:00.0", "14:04:00.0", "14:05:00.0"}));
 
     // The next start in the same place, while the first window never got its answer.
+    // The first window's dialog helper answers the boxes of both.
+    const int boxesBefore = ew.dialogs.seen.size();
     MainWindow again;
-    ModalDialogs dialogs;
+    const auto boxes = [&] { return ew.dialogs.seen.mid(boxesBefore); };
     auto *clockList = again.findChild<QListWidget *>("UhrlistWidget");
     auto *failList = again.findChild<QListWidget *>("failListWidget");
     auto *statusList = again.findChild<QListWidget *>("statuslistWidget");
@@ -88,19 +90,19 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
              (QStringList{"3|ZIEL|3|14:03:00.0", "3|ZIEL|2|14:02:00.0"}));
     const QString restored = "4 Zeiten aus dem Journal wiederhergestellt, davon 2 im Sendepuffer";
     QCOMPARE(statusList->item(0)->text(), restored);
-    QVERIFY(waitUntil([&] { return dialogs.seen.size() == 1; }));
-    QCOMPARE(dialogs.seen[0].text, restored);
+    QVERIFY(waitUntil([&] { return boxes().size() == 1; }));
+    QCOMPARE(boxes()[0].text, restored);
 
     // Closing with open times asks; "No" keeps the window.
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
-    dialogs.then([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::No); });
+    ew.dialogs.then(
+        [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::No); });
     again.findChild<QAction *>("actionexit")->trigger();
-    QCOMPARE(dialogs.seen.size(), 2);
-    QCOMPARE(dialogs.seen[1].text,
-             QString("Es sind noch 4 Zeiten nicht bestätigt. Trotzdem beenden?"));
+    QCOMPARE(boxes().size(), 2);
+    QCOMPARE(boxes()[1].text, QString("Es sind noch 4 Zeiten nicht bestätigt. Trotzdem beenden?"));
     QVERIFY(again.isVisible());
-    dialogs.then(
+    ew.dialogs.then(
         [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::Yes); });
     again.findChild<QAction *>("actionexit")->trigger();
     QVERIFY(!again.isVisible());
