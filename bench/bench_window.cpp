@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSettings>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -416,6 +417,9 @@ int main(int argc, char *argv[])
     // The program's log lines would only measure the disk.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     now();
+    // The window keeps its journal in the working directory: each run starts with none.
+    QTemporaryDir workingDirectory;
+    QDir::setCurrent(workingDirectory.path());
     const QStringList arguments = app.arguments();
     const QString what = arguments.value(1);
     const int count = arguments.value(2).toInt();

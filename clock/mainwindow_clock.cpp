@@ -3,6 +3,7 @@
 #include "app/plainmessagebox.h"
 #include "clock/comdialog.h"
 #include "dispatch/listmarks.h"
+#include "journal/journalevent.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -192,7 +193,11 @@ void MainWindow::showClockLines(const QVector<ClockLine> &lines)
     if (lines.isEmpty())
         return;
     for (const ClockLine &line : lines) {
+        // Into the journal before it is shown: a time on the screen survives a crash.
+        const quint64 clockId = newClockId();
+        journal(JournalEvent::clockLineReceived(clockId, line.text));
         auto *item = new QListWidgetItem(line.text);
+        item->setData(ClockIdRole, clockId);
         if (line.droppedBytes > 0)
             qWarning().noquote()
                 << tr("Uhr: Datensatz länger als %1 Bytes, die ersten %2 Bytes verworfen")
@@ -214,6 +219,11 @@ void MainWindow::on_UhrlistWidget_itemDoubleClicked(QListWidgetItem *listWidgetI
 {
     QListWidget *list = ui->UhrlistWidget;
     auto *moved = new QListWidgetItem(listWidgetItem->text());
+    const quint64 clockId = clockIdOf(listWidgetItem);
+    if (clockId != 0) {
+        moved->setData(ClockIdRole, clockId);
+        journal(JournalEvent::movedToTop(clockId));
+    }
     // A record in flight finds its clock time by the id the entry carries. A time the portal
     // refused is not carried over: moved to the top it is free, and the next Enter sends it
     // with the number then typed.

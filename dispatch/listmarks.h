@@ -14,6 +14,10 @@ constexpr int RecordIdRole = Qt::UserRole + 1;
 // portal's message, until the operator frees it by double-click.
 constexpr int HeldRole = Qt::UserRole + 2;
 
+// The clock time an entry stands for, by the id the journal knows it under; entries without one
+// (a resent failure entry's placeholder) carry none.
+constexpr int ClockIdRole = Qt::UserRole + 3;
+
 bool isInFlight(const QListWidgetItem *item);
 bool isHeld(const QListWidgetItem *item);
 

@@ -6,6 +6,7 @@
 #include "dispatch/sendplan.h"
 #include "dispatch/sendrules.h"
 #include "dispatch/zeitdialog.h"
+#include "journal/journalevent.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -69,19 +70,32 @@ void MainWindow::prepare_to_send(QString Startnummer, QString Zeitstring, QStrin
         showPlainMessage(this, QMessageBox::Information, tr("Hinweis"),
                          shownOutsideText(plan.refusal));
         return;
-    case SendPlan::Delete:
+    case SendPlan::Delete: {
+        const quint64 clockId = clockIdOf(clockItem);
+        if (clockId != 0)
+            journal(JournalEvent::deleted(clockId));
         if (clockItem)
             delete ui->UhrlistWidget->takeItem(ui->UhrlistWidget->row(clockItem));
-        ui->SendlistWidget->insertItem(0, deletionEntry(Zeitstring));
+        auto *entry = new QListWidgetItem(deletionEntry(Zeitstring));
+        // Brought back by double-click, it is the same clock time again.
+        if (clockId != 0)
+            entry->setData(ClockIdRole, clockId);
+        ui->SendlistWidget->insertItem(0, entry);
         ui->StartNrlineEdit->clear();
         ui->StartNrlineEdit->setFocus();
         return;
+    }
     case SendPlan::Send:
         break;
     }
 
-    if (plan.earlyStartReport)
+    if (plan.earlyStartReport) {
         sendMessage(Startnummer, WP, Zeitstring);
+        if (!m_eventAddress.isEmpty())
+            journal(JournalEvent::recordSent(m_portalRecords.newId(), clockIdOf(clockItem), WP,
+                                             Zeitart, Startnummer, plan.nettozeit, Zeitstring,
+                                             RequestKind::Report));
+    }
     if (plan.timingServiceRecord)
         sendTime(Startnummer, plan.nettozeit, WP, plan.reducedTimeType);
     m_recordToSend = PortalRecord{Startnummer, WP, Zeitart, Zeitstring};
@@ -107,7 +121,17 @@ void MainWindow::on_SendlistWidget_itemDoubleClicked(QListWidgetItem *item)
     // Its clock time is still waiting for the portal's answer in the clock time list.
     if (isInFlight(item))
         return;
-    ui->UhrlistWidget->insertItem(0, clockLineOfSentTimesEntry(item->text()));
+    auto *back = new QListWidgetItem(clockLineOfSentTimesEntry(item->text()));
+    quint64 clockId = clockIdOf(item);
+    if (clockId != 0) {
+        journal(JournalEvent::movedToTop(clockId));
+    } else {
+        // A resent record's entry has no clock time of its own: it becomes one now.
+        clockId = newClockId();
+        journal(JournalEvent::manualEntry(clockId, back->text()));
+    }
+    back->setData(ClockIdRole, clockId);
+    ui->UhrlistWidget->insertItem(0, back);
     ui->UhrlistWidget->repaint();
     delete ui->SendlistWidget->takeItem(ui->SendlistWidget->row(item));
     ui->UhrlistWidget->setCurrentRow(0);
@@ -120,7 +144,23 @@ void MainWindow::on_failListWidget_itemDoubleClicked(QListWidgetItem *item)
         return;
     ui->UhrlistWidget->insertItem(0, tr("resend dummy"));
     delete ui->failListWidget->takeItem(ui->failListWidget->row(item));
+    // sendData journals the record as this entry sent again, and clears it.
+    m_resending = record;
     prepare_to_send(record->startNumber, record->clockLine, record->stage, record->timeType);
+    if (!m_resending)
+        return;
+    m_resending.reset();
+    // Not sent: its time waits in the clock time list, a clock time of its own from now on.
+    for (int row = 0; row < ui->UhrlistWidget->count(); ++row) {
+        QListWidgetItem *waiting = ui->UhrlistWidget->item(row);
+        if (clockIdOf(waiting) == 0 && !isInFlight(waiting) &&
+            waiting->text() == record->clockLine) {
+            const quint64 clockId = newClockId();
+            journal(JournalEvent::manualEntry(clockId, waiting->text()));
+            waiting->setData(ClockIdRole, clockId);
+            break;
+        }
+    }
 }
 
 void MainWindow::on_actionSendepuffer_senden_triggered()
@@ -153,6 +193,11 @@ void MainWindow::updateResendAllAction()
 void MainWindow::on_pushButton_clicked()
 {
     ZeitDialog dialog;
-    if (dialog.exec() == QDialog::Accepted)
-        ui->UhrlistWidget->insertItem(0, manualEntryLine(dialog.time()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    auto *item = new QListWidgetItem(manualEntryLine(dialog.time()));
+    const quint64 clockId = newClockId();
+    journal(JournalEvent::manualEntry(clockId, item->text()));
+    item->setData(ClockIdRole, clockId);
+    ui->UhrlistWidget->insertItem(0, item);
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 // A portal time record as it was sent: what its reply or failure acts on, whatever has been
@@ -32,6 +33,10 @@ public:
     // Whether a record of this start number is still waiting for its answer.
     bool hasStartNumberInFlight(const QString &startNumber) const;
     int size() const { return m_records.size(); }
+    // New ids come after this one: the journal of an earlier run used the ones up to it.
+    void continueAfter(quint64 lastId) { m_nextId = std::max(m_nextId, lastId + 1); }
+    // An id for a request that is no portal time record (an early-start report).
+    quint64 newId() { return m_nextId++; }
 
 private:
     QHash<quint64, PortalRecord> m_records;

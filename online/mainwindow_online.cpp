@@ -3,6 +3,7 @@
 #include "app/plainmessagebox.h"
 #include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
+#include "journal/journalevent.h"
 #include "online/portalprotocol.h"
 #include "online/timingservice.h"
 #include "ui/mainwindow.h"
@@ -43,14 +44,25 @@ void MainWindow::sendData(QString Startnummer, QString nettozeit, QString WP, QS
     const QByteArray body = portalTimeRecordBody(m_apiKey, WP, Zeitart, nettozeit, Startnummer);
     if (m_eventAddress.isEmpty())
         return;
-    QNetworkReply *reply = m_worker.post(m_eventAddress, body);
-    auto *entry = new QListWidgetItem(sentTimesEntry(Zeitart, Startnummer, Zeitstring));
-    ui->SendlistWidget->insertItem(0, entry);
-
     const PortalRecord record =
         m_recordToSend.value_or(PortalRecord{Startnummer, WP, Zeitart, Zeitstring});
     const quint64 id = m_portalRecords.add(record);
+    // Journaled before it leaves: a kill in between leaves the time open, not lost.
+    const quint64 clockId = m_resending ? 0 : clockIdOf(m_clockItemToSend);
+    if (m_resending) {
+        journal(JournalEvent::resent(id, m_resending->stage, m_resending->timeType,
+                                     m_resending->startNumber, m_resending->clockLine));
+        m_resending.reset();
+    }
+    journal(JournalEvent::recordSent(id, clockId, record.stage, record.timeType, record.startNumber,
+                                     nettozeit, record.clockLine, RequestKind::Portal));
+
+    QNetworkReply *reply = m_worker.post(m_eventAddress, body);
+    auto *entry = new QListWidgetItem(sentTimesEntry(Zeitart, Startnummer, Zeitstring));
+    ui->SendlistWidget->insertItem(0, entry);
     entry->setData(RecordIdRole, id);
+    if (clockId != 0)
+        entry->setData(ClockIdRole, clockId);
     markInFlight(m_clockItemToSend, id);
     reply->setProperty("record", id);
 }
@@ -127,6 +139,12 @@ void MainWindow::post_success(QNetworkReply *reply)
     // From now on the sent times entry is an ordinary entry.
     if (sentItem)
         sentItem->setData(RecordIdRole, QVariant());
+    if (record)
+        journal(JournalEvent::outcome(*id,
+                                      verdict.outcome == PortalVerdict::Confirmed
+                                          ? RecordResult::Confirmed
+                                          : RecordResult::NotStored,
+                                      verdict.message));
 
     switch (verdict.outcome) {
     case PortalVerdict::Rejected:
@@ -182,6 +200,7 @@ void MainWindow::post_failed(QNetworkReply *reply)
     const std::optional<PortalRecord> record = id ? m_portalRecords.take(*id) : std::nullopt;
     if (!record)
         return;
+    journal(JournalEvent::outcome(*id, RecordResult::Failed, networkErrorName(reply->error())));
     if (ui->StartNrlineEdit->text() == record->startNumber)
         ui->StartNrlineEdit->clear();
     ui->failListWidget->insertItem(0, failureEntry(*record));

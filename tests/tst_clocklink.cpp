@@ -77,7 +77,9 @@ struct ConnectedClock
     }
     ~ConnectedClock() { qInstallMessageHandler(nullptr); }
 
-    ScratchDirectory dir; // for the file "log"
+    // For the file "log", and for the journal: the times the window receives stay there, not
+    // in the next test's window.
+    ScratchDirectory dir;
     VirtualSerialLine line;
     MainWindow window;
     ModalDialogs dialogs;

@@ -230,12 +230,14 @@ void TestMainWindow::menusAndShortcuts()
                         action->shortcut().toString(QKeySequence::PortableText);
         return list;
     };
-    QCOMPARE(entries("menuDatei"),
-             (QStringList{"actionCOMselect=COM auswählen=Alt+C",
-                          "actionVeranstaltung=Veranstaltungsdaten=Alt+V",
-                          "actionKonfiguration_laden=Konfiguration laden=",
-                          "actionKonfiguration_speichern=Konfiguration speichern=",
-                          "actionSendepuffer_senden=Sendepuffer senden=", "actionexit=Beenden="}));
+    QCOMPARE(
+        entries("menuDatei"),
+        (QStringList{"actionCOMselect=COM auswählen=Alt+C",
+                     "actionVeranstaltung=Veranstaltungsdaten=Alt+V",
+                     "actionKonfiguration_laden=Konfiguration laden=",
+                     "actionKonfiguration_speichern=Konfiguration speichern=",
+                     "actionSendepuffer_senden=Sendepuffer senden=",
+                     "actionZeiten_exportieren=Zeiten exportieren …=", "actionexit=Beenden="}));
     QCOMPARE(entries("menuHilfe"),
              (QStringList{"actionUeber_Zeitlotse=über Zeitlotse=", "actionHilfe=Hilfe="}));
     QVERIFY(entries("menuzeiteingabe").isEmpty());
@@ -294,7 +296,8 @@ void TestMainWindow::slotsInDeclaredOrder()
                                "on_failListWidget_itemDoubleClicked(QListWidgetItem*)",
                                "updateWpState()",
                                "on_WPStateButton_toggled(bool)",
-                               "on_actionSendepuffer_senden_triggered()"};
+                               "on_actionSendepuffer_senden_triggered()",
+                               "on_actionZeiten_exportieren_triggered()"};
     const QMetaObject &meta = MainWindow::staticMetaObject;
     QStringList declared;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
@@ -303,7 +306,7 @@ void TestMainWindow::slotsInDeclaredOrder()
             declared << QString::fromLatin1(method.methodSignature());
     }
     QCOMPARE(declared, expected);
-    QCOMPARE(declared.size(), 32);
+    QCOMPARE(declared.size(), 33);
 }
 
 void TestMainWindow::everyNamedSlotFindsItsSignal()

@@ -1,12 +1,16 @@
 #include "ui/mainwindow.h"
 
+#include "app/addresses.h"
+#include "journal/journalwriter.h"
 #include "ui/helpdialog.h"
 #include "ui/listrowlayout.h"
 #include "ui/ueberdialog.h"
 #include "ui_mainwindow.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
+#include <QMessageBox>
 #include <QSerialPort>
 #include <QTimerEvent>
 
@@ -45,6 +49,7 @@ MainWindow::MainWindow(QWidget *parent)
             &MainWindow::updateResendAllAction);
     updateResendAllAction();
 
+    openJournal();
     m_timerId = startTimer(1000);
 }
 
@@ -58,6 +63,9 @@ void MainWindow::timerEvent(QTimerEvent *)
 {
     if (m_portLost)
         lookForLostPort();
+    // At most once a second onto the disk, and only after something was written.
+    if (m_journal && m_journal->hasUnsyncedEvents() && !m_journal->syncToDisk())
+        showJournalFailure();
     if (ui->portallabel->text().contains(QLatin1String("http")))
         checkurl();
     if (ui->WPStateButton->isChecked())
@@ -66,9 +74,29 @@ void MainWindow::timerEvent(QTimerEvent *)
 
 void MainWindow::on_actionexit_triggered()
 {
+    // The operator may decide to stay: the clock stays connected then.
+    if (!close())
+        return;
     if (m_serial->isOpen())
         m_serial->close();
-    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    const int open = unconfirmedTimes();
+    if (open > 0) {
+        // They stay in the journal either way; the next start brings them back.
+        QMessageBox ask(QMessageBox::Question, tr("Beenden"),
+                        tr("Es sind noch %1 Zeiten nicht bestätigt. Trotzdem beenden?").arg(open),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        if (ask.exec() != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+    if (m_journal)
+        m_journal->syncToDisk();
+    event->accept();
 }
 
 void MainWindow::on_actionHilfe_triggered()

@@ -9,9 +9,14 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class JournalWriter;
+class QCloseEvent;
 class QListWidgetItem;
+struct JournalEvent;
+struct RecoveredJournal;
 
 class QSerialPort;
 class QTimer;
@@ -37,6 +42,7 @@ public:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private Q_SLOTS:
     void on_connectButton_clicked();
@@ -72,6 +78,7 @@ private Q_SLOTS:
     void updateWpState();
     void on_WPStateButton_toggled(bool checked);
     void on_actionSendepuffer_senden_triggered();
+    void on_actionZeiten_exportieren_triggered();
 
 private:
     void confirmStartNumber();
@@ -91,6 +98,15 @@ private:
     void lookForLostPort();
     // Composes the event address, shows it and starts both checks.
     void useEventAddress();
+
+    // The journal on disk (journal/mainwindow_journal.cpp).
+    void openJournal();
+    void restoreFromJournal(const RecoveredJournal &recovered);
+    void journal(const JournalEvent &event);
+    void showJournalFailure();
+    quint64 newClockId() { return ++m_lastClockId; }
+    quint64 clockIdOf(const QListWidgetItem *item) const;
+    int unconfirmedTimes() const;
 
     int m_timerId = 0;
     Ui::MainWindow *ui;
@@ -116,4 +132,9 @@ private:
     // The periodic requests still open: a tick sends no second one.
     QPointer<QNetworkReply> m_addressCheck;
     QPointer<QNetworkReply> m_stagePoll;
+    std::unique_ptr<JournalWriter> m_journal;
+    quint64 m_lastClockId = 0;
+    bool m_journalFailureShown = false;
+    // A failure entry being sent again: its record is journaled as resent.
+    std::optional<PortalRecord> m_resending;
 };
