@@ -141,6 +141,16 @@ void WidestRowDelegate::dataChanged(const QModelIndex &topLeft, const QModelInde
 
 void WidestRowDelegate::modelReset()
 {
+    // A list that is being destroyed empties its model from the model's own destructor, when
+    // the list is no longer a list: an empty model needs nothing of it.
+    const auto *model = qobject_cast<const QAbstractItemModel *>(sender());
+    if (model && model->rowCount() == 0) {
+        m_sizes.clear();
+        m_waiting.clear();
+        m_widths.clear();
+        m_heights.clear();
+        return;
+    }
     if (m_optionKnown)
         measureAll();
 }
