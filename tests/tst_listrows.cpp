@@ -75,6 +75,7 @@ void TestListRows::longRowAfterShortOnes()
     QFETCH(QString, listName);
     QFETCH(QString, how);
 
+    ScratchDirectory dir; // the window's journal and log stay out of the next test
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -119,6 +120,7 @@ void TestListRows::longRowAfterShortOnes()
 
 void TestListRows::rowsNarrowWhenTheWidestLeaves()
 {
+    ScratchDirectory dir; // the window's journal and log stay out of the next test
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -135,6 +137,7 @@ void TestListRows::rowsNarrowWhenTheWidestLeaves()
 
 void TestListRows::rowsKeepTheirOwnHeight()
 {
+    ScratchDirectory dir; // the window's journal and log stay out of the next test
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -154,6 +157,7 @@ void TestListRows::rowsKeepTheirOwnHeight()
 
 void TestListRows::longRowFarDownInALongList()
 {
+    ScratchDirectory dir; // the window's journal and log stay out of the next test
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
