@@ -33,8 +33,9 @@ ensure_packages() {
     fi
 }
 
+# ./scripts/test passes ZEITLOTSE_WERROR=ON, so a warning fails its builds.
 build_zeitlotse() {
-    cmake -S "$ZEITLOTSE_ROOT" -B "$ZEITLOTSE_BUILD" "$@" >/dev/null
+    cmake -S "$ZEITLOTSE_ROOT" -B "$ZEITLOTSE_BUILD" -DZEITLOTSE_WERROR="${ZEITLOTSE_WERROR:-OFF}" "$@" >/dev/null
     cmake --build "$ZEITLOTSE_BUILD" --parallel "$(nproc)"
 }
 
@@ -46,7 +47,7 @@ ZEITLOTSE_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 build_sanitized() {
     cmake -S "$ZEITLOTSE_ROOT" -B "$ZEITLOTSE_SANITIZE_BUILD" -DZEITLOTSE_SANITIZE=ON \
-        -DCMAKE_BUILD_TYPE=Debug >/dev/null
+        -DZEITLOTSE_WERROR="${ZEITLOTSE_WERROR:-OFF}" -DCMAKE_BUILD_TYPE=Debug >/dev/null
     cmake --build "$ZEITLOTSE_SANITIZE_BUILD" --parallel "$(nproc)"
 }
 
@@ -57,6 +58,7 @@ sanitizer_environment() {
 }
 
 build_fuzzers() {
-    CXX=clang++ cmake -S "$ZEITLOTSE_ROOT/fuzz" -B "$ZEITLOTSE_FUZZ_BUILD" "$@" >/dev/null
+    CXX=clang++ cmake -S "$ZEITLOTSE_ROOT/fuzz" -B "$ZEITLOTSE_FUZZ_BUILD" \
+        -DZEITLOTSE_WERROR="${ZEITLOTSE_WERROR:-OFF}" "$@" >/dev/null
     cmake --build "$ZEITLOTSE_FUZZ_BUILD" --parallel "$(nproc)"
 }

@@ -367,7 +367,7 @@ void TestConfig::savingOverAHostileFile()
     out.write("[General]\nApiKey=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n[X]\nv=a,@Variant("
               "\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n");
     out.close();
-    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL"});
+    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL", ""});
     QCOMPARE(values(readBack(file)), (QStringList{"p", "v", "k", "5", "ZIEL"}));
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
