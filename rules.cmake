@@ -13,7 +13,7 @@ set(ZEITLOTSE_RULES_SOURCES
     online/formbody.h
     online/portalprotocol.cpp online/portalprotocol.h
     online/timingservice.cpp online/timingservice.h
-    config/konfiguration.cpp config/konfiguration.h
+    config/configuration.cpp config/configuration.h
     config/eventdata.cpp config/eventdata.h
     net/addresspolicy.cpp net/addresspolicy.h
     journal/journalevent.cpp journal/journalevent.h

@@ -25,8 +25,8 @@ QByteArray stageStatePollBody(const QString &eventDirectory, const QString &apiK
 struct TimingReply
 {
     QString updatedAt;
-    QString startnummer;
-    QString fahrtzeit;
+    QString startNumber;
+    QString drivingTime;
     QString status;
 };
 TimingReply readTimingReply(const QByteArray &body);

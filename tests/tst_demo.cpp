@@ -100,7 +100,7 @@ void TestDemo::standInSpeaksTheTimingService()
     QCOMPARE(readTimingReply(send(network, "POST", state, stageStatePollBody("rallye", "k", "2", std::nullopt)).body).status, QString());
     const TimingReply next = readTimingReply(send(network, "POST", state, stageStatePollBody("rallye", "k", "2", started.updatedAt)).body);
     QCOMPARE(next.updatedAt, finished.updatedAt);
-    QCOMPARE(next.fahrtzeit, QString("5:04.5"));
+    QCOMPARE(next.drivingTime, QString("5:04.5"));
     QCOMPARE(readTimingReply(send(network, "POST", state, stageStatePollBody("rallye", "k", "3", started.updatedAt)).body).status, QString());
 }
 
