@@ -1,8 +1,8 @@
 // The event data dialog and the configuration files.
 #include "app/plainmessagebox.h"
 #include "app/secrets.h"
-#include "config/eventdata.h"
 #include "config/configuration.h"
+#include "config/eventdata.h"
 #include "config/veranstaltungsdialog.h"
 #include "dispatch/sendrules.h"
 #include "net/addresspolicy.h"

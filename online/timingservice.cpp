@@ -19,9 +19,8 @@ QByteArray storeBody(const QString &eventDirectory, const QString &apiKey, const
 
 } // namespace
 
-QByteArray startTimeBody(const QString &eventDirectory, const QString &apiKey,
-                         const QString &stage, const QString &startNumber,
-                         const QString &nettozeit)
+QByteArray startTimeBody(const QString &eventDirectory, const QString &apiKey, const QString &stage,
+                         const QString &startNumber, const QString &nettozeit)
 {
     return storeBody(eventDirectory, apiKey, stage, startNumber, QStringLiteral("startzeit"),
                      nettozeit);

@@ -7,9 +7,8 @@
 
 // The timing service requests: start and finish times to "/api/store", the access check to
 // "/api/check", the stage state poll to "/api/state".
-QByteArray startTimeBody(const QString &eventDirectory, const QString &apiKey,
-                         const QString &stage, const QString &startNumber,
-                         const QString &nettozeit);
+QByteArray startTimeBody(const QString &eventDirectory, const QString &apiKey, const QString &stage,
+                         const QString &startNumber, const QString &nettozeit);
 QByteArray finishTimeBody(const QString &eventDirectory, const QString &apiKey,
                           const QString &stage, const QString &startNumber,
                           const QString &nettozeit);

@@ -8,7 +8,7 @@ ZEITLOTSE_BUILD="${ZEITLOTSE_BUILD:-$ZEITLOTSE_ROOT/build}"
 ZEITLOTSE_PACKAGES=(
     cmake make g++
     qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5network5 libssl3 ca-certificates
-    zlib1g-dev
+    zlib1g-dev clang-format
 )
 # What the Debian package needs (./scripts/package): dependencies found by dpkg-shlibdeps, the
 # guide as a web page; its test checks the menu entry with desktop-file-validate.
@@ -30,6 +30,21 @@ ensure_packages() {
         [ "$(id -u)" -eq 0 ] || sudo="sudo"
         $sudo apt-get update
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# Lists every C++ file of the repository that the checked-in .clang-format would change; fails
+# if there is one.
+check_format() {
+    local unformatted=()
+    local file
+    while IFS= read -r -d '' file; do
+        clang-format --dry-run --Werror "$ZEITLOTSE_ROOT/$file" >/dev/null 2>&1 || unformatted+=("$file")
+    done < <(git -C "$ZEITLOTSE_ROOT" ls-files -z -- '*.cpp' '*.h')
+    if [ "${#unformatted[@]}" -gt 0 ]; then
+        echo "Not formatted by .clang-format (run clang-format -i on them):"
+        printf '  %s\n' "${unformatted[@]}"
+        return 1
     fi
 }
 

@@ -1,5 +1,5 @@
-#include "config/eventdata.h"
 #include "config/configuration.h"
+#include "config/eventdata.h"
 #include "config/veranstaltungsdialog.h"
 #include "eventwindow.h"
 
@@ -181,9 +181,11 @@ void TestConfig::fileRoundTrip_data()
         << QStringList{"https://test.veranstalter.example:8443/portal/", "rallye", "k", "3", "ZIEL"}
         << "https://zeitnahme.veranstalter.example";
     QTest::newRow("commas") << QStringList{"a,b", "a, b,", ",", "", ""} << "";
-    QTest::newRow("@ at the start") << QStringList{"@Variant(x)", "@@", "@ByteArray(k)", "@", ""} << "";
+    QTest::newRow("@ at the start")
+        << QStringList{"@Variant(x)", "@@", "@ByteArray(k)", "@", ""} << "";
     QTest::newRow("NUL and control characters")
-        << QStringList{"", QString("a") + QChar(0) + "b", "\x01\t\r\n", QString(QChar(0)), ""} << "";
+        << QStringList{"", QString("a") + QChar(0) + "b", "\x01\t\r\n", QString(QChar(0)), ""}
+        << "";
 }
 
 void TestConfig::fileRoundTrip()
