@@ -1,8 +1,8 @@
 // The event data dialog and the configuration files.
 #include "app/plainmessagebox.h"
 #include "app/secrets.h"
+#include "config/configuration.h"
 #include "config/eventdata.h"
-#include "config/konfiguration.h"
 #include "config/veranstaltungsdialog.h"
 #include "dispatch/sendrules.h"
 #include "net/addresspolicy.h"
@@ -65,34 +65,34 @@ void MainWindow::on_actionKonfiguration_laden_triggered()
 void MainWindow::loadSettings(QString file)
 {
     QString tooLarge;
-    const Konfiguration konfiguration = readKonfiguration(file, &tooLarge);
+    const Configuration configuration = readConfiguration(file, &tooLarge);
     if (!tooLarge.isEmpty()) {
         showPlainMessage(this, QMessageBox::Information, tr("Hinweis"), tooLarge);
         return;
     }
-    const QString refusal = addressRefusal(konfiguration.onlinePortal, konfiguration.timingService);
+    const QString refusal = addressRefusal(configuration.onlinePortal, configuration.timingService);
     if (!refusal.isEmpty()) {
         showNotice(this,
                    refusal + QLatin1Char('\n') + tr("Die Konfiguration wurde nicht geladen."));
         return;
     }
-    if (!konfiguration.onlinePortal.isEmpty())
-        m_portalBase = konfiguration.onlinePortal;
-    if (!konfiguration.verzeichnisName.isEmpty())
-        m_eventDirectory = konfiguration.verzeichnisName;
-    if (!konfiguration.apiKey.isEmpty())
-        m_apiKey = konfiguration.apiKey;
+    if (!configuration.onlinePortal.isEmpty())
+        m_portalBase = configuration.onlinePortal;
+    if (!configuration.eventDirectory.isEmpty())
+        m_eventDirectory = configuration.eventDirectory;
+    if (!configuration.apiKey.isEmpty())
+        m_apiKey = configuration.apiKey;
     registerSecret(m_apiKey);
-    if (!konfiguration.timingService.isEmpty())
-        setTimingServiceBase(konfiguration.timingService);
+    if (!configuration.timingService.isEmpty())
+        setTimingServiceBase(configuration.timingService);
     useEventAddress();
-    if (!konfiguration.wp.isEmpty()) {
-        m_currentStage = konfiguration.wp;
-        ui->WPcomboBox->setCurrentText(QStringLiteral("WP ") + konfiguration.wp);
+    if (!configuration.stage.isEmpty()) {
+        m_currentStage = configuration.stage;
+        ui->WPcomboBox->setCurrentText(QStringLiteral("WP ") + configuration.stage);
     }
-    if (!konfiguration.zeitart.isEmpty()) {
-        m_currentTimeType = konfiguration.zeitart;
-        ui->ZeitartcomboBox->setCurrentText(konfiguration.zeitart);
+    if (!configuration.timeType.isEmpty()) {
+        m_currentTimeType = configuration.timeType;
+        ui->ZeitartcomboBox->setCurrentText(configuration.timeType);
     }
 }
 
@@ -105,6 +105,6 @@ void MainWindow::on_actionKonfiguration_speichern_triggered()
     m_currentTimeType = ui->ZeitartcomboBox->currentText();
     if (file.isEmpty())
         return;
-    writeKonfiguration(file, {m_portalBase, m_eventDirectory, m_apiKey, m_currentStage,
+    writeConfiguration(file, {m_portalBase, m_eventDirectory, m_apiKey, m_currentStage,
                               m_currentTimeType, m_timingServiceBase});
 }

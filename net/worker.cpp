@@ -1,4 +1,5 @@
 #include "net/worker.h"
+#include "net/replyanswer.h"
 
 #include <QDebug>
 #include <QIODevice>
@@ -47,6 +48,33 @@ private:
     qint64 m_position = 0;
 };
 
+// Where a reply's outcome goes, by its tag (the property "name"): the signal for an answer and,
+// for the requests whose callers watch failures, the signal for a failure.
+struct Route
+{
+    const char *tag;
+    void (Worker::*success)(QNetworkReply *);
+    void (Worker::*failure)(QNetworkReply *);
+};
+
+const Route routes[] = {
+    {"", &Worker::isFinished, nullptr},
+    {"put", &Worker::timeRequestFinished, nullptr},
+    {"post", &Worker::isFinished, &Worker::postFailed},
+    {"mypost", &Worker::isFinished, nullptr},
+    {"checkurl", &Worker::checkFinished, &Worker::checkFailed},
+    {"checkaccess", &Worker::checkFinished, &Worker::checkFailed},
+};
+
+const Route &routeOf(const QNetworkReply *reply)
+{
+    const QString tag = reply->property("name").toString();
+    for (const Route &route : routes)
+        if (tag == QLatin1String(route.tag))
+            return route;
+    return routes[0];
+}
+
 } // namespace
 
 Worker::Worker(QObject *parent) : QObject(parent) {}
@@ -76,8 +104,7 @@ int Worker::liveReplyCount() const
 }
 
 QNetworkReply *Worker::start(Method method, const QString &location, const QByteArray &data,
-                             const char *tag, void (Worker::*handler)(), Qt::ConnectionType kind,
-                             Kind requestKind)
+                             const char *tag, Qt::ConnectionType kind, Kind requestKind)
 {
     QNetworkRequest request(QUrl(location, QUrl::TolerantMode));
     if (method != Method::Get)
@@ -118,26 +145,24 @@ QNetworkReply *Worker::start(Method method, const QString &location, const QByte
         reply->setProperty("name", QString::fromLatin1(tag));
     // Judged once, with its whole body, when it has finished: a body in pieces is never
     // mistaken for several replies, and an empty body is still an answer.
-    connect(reply, &QNetworkReply::finished, this, handler, kind);
+    connect(reply, &QNetworkReply::finished, this, &Worker::reportAnswer, kind);
     return reply;
 }
 
 QNetworkReply *Worker::get(QString location)
 {
-    return start(Method::Get, location, QByteArray(), nullptr, &Worker::ReadyRead,
-                 Qt::AutoConnection, Kind::Periodic);
+    return start(Method::Get, location, QByteArray(), nullptr, Qt::AutoConnection, Kind::Periodic);
 }
 
 QNetworkReply *Worker::put(QString location, QByteArray data)
 {
-    return start(Method::Put, location, data, "put", &Worker::TimeRequestReady,
-                 Qt::QueuedConnection, Kind::Record);
+    return start(Method::Put, location, data, "put", Qt::QueuedConnection, Kind::Record);
 }
 
 QNetworkReply *Worker::post(QString location, QByteArray data)
 {
-    QNetworkReply *reply = start(Method::Post, location, data, "post", &Worker::ReadyRead,
-                                 Qt::QueuedConnection, Kind::Record);
+    QNetworkReply *reply =
+        start(Method::Post, location, data, "post", Qt::QueuedConnection, Kind::Record);
     if (reply->error() != QNetworkReply::NoError)
         qDebug() << reply->error();
     return reply;
@@ -145,8 +170,8 @@ QNetworkReply *Worker::post(QString location, QByteArray data)
 
 QNetworkReply *Worker::mypost(QString location, QByteArray data)
 {
-    QNetworkReply *reply = start(Method::Post, location, data, "mypost", &Worker::ReadyRead,
-                                 Qt::QueuedConnection, Kind::Record);
+    QNetworkReply *reply =
+        start(Method::Post, location, data, "mypost", Qt::QueuedConnection, Kind::Record);
     if (reply->error() != QNetworkReply::NoError)
         qDebug() << reply->error();
     return reply;
@@ -154,79 +179,53 @@ QNetworkReply *Worker::mypost(QString location, QByteArray data)
 
 QNetworkReply *Worker::urlcheck(QString location, QByteArray data)
 {
-    return start(Method::Post, location, data, "checkurl", &Worker::urlcheckReady,
-                 Qt::AutoConnection, Kind::Periodic);
+    return start(Method::Post, location, data, "checkurl", Qt::AutoConnection, Kind::Periodic);
 }
 
 QNetworkReply *Worker::accesscheck(QString location, QByteArray data)
 {
-    return start(Method::Post, location, data, "checkaccess", &Worker::accesscheckReady,
-                 Qt::AutoConnection, Kind::Periodic);
+    return start(Method::Post, location, data, "checkaccess", Qt::AutoConnection, Kind::Periodic);
 }
 
 QNetworkReply *Worker::poll(QString location, QByteArray data)
 {
-    return start(Method::Post, location, data, "mypost", &Worker::ReadyRead, Qt::QueuedConnection,
-                 Kind::Periodic);
+    return start(Method::Post, location, data, "mypost", Qt::QueuedConnection, Kind::Periodic);
 }
 
-namespace {
-
-// An HTTP error status (4xx, 5xx): the server answered, and its body is an answer too.
-bool isHttpStatusError(QNetworkReply::NetworkError error)
-{
-    return (error >= QNetworkReply::ContentAccessDenied &&
-            error <= QNetworkReply::UnknownContentError) ||
-           (error >= QNetworkReply::InternalServerError &&
-            error <= QNetworkReply::UnknownServerError);
-}
-
-} // namespace
-
-// Whether a finished reply is an answer to report on the success route: not a transport
-// failure (refused, dropped, timed out, TLS), nor an HTTP error without a body.
-bool isAnswer(QNetworkReply *reply)
-{
-    const QNetworkReply::NetworkError error = reply->error();
-    return error == QNetworkReply::NoError ||
-           (isHttpStatusError(error) && reply->bytesAvailable() > 0);
-}
-
-// The finished reply that sent the current signal, or null when it is not an answer. It is
-// released once the caller's signal has been handled.
-QNetworkReply *Worker::replyToReport()
+// Reports the finished reply that sent the current signal on its route's success signal when it
+// is an answer, and releases it once the signal has been handled.
+void Worker::reportAnswer()
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
-        return nullptr;
+        return;
     reply->deleteLater();
     // Judged before the failure route ran, since its receivers may read the body.
     const QVariant judged = reply->property("answer");
-    return (judged.isValid() ? judged.toBool() : isAnswer(reply)) ? reply : nullptr;
+    const bool answer =
+        judged.isValid() ? judged.toBool() : isAnswer(reply->error(), reply->bytesAvailable() > 0);
+    if (answer)
+        Q_EMIT(this->*routeOf(reply).success)(reply);
 }
 
 void Worker::ReadyRead()
 {
-    if (QNetworkReply *reply = replyToReport())
-        Q_EMIT isFinished(reply);
+    reportAnswer();
 }
 
 void Worker::urlcheckReady()
 {
-    if (QNetworkReply *reply = replyToReport())
-        Q_EMIT checkFinished(reply);
+    reportAnswer();
 }
 
 void Worker::accesscheckReady()
 {
-    if (QNetworkReply *reply = replyToReport())
-        Q_EMIT checkFinished(reply);
+    reportAnswer();
 }
 
 void Worker::TimeRequestReady()
 {
-    if (QNetworkReply *reply = replyToReport())
-        Q_EMIT timeRequestFinished(reply);
+    reportAnswer();
 }
 
 void Worker::authenticationRequired(QNetworkReply *, QAuthenticator *) {}
@@ -237,15 +236,10 @@ void Worker::finished(QNetworkReply *reply)
 {
     if (reply->error() == QNetworkReply::NoError)
         return;
-    reply->setProperty("answer", isAnswer(reply));
+    reply->setProperty("answer", isAnswer(reply->error(), reply->bytesAvailable() > 0));
     qDebug() << reply;
-    const QString name = reply->property("name").toString();
-    if (name == QLatin1String("checkurl"))
-        Q_EMIT checkFailed(reply);
-    else if (name == QLatin1String("checkaccess"))
-        Q_EMIT checkFailed(reply);
-    else if (name == QLatin1String("post"))
-        Q_EMIT postFailed(reply);
+    if (const auto failure = routeOf(reply).failure)
+        Q_EMIT(this->*failure)(reply);
 }
 
 void Worker::preSharedKeyAuthenticationRequired(QNetworkReply *, QSslPreSharedKeyAuthenticator *)

@@ -53,6 +53,8 @@ public Q_SLOTS:
     // The stage state poll: like mypost, but periodic, so it yields to the records.
     QNetworkReply *poll(QString location, QByteArray data);
 
+    // Report the finished reply that calls them on its route's success signal, if it is an
+    // answer; all four go through the one route table.
     void ReadyRead();
     void urlcheckReady();
     void accesscheckReady();
@@ -73,9 +75,8 @@ private:
     // (checks and polls) may wait and may be repeated by the network layer.
     enum class Kind { Record, Periodic };
     QNetworkReply *start(Method method, const QString &location, const QByteArray &data,
-                         const char *tag, void (Worker::*handler)(), Qt::ConnectionType kind,
-                         Kind requestKind);
-    QNetworkReply *replyToReport();
+                         const char *tag, Qt::ConnectionType kind, Kind requestKind);
+    void reportAnswer();
     QNetworkAccessManager *manager();
 
     // Made by the first request: building it loads the network plugins, which the window's

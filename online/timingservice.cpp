@@ -19,9 +19,8 @@ QByteArray storeBody(const QString &eventDirectory, const QString &apiKey, const
 
 } // namespace
 
-QByteArray startTimeBody(const QString &eventDirectory, const QString &apiKey,
-                         const QString &stage, const QString &startNumber,
-                         const QString &nettozeit)
+QByteArray startTimeBody(const QString &eventDirectory, const QString &apiKey, const QString &stage,
+                         const QString &startNumber, const QString &nettozeit)
 {
     return storeBody(eventDirectory, apiKey, stage, startNumber, QStringLiteral("startzeit"),
                      nettozeit);
@@ -65,8 +64,8 @@ TimingReply readTimingReply(const QByteArray &body)
     const QJsonObject object = QJsonDocument::fromJson(body).object();
     TimingReply reply;
     reply.updatedAt = object.value(QLatin1String("updated_at")).toString();
-    reply.startnummer = object.value(QLatin1String("startnummer")).toString();
-    reply.fahrtzeit = object.value(QLatin1String("fahrtzeit")).toString();
+    reply.startNumber = object.value(QLatin1String("startnummer")).toString();
+    reply.drivingTime = object.value(QLatin1String("fahrtzeit")).toString();
     reply.status = object.value(QLatin1String("status")).toString();
     return reply;
 }
@@ -74,7 +73,7 @@ TimingReply readTimingReply(const QByteArray &body)
 QString drivingTimeRow(const TimingReply &reply, bool finishTime)
 {
     const bool started = !finishTime && reply.status.contains(QLatin1String("gestartet"));
-    return QStringLiteral("Startnr.: ") + reply.startnummer +
-           (started ? QStringLiteral(" um ") : QStringLiteral(" Zeit: ")) + reply.fahrtzeit +
+    return QStringLiteral("Startnr.: ") + reply.startNumber +
+           (started ? QStringLiteral(" um ") : QStringLiteral(" Zeit: ")) + reply.drivingTime +
            QLatin1Char(' ') + reply.status;
 }

@@ -7,9 +7,8 @@
 
 // The timing service requests: start and finish times to "/api/store", the access check to
 // "/api/check", the stage state poll to "/api/state".
-QByteArray startTimeBody(const QString &eventDirectory, const QString &apiKey,
-                         const QString &stage, const QString &startNumber,
-                         const QString &nettozeit);
+QByteArray startTimeBody(const QString &eventDirectory, const QString &apiKey, const QString &stage,
+                         const QString &startNumber, const QString &nettozeit);
 QByteArray finishTimeBody(const QString &eventDirectory, const QString &apiKey,
                           const QString &stage, const QString &startNumber,
                           const QString &nettozeit);
@@ -25,8 +24,8 @@ QByteArray stageStatePollBody(const QString &eventDirectory, const QString &apiK
 struct TimingReply
 {
     QString updatedAt;
-    QString startnummer;
-    QString fahrtzeit;
+    QString startNumber;
+    QString drivingTime;
     QString status;
 };
 TimingReply readTimingReply(const QByteArray &body);

@@ -8,7 +8,7 @@ ZEITLOTSE_BUILD="${ZEITLOTSE_BUILD:-$ZEITLOTSE_ROOT/build}"
 ZEITLOTSE_PACKAGES=(
     cmake make g++
     qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5network5 libssl3 ca-certificates
-    zlib1g-dev
+    zlib1g-dev clang-format
 )
 # What the Debian package needs (./scripts/package): dependencies found by dpkg-shlibdeps, the
 # guide as a web page; its test checks the menu entry with desktop-file-validate.
@@ -33,8 +33,24 @@ ensure_packages() {
     fi
 }
 
+# Lists every C++ file of the repository that the checked-in .clang-format would change; fails
+# if there is one.
+check_format() {
+    local unformatted=()
+    local file
+    while IFS= read -r -d '' file; do
+        clang-format --dry-run --Werror "$ZEITLOTSE_ROOT/$file" >/dev/null 2>&1 || unformatted+=("$file")
+    done < <(git -C "$ZEITLOTSE_ROOT" ls-files -z -- '*.cpp' '*.h')
+    if [ "${#unformatted[@]}" -gt 0 ]; then
+        echo "Not formatted by .clang-format (run clang-format -i on them):"
+        printf '  %s\n' "${unformatted[@]}"
+        return 1
+    fi
+}
+
+# ./scripts/test passes ZEITLOTSE_WERROR=ON, so a warning fails its builds.
 build_zeitlotse() {
-    cmake -S "$ZEITLOTSE_ROOT" -B "$ZEITLOTSE_BUILD" "$@" >/dev/null
+    cmake -S "$ZEITLOTSE_ROOT" -B "$ZEITLOTSE_BUILD" -DZEITLOTSE_WERROR="${ZEITLOTSE_WERROR:-OFF}" "$@" >/dev/null
     cmake --build "$ZEITLOTSE_BUILD" --parallel "$(nproc)"
 }
 
@@ -46,7 +62,7 @@ ZEITLOTSE_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 build_sanitized() {
     cmake -S "$ZEITLOTSE_ROOT" -B "$ZEITLOTSE_SANITIZE_BUILD" -DZEITLOTSE_SANITIZE=ON \
-        -DCMAKE_BUILD_TYPE=Debug >/dev/null
+        -DZEITLOTSE_WERROR="${ZEITLOTSE_WERROR:-OFF}" -DCMAKE_BUILD_TYPE=Debug >/dev/null
     cmake --build "$ZEITLOTSE_SANITIZE_BUILD" --parallel "$(nproc)"
 }
 
@@ -57,6 +73,7 @@ sanitizer_environment() {
 }
 
 build_fuzzers() {
-    CXX=clang++ cmake -S "$ZEITLOTSE_ROOT/fuzz" -B "$ZEITLOTSE_FUZZ_BUILD" "$@" >/dev/null
+    CXX=clang++ cmake -S "$ZEITLOTSE_ROOT/fuzz" -B "$ZEITLOTSE_FUZZ_BUILD" \
+        -DZEITLOTSE_WERROR="${ZEITLOTSE_WERROR:-OFF}" "$@" >/dev/null
     cmake --build "$ZEITLOTSE_FUZZ_BUILD" --parallel "$(nproc)"
 }

@@ -1,6 +1,6 @@
 // Starts the program with a simulated clock and a local portal and timing service.
-//   zeitlotse-demo                       the operator works in the window; a panel drives the simulators
-//   zeitlotse-demo --scripted 36 --screenshot demo.png
+//   zeitlotse-demo                       the operator works in the window; a panel drives the
+//   simulators zeitlotse-demo --scripted 36 --screenshot demo.png
 //                                        a scripted operator times 36 records while the portal
 //                                        drops out for a while, prints a summary and exits 0 only
 //                                        if no time was lost
@@ -54,15 +54,18 @@ int main(int argc, char *argv[])
 
     const int times = parser.value(scripted).toInt();
     if (times < 2 || !demo.standIn.followSchedule(parser.value(schedule))) {
-        QTextStream(stderr) << "zeitlotse-demo: --scripted needs a number of at least 2 and a valid schedule\n";
+        QTextStream(stderr)
+            << "zeitlotse-demo: --scripted needs a number of at least 2 and a valid schedule\n";
         return 2;
     }
     ScriptedOperator timekeeper(demo, times);
     QObject::connect(&timekeeper, &ScriptedOperator::finished, &app, [&] {
         const ScriptedOperator::Summary s = timekeeper.summary();
-        out << "times taken: " << s.taken << " of " << times << "\nconfirmed by the portal: " << s.confirmed
+        out << "times taken: " << s.taken << " of " << times
+            << "\nconfirmed by the portal: " << s.confirmed
             << "\nfailed (failure list): " << s.failed << "\nresent: " << s.resent
-            << "\nmessage boxes closed: " << s.messageBoxes << "\nevent loaded again: " << s.eventLoadedAgain << "\nstored twice: " << s.storedTwice
+            << "\nmessage boxes closed: " << s.messageBoxes
+            << "\nevent loaded again: " << s.eventLoadedAgain << "\nstored twice: " << s.storedTwice
             << "\ndriving times listed: " << s.drivingTimes << "\nstill waiting: " << s.waiting
             << "\nlost: " << s.lost << '\n';
         if (parser.isSet(screenshot)) {
@@ -74,7 +77,8 @@ int main(int argc, char *argv[])
                 out << "screenshot: " << file << '\n';
         }
         out.flush();
-        const bool complete = s.taken == times && s.lost == 0 && s.storedTwice == 0 && s.waiting == 0;
+        const bool complete =
+            s.taken == times && s.lost == 0 && s.storedTwice == 0 && s.waiting == 0;
         app.exit(complete ? 0 : 1);
     });
     timekeeper.start();

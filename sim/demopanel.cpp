@@ -10,8 +10,8 @@
 namespace {
 // The order of the mode list's items.
 const PortalStandIn::Mode modes[] = {PortalStandIn::Mode::Normal, PortalStandIn::Mode::Offline,
-                                     PortalStandIn::Mode::Slow, PortalStandIn::Mode::Error,
-                                     PortalStandIn::Mode::Drop, PortalStandIn::Mode::Untrusted,
+                                     PortalStandIn::Mode::Slow,   PortalStandIn::Mode::Error,
+                                     PortalStandIn::Mode::Drop,   PortalStandIn::Mode::Untrusted,
                                      PortalStandIn::Mode::Silent};
 } // namespace
 
@@ -27,10 +27,11 @@ DemoPanel::DemoPanel(Demonstration &demo, QWidget *parent)
     connect(ui->lostRecordButton, &QPushButton::clicked, this,
             [this] { m_demo.clock.takeNow(ClockSimulator::Fault::Lost); });
     connect(ui->portalModeComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this](int index) { m_demo.standIn.setMode(modes[qBound(0, index, int(std::size(modes)) - 1)]); });
-    connect(ui->autoClockCheckBox, &QCheckBox::toggled, this, [this](bool on) {
-        on ? scheduleNextTime() : m_autoClock.stop();
-    });
+            [this](int index) {
+                m_demo.standIn.setMode(modes[qBound(0, index, int(std::size(modes)) - 1)]);
+            });
+    connect(ui->autoClockCheckBox, &QCheckBox::toggled, this,
+            [this](bool on) { on ? scheduleNextTime() : m_autoClock.stop(); });
     connect(&demo.clock, &ClockSimulator::recordSent, this, &DemoPanel::showCounts);
     connect(&demo.standIn, &PortalStandIn::timeStored, this, &DemoPanel::showCounts);
 

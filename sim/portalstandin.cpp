@@ -113,7 +113,8 @@ ScriptedAnswer PortalStandIn::answer(const RecordedRequest &request)
         return ScriptedAnswer::reply(500, "Interner Fehler des Portals");
     case Mode::Drop: {
         // The answer breaks off halfway; nothing was stored.
-        ScriptedAnswer broken = ScriptedAnswer::reply(200, json({{"status", 201}, {"msg", "Zeit gespeichert"}}));
+        ScriptedAnswer broken =
+            ScriptedAnswer::reply(200, json({{"status", 201}, {"msg", "Zeit gespeichert"}}));
         broken.kind = ScriptedAnswer::DropMidBody;
         return broken;
     }
@@ -159,8 +160,9 @@ ScriptedAnswer PortalStandIn::answerPortal(const QMap<QString, QString> &items)
     if (action.isEmpty())
         return ScriptedAnswer::reply(200); // the address check
     if (action == QLatin1String("ZEIT_SPEICHERN")) {
-        StoredTime stored{items.value(QStringLiteral("WP_LAUF_NR")), items.value(QStringLiteral("ART")),
-                          items.value(QStringLiteral("STARTNUMMER")), items.value(QStringLiteral("ZEIT"))};
+        StoredTime stored{
+            items.value(QStringLiteral("WP_LAUF_NR")), items.value(QStringLiteral("ART")),
+            items.value(QStringLiteral("STARTNUMMER")), items.value(QStringLiteral("ZEIT"))};
         m_stored << stored;
         Q_EMIT timeStored(stored);
         return ScriptedAnswer::reply(200, json({{"status", 201}, {"msg", "Zeit gespeichert"}}));
@@ -173,8 +175,8 @@ ScriptedAnswer PortalStandIn::answerPortal(const QMap<QString, QString> &items)
 ScriptedAnswer PortalStandIn::answerStore(const RecordedRequest &request,
                                           const QMap<QString, QString> &items)
 {
-    if (items.value(QStringLiteral("veranstaltung")) != m_eventDirectory
-        || items.value(QStringLiteral("apikey")) != m_apiKey)
+    if (items.value(QStringLiteral("veranstaltung")) != m_eventDirectory ||
+        items.value(QStringLiteral("apikey")) != m_apiKey)
         return ScriptedAnswer::reply(403, json({{"status", "kein Zugang"}}));
     const QString stage = items.value(QStringLiteral("wp"));
     const QString number = items.value(QStringLiteral("startnummer"));
@@ -208,8 +210,8 @@ ScriptedAnswer PortalStandIn::answerStore(const RecordedRequest &request,
 
 ScriptedAnswer PortalStandIn::answerState(const QMap<QString, QString> &items, bool hasCursor)
 {
-    if (items.value(QStringLiteral("veranstaltung")) != m_eventDirectory
-        || items.value(QStringLiteral("apikey")) != m_apiKey)
+    if (items.value(QStringLiteral("veranstaltung")) != m_eventDirectory ||
+        items.value(QStringLiteral("apikey")) != m_apiKey)
         return ScriptedAnswer::reply(403, "{}");
     // Without a cursor the program has just begun to watch: it hears of what comes next.
     const QString cursor = items.value(QStringLiteral("updated_at"));
@@ -217,8 +219,8 @@ ScriptedAnswer PortalStandIn::answerState(const QMap<QString, QString> &items, b
         return ScriptedAnswer::reply(200, "{}");
     const QString stage = items.value(QStringLiteral("wp"));
     for (const QJsonObject &change : qAsConst(m_changes))
-        if (change.value("updated_at").toString().toInt() > cursor.toInt()
-            && change.value("wp").toString() == stage)
+        if (change.value("updated_at").toString().toInt() > cursor.toInt() &&
+            change.value("wp").toString() == stage)
             return ScriptedAnswer::reply(200, json(change));
     return ScriptedAnswer::reply(200, "{}");
 }

@@ -21,12 +21,12 @@ class PortalStandIn : public QObject
 public:
     enum class Mode {
         Normal,
-        Offline, // every connection dropped without an answer
-        Slow,    // answers after four seconds
-        Error,   // answers 500
-        Drop,    // the answer breaks off in the middle, before anything is stored
+        Offline,   // every connection dropped without an answer
+        Slow,      // answers after four seconds
+        Error,     // answers 500
+        Drop,      // the answer breaks off in the middle, before anything is stored
         Untrusted, // new connections meet a certificate nobody trusts
-        Silent,  // requests are taken and never answered
+        Silent,    // requests are taken and never answered
     };
 
     struct StoredTime

@@ -1,7 +1,7 @@
 #include "scriptedoperator.h"
 
-#include "demonstration.h"
 #include "clock/clockrecords.h"
+#include "demonstration.h"
 #include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/sendrules.h"
@@ -40,7 +40,8 @@ ScriptedOperator::ScriptedOperator(Demonstration &demo, int times, int clockInte
         const bool start = k < cars;
         // Cars start a minute apart; the finishes follow, a little over a minute apart.
         const QTime first(10, 0, 0);
-        planned.time = start ? first.addSecs(60 * car) : first.addSecs(60 * cars + 300).addMSecs(61370 * car);
+        planned.time =
+            start ? first.addSecs(60 * car) : first.addSecs(60 * cars + 300).addMSecs(61370 * car);
         planned.timeType = start ? QStringLiteral("START Rundkurs") : QStringLiteral("ZIEL");
         planned.startNumber = QString::number(car + 1);
         planned.line = clockLineFromRecord(ClockSimulator::record(k + 1, planned.time), true);
@@ -53,10 +54,10 @@ ScriptedOperator::ScriptedOperator(Demonstration &demo, int times, int clockInte
     connect(&m_stepTimer, &QTimer::timeout, this, &ScriptedOperator::step);
     m_boxTimer.setInterval(120);
     connect(&m_boxTimer, &QTimer::timeout, this, &ScriptedOperator::closeMessageBox);
-    connect(m_demo.window.findChild<QListWidget *>(QStringLiteral("failListWidget"))->model(),
-            &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-                m_counts.failed += last - first + 1;
-            });
+    connect(
+        m_demo.window.findChild<QListWidget *>(QStringLiteral("failListWidget"))->model(),
+        &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex &, int first, int last) { m_counts.failed += last - first + 1; });
 }
 
 void ScriptedOperator::start()
@@ -140,8 +141,8 @@ void ScriptedOperator::confirm(QListWidgetItem *clockTime)
 bool ScriptedOperator::setEventAgain()
 {
     auto *label = m_demo.window.findChild<QLabel *>(QStringLiteral("portallabel"));
-    if (label->text().contains(QLatin1String("http"))
-        || m_demo.standIn.mode() != PortalStandIn::Mode::Normal)
+    if (label->text().contains(QLatin1String("http")) ||
+        m_demo.standIn.mode() != PortalStandIn::Mode::Normal)
         return false;
     ++m_counts.eventLoadedAgain;
     m_demo.loadEvent();
@@ -191,6 +192,7 @@ ScriptedOperator::Summary ScriptedOperator::summary() const
     }
     auto *drivingTimes = m_demo.window.findChild<QListWidget *>(QStringLiteral("returnListWidget"));
     for (int row = 0; row < drivingTimes->count(); ++row)
-        summary.drivingTimes += drivingTimes->item(row)->text().contains(QLatin1String(" Zeit: ")) ? 1 : 0;
+        summary.drivingTimes +=
+            drivingTimes->item(row)->text().contains(QLatin1String(" Zeit: ")) ? 1 : 0;
     return summary;
 }

@@ -29,7 +29,7 @@ public:
         int eventLoadedAgain = 0;
         int noiseDeleted = 0; // lines of noise the timekeeper deleted
         int storedTwice = 0;
-        int waiting = 0; // still in the clock list or the failure list
+        int waiting = 0;      // still in the clock list or the failure list
         int drivingTimes = 0; // finish rows in the driving time list
         int lost = 0;
     };

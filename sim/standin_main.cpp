@@ -1,5 +1,6 @@
 // The event's portal and the timing service on this machine, for rehearsals without internet.
-//   zeitlotse-standin --directory rallye-demo --key demo-key [--port 8443] [--schedule 30:offline,60:normal]
+//   zeitlotse-standin --directory rallye-demo --key demo-key [--port 8443] [--schedule
+//   30:offline,60:normal]
 // Type a mode on standard input to switch: normal, offline, slow, error, drop, untrusted, silent.
 #include "portalstandin.h"
 #include "stdinlines.h"
@@ -12,12 +13,20 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Zeitlotse portal and timing service stand-in"));
+    parser.setApplicationDescription(
+        QStringLiteral("Zeitlotse portal and timing service stand-in"));
     parser.addHelpOption();
-    const QCommandLineOption directory(QStringLiteral("directory"), QStringLiteral("The event's directory."), QStringLiteral("name"), QStringLiteral("rallye-demo"));
-    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("The event's API key."), QStringLiteral("key"), QStringLiteral("demo-key"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default: any free one)."), QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption schedule(QStringLiteral("schedule"), QStringLiteral("Modes over time, e.g. \"30:offline,60:normal\"."), QStringLiteral("steps"));
+    const QCommandLineOption directory(QStringLiteral("directory"),
+                                       QStringLiteral("The event's directory."),
+                                       QStringLiteral("name"), QStringLiteral("rallye-demo"));
+    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("The event's API key."),
+                                 QStringLiteral("key"), QStringLiteral("demo-key"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Port on 127.0.0.1 (default: any free one)."),
+                                  QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption schedule(
+        QStringLiteral("schedule"),
+        QStringLiteral("Modes over time, e.g. \"30:offline,60:normal\"."), QStringLiteral("steps"));
     parser.addOptions({directory, key, port, schedule});
     parser.process(app);
 
@@ -33,11 +42,14 @@ int main(int argc, char *argv[])
     }
     out << "portal: " << standIn.portalBase() << " (event address " << standIn.portalBase()
         << standIn.eventDirectory() << "/api.php)\ntiming service: " << standIn.timingServiceBase()
-        << "\nTLS: the test certificate of tests/support/certs; only programs that trust it connect\n"
+        << "\nTLS: the test certificate of tests/support/certs; only programs that trust it "
+           "connect\n"
         << Qt::flush;
-    QObject::connect(&standIn, &PortalStandIn::timeStored, &app, [&](const PortalStandIn::StoredTime &t) {
-        out << "stored: WP " << t.stage << ' ' << t.type << " no. " << t.startNumber << ' ' << t.time << Qt::endl;
-    });
+    QObject::connect(&standIn, &PortalStandIn::timeStored, &app,
+                     [&](const PortalStandIn::StoredTime &t) {
+                         out << "stored: WP " << t.stage << ' ' << t.type << " no. "
+                             << t.startNumber << ' ' << t.time << Qt::endl;
+                     });
     QObject::connect(&standIn, &PortalStandIn::modeChanged, &app, [&](PortalStandIn::Mode mode) {
         out << "mode: " << PortalStandIn::nameOf(mode) << Qt::endl;
     });

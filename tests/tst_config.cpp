@@ -1,5 +1,5 @@
+#include "config/configuration.h"
 #include "config/eventdata.h"
-#include "config/konfiguration.h"
 #include "config/veranstaltungsdialog.h"
 #include "eventwindow.h"
 
@@ -99,14 +99,14 @@ ModalDialogs::Action chooseFile(const QString &path, QStringList *filters = null
     };
 }
 
-Konfiguration readBack(const QString &file)
+Configuration readBack(const QString &file)
 {
-    return readKonfiguration(file);
+    return readConfiguration(file);
 }
 
-QStringList values(const Konfiguration &k)
+QStringList values(const Configuration &k)
 {
-    return {k.onlinePortal, k.verzeichnisName, k.apiKey, k.wp, k.zeitart};
+    return {k.onlinePortal, k.eventDirectory, k.apiKey, k.stage, k.timeType};
 }
 
 int tunnelsTo(const EventWindow &ew, const QByteArray &hostAndPort)
@@ -181,9 +181,11 @@ void TestConfig::fileRoundTrip_data()
         << QStringList{"https://test.veranstalter.example:8443/portal/", "rallye", "k", "3", "ZIEL"}
         << "https://zeitnahme.veranstalter.example";
     QTest::newRow("commas") << QStringList{"a,b", "a, b,", ",", "", ""} << "";
-    QTest::newRow("@ at the start") << QStringList{"@Variant(x)", "@@", "@ByteArray(k)", "@", ""} << "";
+    QTest::newRow("@ at the start")
+        << QStringList{"@Variant(x)", "@@", "@ByteArray(k)", "@", ""} << "";
     QTest::newRow("NUL and control characters")
-        << QStringList{"", QString("a") + QChar(0) + "b", "\x01\t\r\n", QString(QChar(0)), ""} << "";
+        << QStringList{"", QString("a") + QChar(0) + "b", "\x01\t\r\n", QString(QChar(0)), ""}
+        << "";
 }
 
 void TestConfig::fileRoundTrip()
@@ -192,7 +194,7 @@ void TestConfig::fileRoundTrip()
     QFETCH(QString, timingService);
     ScratchDirectory dir;
     const QString file = dir.path() + "/a.konf";
-    writeKonfiguration(file,
+    writeConfiguration(file,
                        {written[0], written[1], written[2], written[3], written[4], timingService});
     QCOMPARE(values(readBack(file)), written);
     QCOMPARE(readBack(file).timingService, timingService);
@@ -211,7 +213,7 @@ void TestConfig::savingKeepsOtherKeys()
         settings.setValue("Bemerkung", "von Hand");
         settings.setValue("WP", "3");
     }
-    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL", ""});
+    writeConfiguration(file, {"p", "v", "k", "5", "ZIEL", ""});
     QSettings settings(file, QSettings::IniFormat);
     QCOMPARE(settings.value("Bemerkung").toString(), QString("von Hand"));
     QCOMPARE(settings.value("WP").toString(), QString("5"));
@@ -221,11 +223,11 @@ void TestConfig::timingServiceKeyOnlyWhenSet()
 {
     ScratchDirectory dir;
     const QString file = dir.path() + "/a.konf";
-    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL", "https://zeit.example"});
+    writeConfiguration(file, {"p", "v", "k", "5", "ZIEL", "https://zeit.example"});
     QCOMPARE(QSettings(file, QSettings::IniFormat).value("Zeitnahmedienst").toString(),
              QString("https://zeit.example"));
     // Saved again without an address: the key goes, so a load does not bring the old one back.
-    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL", ""});
+    writeConfiguration(file, {"p", "v", "k", "5", "ZIEL", ""});
     QVERIFY(!QSettings(file, QSettings::IniFormat).contains("Zeitnahmedienst"));
     QCOMPARE(readBack(file).timingService, QString());
 }
@@ -323,7 +325,7 @@ void TestConfig::hostileFiles()
     out.write(content);
     out.close();
     QString refusal;
-    QCOMPARE(values(readKonfiguration(file, &refusal)), loaded);
+    QCOMPARE(values(readConfiguration(file, &refusal)), loaded);
     QCOMPARE(!refusal.isEmpty(), refused);
     if (refused)
         QVERIFY2(refusal.contains("hostile.konf") && refusal.contains("64 kB"),
@@ -367,7 +369,7 @@ void TestConfig::savingOverAHostileFile()
     out.write("[General]\nApiKey=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n[X]\nv=a,@Variant("
               "\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n");
     out.close();
-    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL"});
+    writeConfiguration(file, {"p", "v", "k", "5", "ZIEL", ""});
     QCOMPARE(values(readBack(file)), (QStringList{"p", "v", "k", "5", "ZIEL"}));
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
@@ -381,7 +383,7 @@ void TestConfig::unwritablePlaceWritesNothing()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString file = dir.path() + "/datei/a.konf"; // a directory that cannot be made
-    writeKonfiguration(file, {"p", "v", "k", "5", "ZIEL", ""});
+    writeConfiguration(file, {"p", "v", "k", "5", "ZIEL", ""});
     QVERIFY(!QFile::exists(file));
 }
 
@@ -727,7 +729,7 @@ void TestConfig::addressInClearRefusedInTheDialog()
     ew.dialogs.then(chooseFile(saved));
     trigger(ew, "actionKonfiguration_speichern");
     QCOMPARE(readBack(saved).timingService, ew.server.baseUrl());
-    QCOMPARE(readBack(saved).verzeichnisName, QString("ev"));
+    QCOMPARE(readBack(saved).eventDirectory, QString("ev"));
 }
 
 void TestConfig::addressesShownWithoutCredentials()

@@ -29,8 +29,8 @@ Answer send(QNetworkAccessManager &network, const QByteArray &method, const QStr
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     QNetworkReply *reply = network.sendCustomRequest(request, method, body);
     waitUntil([&] { return reply->isFinished(); }, 15000);
-    Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-                  reply->error()};
+    Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                  reply->readAll(), reply->error()};
     reply->deleteLater();
     return answer;
 }
@@ -63,19 +63,22 @@ void TestDemo::standInSpeaksThePortalProtocol()
     QCOMPARE(check.body, QByteArray("API-Key falsch"));
 
     // A '+' of the key goes as %2B, and the stand-in reads it back as '+'.
-    const Answer stored = send(network, "POST", event, portalTimeRecordBody("geheim+1", "3", "ZIEL", "36295.0", "12"));
+    const Answer stored = send(network, "POST", event,
+                               portalTimeRecordBody("geheim+1", "3", "ZIEL", "36295.0", "12"));
     const PortalReply reply = readPortalReply(stored.body);
     QCOMPARE(reply.status, 201);
     QVERIFY(confirmsTime(reply));
     QCOMPARE(standIn.storedTimes().size(), 1);
     const PortalStandIn::StoredTime time = standIn.storedTimes()[0];
-    QCOMPARE((QStringList{time.stage, time.type, time.startNumber, time.time}), (QStringList{"3", "ZIEL", "12", "36295.0"}));
+    QCOMPARE((QStringList{time.stage, time.type, time.startNumber, time.time}),
+             (QStringList{"3", "ZIEL", "12", "36295.0"}));
 
     const Answer report = send(network, "POST", event, earlyStartReportBody("geheim+1", "3", "12"));
     QCOMPARE(readPortalReply(report.body).status, 201);
     QCOMPARE(standIn.storedTimes().size(), 1);
 
-    const Answer wrongKey = send(network, "POST", event, portalTimeRecordBody("x", "3", "ZIEL", "36295.0", "13"));
+    const Answer wrongKey =
+        send(network, "POST", event, portalTimeRecordBody("x", "3", "ZIEL", "36295.0", "13"));
     QVERIFY(!confirmsTime(readPortalReply(wrongKey.body)));
     QCOMPARE(standIn.storedTimes().size(), 1);
 }
@@ -88,20 +91,37 @@ void TestDemo::standInSpeaksTheTimingService()
     const QString store = standIn.timingServiceBase() + "/api/store";
     const QString state = standIn.timingServiceBase() + "/api/state";
 
-    QCOMPARE(send(network, "POST", standIn.timingServiceBase() + "/api/check", accessCheckBody("rallye")).body, QByteArray());
-    QVERIFY(!send(network, "POST", standIn.timingServiceBase() + "/api/check", accessCheckBody("andere")).body.isEmpty());
+    QCOMPARE(
+        send(network, "POST", standIn.timingServiceBase() + "/api/check", accessCheckBody("rallye"))
+            .body,
+        QByteArray());
+    QVERIFY(!send(network, "POST", standIn.timingServiceBase() + "/api/check",
+                  accessCheckBody("andere"))
+                 .body.isEmpty());
 
-    const TimingReply started = readTimingReply(send(network, "POST", store, startTimeBody("rallye", "k", "2", "7", "36000.0")).body);
+    const TimingReply started = readTimingReply(
+        send(network, "POST", store, startTimeBody("rallye", "k", "2", "7", "36000.0")).body);
     QCOMPARE(drivingTimeRow(started, false), QString("Startnr.: 7 um 10:00:00.0 gestartet"));
-    const TimingReply finished = readTimingReply(send(network, "PUT", store, finishTimeBody("rallye", "k", "2", "7", "36304.5")).body);
+    const TimingReply finished = readTimingReply(
+        send(network, "PUT", store, finishTimeBody("rallye", "k", "2", "7", "36304.5")).body);
     QCOMPARE(drivingTimeRow(finished, true), QString("Startnr.: 7 Zeit: 5:04.5 im Ziel"));
 
     // The poll reports what came after its cursor, nothing without one.
-    QCOMPARE(readTimingReply(send(network, "POST", state, stageStatePollBody("rallye", "k", "2", std::nullopt)).body).status, QString());
-    const TimingReply next = readTimingReply(send(network, "POST", state, stageStatePollBody("rallye", "k", "2", started.updatedAt)).body);
+    QCOMPARE(
+        readTimingReply(
+            send(network, "POST", state, stageStatePollBody("rallye", "k", "2", std::nullopt)).body)
+            .status,
+        QString());
+    const TimingReply next = readTimingReply(
+        send(network, "POST", state, stageStatePollBody("rallye", "k", "2", started.updatedAt))
+            .body);
     QCOMPARE(next.updatedAt, finished.updatedAt);
-    QCOMPARE(next.fahrtzeit, QString("5:04.5"));
-    QCOMPARE(readTimingReply(send(network, "POST", state, stageStatePollBody("rallye", "k", "3", started.updatedAt)).body).status, QString());
+    QCOMPARE(next.drivingTime, QString("5:04.5"));
+    QCOMPARE(readTimingReply(send(network, "POST", state,
+                                  stageStatePollBody("rallye", "k", "3", started.updatedAt))
+                                 .body)
+                 .status,
+             QString());
 }
 
 void TestDemo::standInFailsOnRequest()
@@ -113,11 +133,17 @@ void TestDemo::standInFailsOnRequest()
     QNetworkAccessManager network;
     const QString event = standIn.portalBase() + "rallye/api.php";
     QVERIFY(waitUntil([&] { return standIn.mode() == PortalStandIn::Mode::Error; }));
-    QCOMPARE(send(network, "POST", event, portalTimeRecordBody("k", "3", "ZIEL", "1.0", "1")).status, 500);
+    QCOMPARE(
+        send(network, "POST", event, portalTimeRecordBody("k", "3", "ZIEL", "1.0", "1")).status,
+        500);
     standIn.setMode(PortalStandIn::Mode::Offline);
-    QVERIFY(send(network, "POST", event, portalTimeRecordBody("k", "3", "ZIEL", "1.0", "1")).error != QNetworkReply::NoError);
+    QVERIFY(
+        send(network, "POST", event, portalTimeRecordBody("k", "3", "ZIEL", "1.0", "1")).error !=
+        QNetworkReply::NoError);
     standIn.setMode(PortalStandIn::Mode::Drop);
-    QVERIFY(send(network, "POST", event, portalTimeRecordBody("k", "3", "ZIEL", "1.0", "1")).error != QNetworkReply::NoError);
+    QVERIFY(
+        send(network, "POST", event, portalTimeRecordBody("k", "3", "ZIEL", "1.0", "1")).error !=
+        QNetworkReply::NoError);
     QVERIFY(standIn.storedTimes().isEmpty());
 }
 
@@ -152,7 +178,8 @@ void TestDemo::scriptedDemonstrationLosesNothing()
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     demo.setProcessEnvironment(environment);
     demo.setWorkingDirectory(dir.path());
-    demo.start(DEMO_PROGRAM, {"--scripted", "12", "--portal-schedule", "1:offline,2.5:normal", "--screenshot", "demo.png"});
+    demo.start(DEMO_PROGRAM, {"--scripted", "12", "--portal-schedule", "1:offline,2.5:normal",
+                              "--screenshot", "demo.png"});
     QVERIFY(demo.waitForStarted());
     QVERIFY(demo.waitForFinished(180000));
     const QString out = QString::fromUtf8(demo.readAllStandardOutput());

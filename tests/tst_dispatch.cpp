@@ -3,8 +3,8 @@
 #include "dispatch/sendrules.h"
 #include "eventwindow.h"
 
-#include <QRandomGenerator>
 #include <QDialog>
+#include <QRandomGenerator>
 #include <QTimeEdit>
 #include <QtTest>
 
@@ -72,21 +72,66 @@ void TestDispatch::sendsTheWorkedExamples_data()
     QTest::addColumn<QString>("art");
     QTest::addColumn<bool>("report");
 
-    QTest::newRow("10:04:55.050 START Rundkurs") << manual + "10:04:55.050" << "START Rundkurs" << "12" << false << "36295.0" << "START" << false;
-    QTest::newRow("10:04:55.050 START A-B") << manual + "10:04:55.050" << "START A-B" << "12" << false << "36300.0" << "START" << true;
-    QTest::newRow("10:04:49.950 START A-B") << manual + "10:04:49.950" << "START A-B" << "12" << false << "36240.0" << "START" << false;
-    QTest::newRow("10:04:50.000 START A-B") << manual + "10:04:50.000" << "START A-B" << "12" << false << "36300.0" << "START" << true;
-    QTest::newRow("10:59:50.000 START A-B") << manual + "10:59:50.000" << "START A-B" << "12" << false << "39600.0" << "START" << true;
-    QTest::newRow("23:15:55.000 START A-B") << manual + "23:15:55.000" << "START A-B" << "12" << false << "83760.0" << "START" << true;
-    QTest::newRow("23:59:52.300 START A-B") << manual + "23:59:52.300" << "START A-B" << "12" << false << "0.0" << "START" << true;
-    QTest::newRow("23:15:07.380 ZIEL") << manual + "23:15:07.380" << "ZIEL" << "12" << false << "83707.3" << "ZIEL" << false;
-    QTest::newRow("00:00:07.900 FAHRZEIT") << manual + "00:00:07.900" << "FAHRZEIT" << "12" << false << "7.9" << "FAHRZEIT" << false;
-    QTest::newRow("one-digit hour") << "9:05:12.3" << "ZIEL" << "12" << false << "32712.3" << "ZIEL" << false;
-    QTest::newRow("text before the time") << "Kanal 1 10:04:55.05" << "ZIEL" << "12" << false << "36295.0" << "ZIEL" << false;
-    QTest::newRow("start number with a blank") << "10:04:55.05" << "ZIEL" << " 12" << false << "36295.0" << "ZIEL" << false;
-    QTest::newRow("start number 00") << "10:04:55.05" << "ZIEL" << "00" << false << "36295.0" << "ZIEL" << false;
-    QTest::newRow("start number 0 and a blank") << "10:04:55.05" << "ZIEL" << "0 " << false << "36295.0" << "ZIEL" << false;
-    QTest::newRow("send button") << manual + "10:04:55.050" << "START A-B" << "12" << true << "36300.0" << "START" << true;
+    QTest::newRow("10:04:55.050 START Rundkurs") << manual + "10:04:55.050"
+                                                 << "START Rundkurs"
+                                                 << "12" << false << "36295.0"
+                                                 << "START" << false;
+    QTest::newRow("10:04:55.050 START A-B") << manual + "10:04:55.050"
+                                            << "START A-B"
+                                            << "12" << false << "36300.0"
+                                            << "START" << true;
+    QTest::newRow("10:04:49.950 START A-B") << manual + "10:04:49.950"
+                                            << "START A-B"
+                                            << "12" << false << "36240.0"
+                                            << "START" << false;
+    QTest::newRow("10:04:50.000 START A-B") << manual + "10:04:50.000"
+                                            << "START A-B"
+                                            << "12" << false << "36300.0"
+                                            << "START" << true;
+    QTest::newRow("10:59:50.000 START A-B") << manual + "10:59:50.000"
+                                            << "START A-B"
+                                            << "12" << false << "39600.0"
+                                            << "START" << true;
+    QTest::newRow("23:15:55.000 START A-B") << manual + "23:15:55.000"
+                                            << "START A-B"
+                                            << "12" << false << "83760.0"
+                                            << "START" << true;
+    QTest::newRow("23:59:52.300 START A-B") << manual + "23:59:52.300"
+                                            << "START A-B"
+                                            << "12" << false << "0.0"
+                                            << "START" << true;
+    QTest::newRow("23:15:07.380 ZIEL") << manual + "23:15:07.380"
+                                       << "ZIEL"
+                                       << "12" << false << "83707.3"
+                                       << "ZIEL" << false;
+    QTest::newRow("00:00:07.900 FAHRZEIT") << manual + "00:00:07.900"
+                                           << "FAHRZEIT"
+                                           << "12" << false << "7.9"
+                                           << "FAHRZEIT" << false;
+    QTest::newRow("one-digit hour") << "9:05:12.3"
+                                    << "ZIEL"
+                                    << "12" << false << "32712.3"
+                                    << "ZIEL" << false;
+    QTest::newRow("text before the time") << "Kanal 1 10:04:55.05"
+                                          << "ZIEL"
+                                          << "12" << false << "36295.0"
+                                          << "ZIEL" << false;
+    QTest::newRow("start number with a blank") << "10:04:55.05"
+                                               << "ZIEL"
+                                               << " 12" << false << "36295.0"
+                                               << "ZIEL" << false;
+    QTest::newRow("start number 00") << "10:04:55.05"
+                                     << "ZIEL"
+                                     << "00" << false << "36295.0"
+                                     << "ZIEL" << false;
+    QTest::newRow("start number 0 and a blank") << "10:04:55.05"
+                                                << "ZIEL"
+                                                << "0 " << false << "36295.0"
+                                                << "ZIEL" << false;
+    QTest::newRow("send button") << manual + "10:04:55.050"
+                                 << "START A-B"
+                                 << "12" << true << "36300.0"
+                                 << "START" << true;
 }
 
 void TestDispatch::sendsTheWorkedExamples()
@@ -128,11 +173,13 @@ void TestDispatch::sendsTheWorkedExamples()
     QCOMPARE(reports.size(), report ? 1 : 0);
     if (report) {
         QCOMPARE(reports.first().body,
-                 "API_KEY=k%2By&ACTION=LEITSTELLE_MELDUNG_SPEICHERN&MELDUNGART_ID=1&MELDUNG=Fr%C3%BChstart&WP_LAUF_NR=3&STARTNUMMER=" +
+                 "API_KEY=k%2By&ACTION=LEITSTELLE_MELDUNG_SPEICHERN&MELDUNGART_ID=1&MELDUNG=Fr%C3%"
+                 "BChstart&WP_LAUF_NR=3&STARTNUMMER=" +
                      QUrl::toPercentEncoding(number) + "&KZ_OEFFENTLICH=0");
     }
 
-    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{art.left(1) + " | " + number + " | " + clockLine});
+    QCOMPARE(EventWindow::texts(ew.sentList),
+             QStringList{art.left(1) + " | " + number + " | " + clockLine});
     QCOMPARE(ew.sentList->item(0)->background().color(), QColor(Qt::green));
     QVERIFY(ew.startNumber->text().isEmpty());
     QCOMPARE(EventWindow::texts(ew.statusList), QStringList{"Zeit gespeichert"});
@@ -178,10 +225,14 @@ void TestDispatch::validationBox_data()
     QTest::addColumn<QString>("timeType");
     QTest::addColumn<QString>("text");
     QTest::newRow("all five missing") << false << "" << 0 << 0 << ""
-        << "kein Server angegeben\nkeine Startnummer vergeben\nkeine Zeit vorhanden\nkeine WP gewählt\nkeine Zeitart gewählt";
-    QTest::newRow("only the time type missing") << true << "5" << 1 << 2 << "" << "keine Zeitart gewählt";
-    QTest::newRow("only the event missing") << false << "5" << 1 << 2 << "ZIEL" << "kein Server angegeben\n";
-    QTest::newRow("start number and clock time missing") << true << "" << 0 << 2 << "ZIEL"
+                                      << "kein Server angegeben\nkeine Startnummer vergeben\nkeine "
+                                         "Zeit vorhanden\nkeine WP gewählt\nkeine Zeitart gewählt";
+    QTest::newRow("only the time type missing") << true << "5" << 1 << 2 << ""
+                                                << "keine Zeitart gewählt";
+    QTest::newRow("only the event missing") << false << "5" << 1 << 2 << "ZIEL"
+                                            << "kein Server angegeben\n";
+    QTest::newRow("start number and clock time missing")
+        << true << "" << 0 << 2 << "ZIEL"
         << "keine Startnummer vergeben\nkeine Zeit vorhanden\n";
 }
 
@@ -238,15 +289,25 @@ void TestDispatch::portalStateTable_data()
     QTest::addColumn<bool>("failed");
     QTest::addColumn<QString>("box");
 
-    QTest::newRow("201") << stored() << "green" << false << true << "Zeit gespeichert" << false << "";
-    QTest::newRow("201, Meld") << stored("Meldung: schon vorhanden") << "plain" << true << false << "Meldung: schon vorhanden" << false << "";
+    QTest::newRow("201") << stored() << "green" << false << true << "Zeit gespeichert" << false
+                         << "";
+    QTest::newRow("201, Meld") << stored("Meldung: schon vorhanden") << "plain" << true << false
+                               << "Meldung: schon vorhanden" << false << "";
     // Refused by the portal: the message is shown, the entry is red and the time is held.
-    QTest::newRow("status 400 in the body") << ScriptedAnswer::reply(200, R"({"status":400,"msg":"x"})") << "red" << true << false << "x" << false << "";
-    QTest::newRow("status as the string 201") << ScriptedAnswer::reply(200, R"({"status":"201","msg":"x"})") << "red" << true << false << "x" << false << "";
-    QTest::newRow("no JSON") << ScriptedAnswer::reply(200, "<html>") << "red" << true << false << "<html>" << false << "";
-    QTest::newRow("500 with a body") << ScriptedAnswer::reply(500, "Serverfehler") << "gone" << false << true << "" << true << "Status: 500 Serverfehler";
-    QTest::newRow("404 without a body") << ScriptedAnswer::reply(404) << "gone" << false << true << "" << true << "";
-    QTest::newRow("connection dropped") << ScriptedAnswer::of(ScriptedAnswer::Drop) << "gone" << false << true << "" << true << "";
+    QTest::newRow("status 400 in the body")
+        << ScriptedAnswer::reply(200, R"({"status":400,"msg":"x"})") << "red" << true << false
+        << "x" << false << "";
+    QTest::newRow("status as the string 201")
+        << ScriptedAnswer::reply(200, R"({"status":"201","msg":"x"})") << "red" << true << false
+        << "x" << false << "";
+    QTest::newRow("no JSON") << ScriptedAnswer::reply(200, "<html>") << "red" << true << false
+                             << "<html>" << false << "";
+    QTest::newRow("500 with a body") << ScriptedAnswer::reply(500, "Serverfehler") << "gone"
+                                     << false << true << "" << true << "Status: 500 Serverfehler";
+    QTest::newRow("404 without a body")
+        << ScriptedAnswer::reply(404) << "gone" << false << true << "" << true << "";
+    QTest::newRow("connection dropped")
+        << ScriptedAnswer::of(ScriptedAnswer::Drop) << "gone" << false << true << "" << true << "";
     ScriptedAnswer midReply = stored();
     midReply.kind = ScriptedAnswer::DropMidBody;
     QTest::newRow("dropped mid-reply") << midReply << "gone" << false << true << "" << true << "";
@@ -277,15 +338,19 @@ void TestDispatch::portalStateTable()
         QCOMPARE(ew.sentList->count(), 0);
     } else {
         QCOMPARE(ew.sentList->count(), 1);
-        QCOMPARE(ew.sentList->item(0)->background().color() == QColor(Qt::green), sentEntry == "green");
+        QCOMPARE(ew.sentList->item(0)->background().color() == QColor(Qt::green),
+                 sentEntry == "green");
         QCOMPARE(ew.sentList->item(0)->background().color() == QColor(Qt::red), sentEntry == "red");
     }
     if (clockTimeStays)
         QCOMPARE(isHeld(ew.clockList->item(0)), sentEntry == "red");
-    QCOMPARE(EventWindow::texts(ew.clockList), clockTimeStays ? QStringList{"14:03:27.41"} : QStringList{});
+    QCOMPARE(EventWindow::texts(ew.clockList),
+             clockTimeStays ? QStringList{"14:03:27.41"} : QStringList{});
     QCOMPARE(ew.startNumber->text().isEmpty(), numberCleared);
-    QCOMPARE(EventWindow::texts(ew.statusList), status.isEmpty() ? QStringList{} : QStringList{status});
-    QCOMPARE(EventWindow::texts(ew.failList), failed ? QStringList{"3|ZIEL|17|14:03:27.41"} : QStringList{});
+    QCOMPARE(EventWindow::texts(ew.statusList),
+             status.isEmpty() ? QStringList{} : QStringList{status});
+    QCOMPARE(EventWindow::texts(ew.failList),
+             failed ? QStringList{"3|ZIEL|17|14:03:27.41"} : QStringList{});
     QStringList boxes;
     for (const auto &seen : ew.dialogs.seen)
         boxes << seen.title + ": " + seen.text;
@@ -303,16 +368,20 @@ void TestDispatch::failuresWithoutAnAnswer_data()
 void TestDispatch::failuresWithoutAnAnswer()
 {
     QFETCH(QString, how);
-    EventWindow ew(how == "untrusted" ? TestServer::Scheme::HttpsUntrusted : TestServer::Scheme::Https);
+    EventWindow ew(how == "untrusted" ? TestServer::Scheme::HttpsUntrusted
+                                      : TestServer::Scheme::Https);
     QVERIFY(ew.setEvent());
     if (how == "refused")
         ew.server.close();
     if (how == "timeout")
-        ew.answerTimeRecords = [](const RecordedRequest &) { return ScriptedAnswer::of(ScriptedAnswer::Silent); };
+        ew.answerTimeRecords = [](const RecordedRequest &) {
+            return ScriptedAnswer::of(ScriptedAnswer::Silent);
+        };
     ew.select(3, "ZIEL");
     ew.clockList->addItem("14:03:27.41");
     ew.confirm("17");
-    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }, Worker::TransferTimeoutMs + 10000));
+    QVERIFY(
+        waitUntil([&] { return ew.failList->count() == 1; }, Worker::TransferTimeoutMs + 10000));
     QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
     QCOMPARE(ew.clockList->count(), 0);
     QCOMPARE(ew.sentList->count(), 0);
@@ -359,7 +428,8 @@ void TestDispatch::repliesInReverseOrder()
     }
     for (int row = 0; row < count; ++row) {
         const int number = count - row; // newest on top
-        QCOMPARE(ew.sentList->item(row)->text(), QStringLiteral("Z | %1 | %2").arg(number).arg(lines[number - 1]));
+        QCOMPARE(ew.sentList->item(row)->text(),
+                 QStringLiteral("Z | %1 | %2").arg(number).arg(lines[number - 1]));
         QCOMPARE(ew.sentList->item(row)->background().color(), QColor(Qt::green));
     }
     QStringList expectedStatus;
@@ -430,7 +500,9 @@ void TestDispatch::resendThatFailsAgainKeepsItsTime()
 {
     EventWindow ew;
     QVERIFY(ew.setEvent());
-    ew.answerTimeRecords = [](const RecordedRequest &) { return ScriptedAnswer::of(ScriptedAnswer::Drop); };
+    ew.answerTimeRecords = [](const RecordedRequest &) {
+        return ScriptedAnswer::of(ScriptedAnswer::Drop);
+    };
     ew.select(3, "ZIEL");
     ew.clockList->addItem("14:03:27.41");
     ew.confirm("17");
@@ -471,7 +543,8 @@ void TestDispatch::sentTimesDoubleClick()
     ew.confirm("17");
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
     ew.confirm("0"); // deletes 14:03:28.52
-    QCOMPARE(EventWindow::texts(ew.sentList), (QStringList{"gelöscht | 14:03:28.52", "Z | 17 | 14:03:27.41"}));
+    QCOMPARE(EventWindow::texts(ew.sentList),
+             (QStringList{"gelöscht | 14:03:28.52", "Z | 17 | 14:03:27.41"}));
 
     doubleClick(ew.sentList, 1); // the green entry
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
@@ -495,12 +568,14 @@ void TestDispatch::addressCheck()
     {
         EventWindow ew;
         QVERIFY(ew.setEvent());
-        QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: lightgreen"; }));
+        QVERIFY(waitUntil(
+            [&] { return ew.portalLabel->styleSheet() == "background-color: lightgreen"; }));
         QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
     }
     {
         EventWindow ew;
-        ew.server.setResponder([](const RecordedRequest &) { return ScriptedAnswer::reply(200, "falscher Key"); });
+        ew.server.setResponder(
+            [](const RecordedRequest &) { return ScriptedAnswer::reply(200, "falscher Key"); });
         QVERIFY(ew.setEvent());
         QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() >= 1; }));
         QCOMPARE(ew.dialogs.seen[0].title, QString("Fehler"));
@@ -518,7 +593,8 @@ void TestDispatch::addressCheck()
         ew.server.close();
         for (QTcpSocket *socket : ew.server.findChildren<QTcpSocket *>())
             socket->abort();
-        QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: red"; }, 5000));
+        QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: red"; },
+                          5000));
         QCOMPARE(ew.portalLabel->text(), address); // the check goes on
     }
 }
@@ -562,7 +638,8 @@ void TestDispatch::fiveHundredTimesAgainstAFlakyPortal()
         case 2:
             return stored("Meldung: bitte wiederholen");
         default:
-            storedAtPortal.insert(EventWindow::item(request, "ZEIT"), EventWindow::item(request, "STARTNUMMER"));
+            storedAtPortal.insert(EventWindow::item(request, "ZEIT"),
+                                  EventWindow::item(request, "STARTNUMMER"));
             return stored("ok", int(random.bounded(300)));
         }
     };
@@ -598,7 +675,8 @@ void TestDispatch::fiveHundredTimesAgainstAFlakyPortal()
     QCOMPARE(accounted.size(), 500);
     QCOMPARE(QSet<QString>(accounted.begin(), accounted.end()), lines);
     QCOMPARE(confirmed.size(), storedAtPortal.size());
-    qInfo("confirmed %d, failed %d, free %d", int(confirmed.size()), ew.failList->count(), ew.clockList->count());
+    qInfo("confirmed %d, failed %d, free %d", int(confirmed.size()), ew.failList->count(),
+          ew.clockList->count());
 }
 
 QTEST_MAIN(TestDispatch)

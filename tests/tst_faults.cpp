@@ -52,7 +52,8 @@ void TestFaults::everyTimeAccountedForOnce()
 
     const ScriptedOperator::Summary s = timekeeper.summary();
     printf("seed %u, schedule %s\n"
-           "times taken %d, confirmed %d, failed %d, resent %d, noise lines deleted %d (noise sent %d),\n"
+           "times taken %d, confirmed %d, failed %d, resent %d, noise lines deleted %d (noise sent "
+           "%d),\n"
            "message boxes %d, event loaded again %d, stored twice %d, waiting %d, lost %d\n",
            seed, qPrintable(schedule.join(',')), s.taken, s.confirmed, s.failed, s.resent,
            s.noiseDeleted, demo.clock.noiseRecordsSent(), s.messageBoxes, s.eventLoadedAgain,

@@ -37,8 +37,8 @@ void TestLogFile::recordLayout_data()
     QTest::newRow("warning") << int(QtWarningMsg) << "w" << stamp + " Warning: w";
     QTest::newRow("critical") << int(QtCriticalMsg) << "c" << stamp + " Critical: c";
     QTest::newRow("fatal") << int(QtFatalMsg) << "f" << stamp + " Fatal: f";
-    QTest::newRow("placeholders in the message stay") << int(QtInfoMsg) << "50%1 %2"
-                                                        << stamp + " Info: 50%1 %2";
+    QTest::newRow("placeholders in the message stay")
+        << int(QtInfoMsg) << "50%1 %2" << stamp + " Info: 50%1 %2";
     QTest::newRow("empty message") << int(QtInfoMsg) << "" << stamp + " Info: ";
 }
 
@@ -65,7 +65,8 @@ void TestLogFile::recordsAreAppendedWithOneLineFeedEach()
     const QStringList lines = text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.last(), QString());
-    const QRegularExpression stamp(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d "));
+    const QRegularExpression stamp(
+        QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d "));
     for (int i = 0; i < 3; ++i)
         QVERIFY2(stamp.match(lines[i]).hasMatch(), qPrintable(lines[i]));
     QVERIFY(lines[0].endsWith(QLatin1String(" Info: checked")));

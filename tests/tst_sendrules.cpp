@@ -34,21 +34,51 @@ void TestSendRules::timeValues_data()
     QTest::addColumn<bool>("earlyStart");
 
     const QString manual = QStringLiteral("Zeiteingabe    ");
-    QTest::newRow("10:04:55.050 START Rundkurs") << manual + "10:04:55.050" << "START Rundkurs" << "36295.0" << false;
-    QTest::newRow("10:04:55.050 START A-B") << manual + "10:04:55.050" << "START A-B" << "36300.0" << true;
-    QTest::newRow("10:04:49.950 START A-B") << manual + "10:04:49.950" << "START A-B" << "36240.0" << false;
-    QTest::newRow("10:04:50.000 START A-B") << manual + "10:04:50.000" << "START A-B" << "36300.0" << true;
-    QTest::newRow("10:59:50.000 START A-B") << manual + "10:59:50.000" << "START A-B" << "39600.0" << true;
-    QTest::newRow("23:15:55.000 START A-B") << manual + "23:15:55.000" << "START A-B" << "83760.0" << true;
-    QTest::newRow("23:59:52.300 START A-B") << manual + "23:59:52.300" << "START A-B" << "0.0" << true;
-    QTest::newRow("23:15:07.380 ZIEL") << manual + "23:15:07.380" << "ZIEL" << "83707.3" << false;
-    QTest::newRow("00:00:07.900 FAHRZEIT") << manual + "00:00:07.900" << "FAHRZEIT" << "7.9" << false;
-    QTest::newRow("00:00:00.000 START Rundkurs") << manual + "00:00:00.000" << "START Rundkurs" << "0.0" << false;
-    QTest::newRow("12:00:00.050 tenths read as 0") << manual + "12:00:00.050" << "ZIEL" << "43200.0" << false;
-    QTest::newRow("clock line from the clock") << "14:03:27.41" << "ZIEL" << "50607.4" << false;
-    QTest::newRow("one-digit hour") << "9:05:12.3" << "ZIEL" << "32712.3" << false;
-    QTest::newRow("text before the time") << "Kanal 1 10:04:55.05" << "ZIEL" << "36295.0" << false;
-    QTest::newRow("START A-B only when exact") << "10:04:55.0" << "START a-b" << "36295.0" << false;
+    QTest::newRow("10:04:55.050 START Rundkurs") << manual + "10:04:55.050"
+                                                 << "START Rundkurs"
+                                                 << "36295.0" << false;
+    QTest::newRow("10:04:55.050 START A-B") << manual + "10:04:55.050"
+                                            << "START A-B"
+                                            << "36300.0" << true;
+    QTest::newRow("10:04:49.950 START A-B") << manual + "10:04:49.950"
+                                            << "START A-B"
+                                            << "36240.0" << false;
+    QTest::newRow("10:04:50.000 START A-B") << manual + "10:04:50.000"
+                                            << "START A-B"
+                                            << "36300.0" << true;
+    QTest::newRow("10:59:50.000 START A-B") << manual + "10:59:50.000"
+                                            << "START A-B"
+                                            << "39600.0" << true;
+    QTest::newRow("23:15:55.000 START A-B") << manual + "23:15:55.000"
+                                            << "START A-B"
+                                            << "83760.0" << true;
+    QTest::newRow("23:59:52.300 START A-B") << manual + "23:59:52.300"
+                                            << "START A-B"
+                                            << "0.0" << true;
+    QTest::newRow("23:15:07.380 ZIEL") << manual + "23:15:07.380"
+                                       << "ZIEL"
+                                       << "83707.3" << false;
+    QTest::newRow("00:00:07.900 FAHRZEIT") << manual + "00:00:07.900"
+                                           << "FAHRZEIT"
+                                           << "7.9" << false;
+    QTest::newRow("00:00:00.000 START Rundkurs") << manual + "00:00:00.000"
+                                                 << "START Rundkurs"
+                                                 << "0.0" << false;
+    QTest::newRow("12:00:00.050 tenths read as 0") << manual + "12:00:00.050"
+                                                   << "ZIEL"
+                                                   << "43200.0" << false;
+    QTest::newRow("clock line from the clock") << "14:03:27.41"
+                                               << "ZIEL"
+                                               << "50607.4" << false;
+    QTest::newRow("one-digit hour") << "9:05:12.3"
+                                    << "ZIEL"
+                                    << "32712.3" << false;
+    QTest::newRow("text before the time") << "Kanal 1 10:04:55.05"
+                                          << "ZIEL"
+                                          << "36295.0" << false;
+    QTest::newRow("START A-B only when exact") << "10:04:55.0"
+                                               << "START a-b"
+                                               << "36295.0" << false;
     // clang-format off
     QTest::newRow("earliest time of the day") << "00:00:00.0" << "ZIEL" << "0.0" << false;
     QTest::newRow("latest time of the day") << "23:59:59.9" << "ZIEL" << "86399.9" << false;
@@ -121,11 +151,16 @@ void TestSendRules::reducedTimeTypes_data()
 {
     QTest::addColumn<QString>("timeType");
     QTest::addColumn<QString>("reduced");
-    QTest::newRow("START Rundkurs") << "START Rundkurs" << "START";
-    QTest::newRow("START A-B") << "START A-B" << "START";
-    QTest::newRow("ZIEL") << "ZIEL" << "ZIEL";
-    QTest::newRow("FAHRZEIT") << "FAHRZEIT" << "FAHRZEIT";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("START Rundkurs") << "START Rundkurs"
+                                    << "START";
+    QTest::newRow("START A-B") << "START A-B"
+                               << "START";
+    QTest::newRow("ZIEL") << "ZIEL"
+                          << "ZIEL";
+    QTest::newRow("FAHRZEIT") << "FAHRZEIT"
+                              << "FAHRZEIT";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestSendRules::reducedTimeTypes()
@@ -186,11 +221,14 @@ void TestSendRules::formEncoding()
 void TestSendRules::portalBodies()
 {
     QCOMPARE(portalTimeRecordBody("k+y", "3", "START", "36300.0", "17"),
-             QByteArray("API_KEY=k%2By&ACTION=ZEIT_SPEICHERN&WP_LAUF_NR=3&ART=START&ZEIT=36300.0&STARTNUMMER=17"));
+             QByteArray("API_KEY=k%2By&ACTION=ZEIT_SPEICHERN&WP_LAUF_NR=3&ART=START&ZEIT=36300.0&"
+                        "STARTNUMMER=17"));
     QCOMPARE(portalTimeRecordBody(QString(), "3", "ZIEL", "1.0", " 12"),
-             QByteArray("API_KEY&ACTION=ZEIT_SPEICHERN&WP_LAUF_NR=3&ART=ZIEL&ZEIT=1.0&STARTNUMMER=%2012"));
+             QByteArray(
+                 "API_KEY&ACTION=ZEIT_SPEICHERN&WP_LAUF_NR=3&ART=ZIEL&ZEIT=1.0&STARTNUMMER=%2012"));
     QCOMPARE(earlyStartReportBody("k", "7", "0"),
-             QByteArray("API_KEY=k&ACTION=LEITSTELLE_MELDUNG_SPEICHERN&MELDUNGART_ID=1&MELDUNG=Fr%C3%BChstart&WP_LAUF_NR=7&STARTNUMMER=0&KZ_OEFFENTLICH=0"));
+             QByteArray("API_KEY=k&ACTION=LEITSTELLE_MELDUNG_SPEICHERN&MELDUNGART_ID=1&MELDUNG=Fr%"
+                        "C3%BChstart&WP_LAUF_NR=7&STARTNUMMER=0&KZ_OEFFENTLICH=0"));
 }
 
 void TestSendRules::portalReplies_data()
@@ -199,13 +237,20 @@ void TestSendRules::portalReplies_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("msg");
     QTest::addColumn<bool>("confirms");
-    QTest::newRow("stored") << QByteArray(R"({"status":201,"msg":"Zeit gespeichert"})") << 201 << "Zeit gespeichert" << true;
-    QTest::newRow("notice") << QByteArray(R"({"status":201,"msg":"Meldung: Zeit schon vorhanden"})") << 201 << "Meldung: Zeit schon vorhanden" << false;
-    QTest::newRow("short msg") << QByteArray(R"({"status":201,"msg":"Mel"})") << 201 << "Mel" << true;
-    QTest::newRow("status as text") << QByteArray(R"({"status":"201","msg":"x"})") << 0 << "x" << false;
-    QTest::newRow("status as fraction") << QByteArray(R"({"status":201.5,"msg":"x"})") << 0 << "x" << false;
-    QTest::newRow("msg not a string") << QByteArray(R"({"status":201,"msg":5})") << 201 << "" << true;
-    QTest::newRow("other status") << QByteArray(R"({"status":400,"msg":"falsch"})") << 400 << "falsch" << false;
+    QTest::newRow("stored") << QByteArray(R"({"status":201,"msg":"Zeit gespeichert"})") << 201
+                            << "Zeit gespeichert" << true;
+    QTest::newRow("notice") << QByteArray(R"({"status":201,"msg":"Meldung: Zeit schon vorhanden"})")
+                            << 201 << "Meldung: Zeit schon vorhanden" << false;
+    QTest::newRow("short msg") << QByteArray(R"({"status":201,"msg":"Mel"})") << 201 << "Mel"
+                               << true;
+    QTest::newRow("status as text")
+        << QByteArray(R"({"status":"201","msg":"x"})") << 0 << "x" << false;
+    QTest::newRow("status as fraction")
+        << QByteArray(R"({"status":201.5,"msg":"x"})") << 0 << "x" << false;
+    QTest::newRow("msg not a string")
+        << QByteArray(R"({"status":201,"msg":5})") << 201 << "" << true;
+    QTest::newRow("other status") << QByteArray(R"({"status":400,"msg":"falsch"})") << 400
+                                  << "falsch" << false;
     QTest::newRow("no JSON") << QByteArray("<html>") << 0 << "" << false;
     QTest::newRow("array") << QByteArray("[201]") << 0 << "" << false;
     QTest::newRow("half an object") << QByteArray(R"({"status":20)") << 0 << "" << false;

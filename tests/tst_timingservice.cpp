@@ -92,7 +92,7 @@ void TestTimingService::readsReplies()
     QFETCH(QByteArray, body);
     QFETCH(QStringList, read);
     const TimingReply reply = readTimingReply(body);
-    QCOMPARE((QStringList{reply.updatedAt, reply.startnummer, reply.fahrtzeit, reply.status}),
+    QCOMPARE((QStringList{reply.updatedAt, reply.startNumber, reply.drivingTime, reply.status}),
              read);
 }
 

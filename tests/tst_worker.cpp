@@ -27,9 +27,10 @@ public:
             return [this, name](QNetworkReply *reply) {
                 // A failure receiver does not read the body; the answer's receiver does.
                 const bool failure = QByteArray(name).endsWith("Failed");
-                emissions.append({QString::fromLatin1(name), reply->property("name").toString(),
-                                  reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                                  failure ? QByteArray() : reply->readAll()});
+                emissions.append(
+                    {QString::fromLatin1(name), reply->property("name").toString(),
+                     reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                     failure ? QByteArray() : reply->readAll()});
             };
         };
         connect(&worker, &Worker::isFinished, this, track("isFinished"));
@@ -115,17 +116,27 @@ void TestWorker::requestsAndSignals_data()
     ScriptedAnswer identity = ok;
     identity.extraHeaders = "Content-Encoding: identity\r\n";
 
-    QTest::newRow("get") << "get" << ok << QByteArray("GET") << QString() << QStringList{"isFinished"};
-    QTest::newRow("put") << "put" << ok << QByteArray("PUT") << "put" << QStringList{"timeRequestFinished"};
-    QTest::newRow("post") << "post" << ok << QByteArray("POST") << "post" << QStringList{"isFinished"};
-    QTest::newRow("mypost") << "mypost" << ok << QByteArray("POST") << "mypost" << QStringList{"isFinished"};
-    QTest::newRow("urlcheck") << "urlcheck" << ok << QByteArray("POST") << "checkurl" << QStringList{"checkFinished"};
-    QTest::newRow("accesscheck") << "accesscheck" << ok << QByteArray("POST") << "checkaccess" << QStringList{"checkFinished"};
+    QTest::newRow("get") << "get" << ok << QByteArray("GET") << QString()
+                         << QStringList{"isFinished"};
+    QTest::newRow("put") << "put" << ok << QByteArray("PUT") << "put"
+                         << QStringList{"timeRequestFinished"};
+    QTest::newRow("post") << "post" << ok << QByteArray("POST") << "post"
+                          << QStringList{"isFinished"};
+    QTest::newRow("mypost") << "mypost" << ok << QByteArray("POST") << "mypost"
+                            << QStringList{"isFinished"};
+    QTest::newRow("urlcheck") << "urlcheck" << ok << QByteArray("POST") << "checkurl"
+                              << QStringList{"checkFinished"};
+    QTest::newRow("accesscheck") << "accesscheck" << ok << QByteArray("POST") << "checkaccess"
+                                 << QStringList{"checkFinished"};
 
-    QTest::newRow("post, empty body") << "post" << empty << QByteArray("POST") << "post" << QStringList{"isFinished"};
-    QTest::newRow("urlcheck, empty body") << "urlcheck" << empty << QByteArray("POST") << "checkurl" << QStringList{"checkFinished"};
-    QTest::newRow("put, empty body") << "put" << empty << QByteArray("PUT") << "put" << QStringList{"timeRequestFinished"};
-    QTest::newRow("post, body in pieces") << "post" << inPieces << QByteArray("POST") << "post" << QStringList{"isFinished"};
+    QTest::newRow("post, empty body")
+        << "post" << empty << QByteArray("POST") << "post" << QStringList{"isFinished"};
+    QTest::newRow("urlcheck, empty body")
+        << "urlcheck" << empty << QByteArray("POST") << "checkurl" << QStringList{"checkFinished"};
+    QTest::newRow("put, empty body")
+        << "put" << empty << QByteArray("PUT") << "put" << QStringList{"timeRequestFinished"};
+    QTest::newRow("post, body in pieces")
+        << "post" << inPieces << QByteArray("POST") << "post" << QStringList{"isFinished"};
     // No reply body above 1 MB is read: the request fails.
     QTest::newRow("post, body of 1 MB")
         << "post" << atTheLimit << QByteArray("POST") << "post" << QStringList{"isFinished"};
@@ -148,22 +159,39 @@ void TestWorker::requestsAndSignals_data()
     QTest::newRow("post, identity encoded")
         << "post" << identity << QByteArray("POST") << "post" << QStringList{"isFinished"};
 
-    QTest::newRow("post, 500 with body") << "post" << error500 << QByteArray("POST") << "post" << QStringList{"isFinished", "postFailed"};
-    QTest::newRow("urlcheck, 500 with body") << "urlcheck" << error500 << QByteArray("POST") << "checkurl" << QStringList{"checkFailed", "checkFinished"};
-    QTest::newRow("accesscheck, 500 with body") << "accesscheck" << error500 << QByteArray("POST") << "checkaccess" << QStringList{"checkFailed", "checkFinished"};
-    QTest::newRow("mypost, 500 with body") << "mypost" << error500 << QByteArray("POST") << "mypost" << QStringList{"isFinished"};
-    QTest::newRow("put, 500 with body") << "put" << error500 << QByteArray("PUT") << "put" << QStringList{"timeRequestFinished"};
-    QTest::newRow("post, 404 without body") << "post" << error404Empty << QByteArray("POST") << "post" << QStringList{"postFailed"};
-    QTest::newRow("mypost, 404 without body") << "mypost" << error404Empty << QByteArray("POST") << "mypost" << QStringList{};
-    QTest::newRow("put, 404 without body") << "put" << error404Empty << QByteArray("PUT") << "put" << QStringList{};
-    QTest::newRow("accesscheck, 404 without body") << "accesscheck" << error404Empty << QByteArray("POST") << "checkaccess" << QStringList{"checkFailed"};
+    QTest::newRow("post, 500 with body") << "post" << error500 << QByteArray("POST") << "post"
+                                         << QStringList{"isFinished", "postFailed"};
+    QTest::newRow("urlcheck, 500 with body")
+        << "urlcheck" << error500 << QByteArray("POST") << "checkurl"
+        << QStringList{"checkFailed", "checkFinished"};
+    QTest::newRow("accesscheck, 500 with body")
+        << "accesscheck" << error500 << QByteArray("POST") << "checkaccess"
+        << QStringList{"checkFailed", "checkFinished"};
+    QTest::newRow("mypost, 500 with body")
+        << "mypost" << error500 << QByteArray("POST") << "mypost" << QStringList{"isFinished"};
+    QTest::newRow("put, 500 with body")
+        << "put" << error500 << QByteArray("PUT") << "put" << QStringList{"timeRequestFinished"};
+    QTest::newRow("post, 404 without body")
+        << "post" << error404Empty << QByteArray("POST") << "post" << QStringList{"postFailed"};
+    QTest::newRow("mypost, 404 without body")
+        << "mypost" << error404Empty << QByteArray("POST") << "mypost" << QStringList{};
+    QTest::newRow("put, 404 without body")
+        << "put" << error404Empty << QByteArray("PUT") << "put" << QStringList{};
+    QTest::newRow("accesscheck, 404 without body")
+        << "accesscheck" << error404Empty << QByteArray("POST") << "checkaccess"
+        << QStringList{"checkFailed"};
 
-    QTest::newRow("post, dropped before answer") << "post" << ScriptedAnswer::of(ScriptedAnswer::Drop) << QByteArray("POST") << "post" << QStringList{"postFailed"};
+    QTest::newRow("post, dropped before answer")
+        << "post" << ScriptedAnswer::of(ScriptedAnswer::Drop) << QByteArray("POST") << "post"
+        << QStringList{"postFailed"};
     ScriptedAnswer midBody = ok;
     midBody.kind = ScriptedAnswer::DropMidBody;
-    QTest::newRow("post, dropped mid-reply") << "post" << midBody << QByteArray("POST") << "post" << QStringList{"postFailed"};
-    QTest::newRow("urlcheck, dropped mid-reply") << "urlcheck" << midBody << QByteArray("POST") << "checkurl" << QStringList{"checkFailed"};
-    QTest::newRow("mypost, dropped mid-reply") << "mypost" << midBody << QByteArray("POST") << "mypost" << QStringList{};
+    QTest::newRow("post, dropped mid-reply")
+        << "post" << midBody << QByteArray("POST") << "post" << QStringList{"postFailed"};
+    QTest::newRow("urlcheck, dropped mid-reply")
+        << "urlcheck" << midBody << QByteArray("POST") << "checkurl" << QStringList{"checkFailed"};
+    QTest::newRow("mypost, dropped mid-reply")
+        << "mypost" << midBody << QByteArray("POST") << "mypost" << QStringList{};
 }
 
 void TestWorker::requestsAndSignals()
@@ -196,7 +224,8 @@ void TestWorker::requestsAndSignals()
         QVERIFY(!request.headers.contains("content-type"));
         QVERIFY(request.body.isEmpty());
     } else {
-        QCOMPARE(request.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(request.headers.value("content-type"),
+                 QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(request.body, body);
     }
 
@@ -226,11 +255,16 @@ void TestWorker::failuresWithoutAServerAnswer_data()
     probe.close();
 
     QTest::newRow("post, refused") << "post" << refused << QStringList{"postFailed"} << " Debug: Q";
-    QTest::newRow("urlcheck, refused") << "urlcheck" << refused << QStringList{"checkFailed"} << " Debug: Q";
+    QTest::newRow("urlcheck, refused")
+        << "urlcheck" << refused << QStringList{"checkFailed"} << " Debug: Q";
     QTest::newRow("mypost, refused") << "mypost" << refused << QStringList{} << " Debug: Q";
-    QTest::newRow("post, no URL") << "post" << "- keine Übertragung -abc/api.php" << QStringList{"postFailed"} << " Debug: Q";
-    QTest::newRow("urlcheck, no URL") << "urlcheck" << "/api.php" << QStringList{"checkFailed"} << " Debug: Q";
-    QTest::newRow("mypost, no URL") << "mypost" << "kein Server" << QStringList{} << " Debug: Q";
+    QTest::newRow("post, no URL") << "post"
+                                  << "- keine Übertragung -abc/api.php" << QStringList{"postFailed"}
+                                  << " Debug: Q";
+    QTest::newRow("urlcheck, no URL") << "urlcheck"
+                                      << "/api.php" << QStringList{"checkFailed"} << " Debug: Q";
+    QTest::newRow("mypost, no URL") << "mypost"
+                                    << "kein Server" << QStringList{} << " Debug: Q";
     // Only http and https: other schemes would read local data.
     QTest::newRow("get, file") << "get"
                                << "file:///etc/hostname" << QStringList{} << " Debug: Q";

@@ -2,9 +2,9 @@
 
 #include "ui/mainwindow.h"
 
-#include <QDir>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>

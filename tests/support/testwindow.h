@@ -20,7 +20,6 @@ private:
     QString m_previous;
 };
 
-
 // Calls a slot of the window by name, as a connection would.
 bool invokeSlot(MainWindow &window, const char *slot);
 

@@ -1,6 +1,6 @@
 // Loading a configuration file of any content: never a crash, never more text than the file
 // holds, and a file above the size limit refused unread.
-#include "config/konfiguration.h"
+#include "config/configuration.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.write(content);
     file.close();
     QString refusal;
-    readKonfiguration(path, &refusal);
-    if (refusal.isEmpty() != (qint64(size) <= MaxKonfigurationBytes))
+    readConfiguration(path, &refusal);
+    if (refusal.isEmpty() != (qint64(size) <= MaxConfigurationBytes))
         abort();
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "config/konfiguration.h"
+#include "config/configuration.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -310,8 +310,8 @@ bool isSafeForQSettings(const QString &file)
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return true; // QSettings cannot read it either
-    const QByteArray content = in.read(MaxKonfigurationBytes + 1);
-    if (content.size() > MaxKonfigurationBytes)
+    const QByteArray content = in.read(MaxConfigurationBytes + 1);
+    if (content.size() > MaxConfigurationBytes)
         return false;
     const QHash<QString, QString> values = readIniValues(content);
     for (const QString &value : values)
@@ -328,43 +328,43 @@ QHash<QString, QString> readIniValues(const QByteArray &content)
     return IniReader(content).values();
 }
 
-Konfiguration readKonfiguration(const QString &file, QString *refusal)
+Configuration readConfiguration(const QString &file, QString *refusal)
 {
-    Konfiguration konfiguration;
+    Configuration configuration;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        return konfiguration;
-    const QByteArray content = in.read(MaxKonfigurationBytes + 1);
-    if (content.size() > MaxKonfigurationBytes) {
+        return configuration;
+    const QByteArray content = in.read(MaxConfigurationBytes + 1);
+    if (content.size() > MaxConfigurationBytes) {
         if (refusal)
             *refusal = tooLarge(file);
-        return konfiguration;
+        return configuration;
     }
     const QHash<QString, QString> values = readIniValues(content);
-    konfiguration.onlinePortal = values.value(QStringLiteral("OnlinePortal"));
-    konfiguration.verzeichnisName = values.value(QStringLiteral("VerzeichnisName"));
-    konfiguration.apiKey = values.value(QStringLiteral("ApiKey"));
-    konfiguration.wp = values.value(QStringLiteral("WP"));
-    konfiguration.zeitart = values.value(QStringLiteral("Zeitart"));
-    konfiguration.timingService = values.value(QStringLiteral("Zeitnahmedienst"));
-    return konfiguration;
+    configuration.onlinePortal = values.value(QStringLiteral("OnlinePortal"));
+    configuration.eventDirectory = values.value(QStringLiteral("VerzeichnisName"));
+    configuration.apiKey = values.value(QStringLiteral("ApiKey"));
+    configuration.stage = values.value(QStringLiteral("WP"));
+    configuration.timeType = values.value(QStringLiteral("Zeitart"));
+    configuration.timingService = values.value(QStringLiteral("Zeitnahmedienst"));
+    return configuration;
 }
 
-void writeKonfiguration(const QString &file, const Konfiguration &konfiguration)
+void writeConfiguration(const QString &file, const Configuration &configuration)
 {
     if (QFile::exists(file) && !isSafeForQSettings(file))
         QFile::remove(file);
     QSettings settings(file, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("OnlinePortal"), konfiguration.onlinePortal);
-    settings.setValue(QStringLiteral("VerzeichnisName"), konfiguration.verzeichnisName);
-    settings.setValue(QStringLiteral("ApiKey"), konfiguration.apiKey);
-    settings.setValue(QStringLiteral("WP"), konfiguration.wp);
-    settings.setValue(QStringLiteral("Zeitart"), konfiguration.zeitart);
+    settings.setValue(QStringLiteral("OnlinePortal"), configuration.onlinePortal);
+    settings.setValue(QStringLiteral("VerzeichnisName"), configuration.eventDirectory);
+    settings.setValue(QStringLiteral("ApiKey"), configuration.apiKey);
+    settings.setValue(QStringLiteral("WP"), configuration.stage);
+    settings.setValue(QStringLiteral("Zeitart"), configuration.timeType);
     // Written only when set, so files stay as older installations write them; a key left from
     // an earlier save would bring back an address the operator has since cleared.
-    if (konfiguration.timingService.isEmpty())
+    if (configuration.timingService.isEmpty())
         settings.remove(QStringLiteral("Zeitnahmedienst"));
     else
-        settings.setValue(QStringLiteral("Zeitnahmedienst"), konfiguration.timingService);
+        settings.setValue(QStringLiteral("Zeitnahmedienst"), configuration.timingService);
     settings.sync();
 }

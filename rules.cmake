@@ -1,0 +1,40 @@
+# The rules: every unit that needs neither a widget nor the network, on Qt Core alone. Shared by
+# the program's build and the fuzz build, so both compile the same list.
+set(ZEITLOTSE_RULES_SOURCES
+    app/addresses.h
+    app/commandline.cpp app/commandline.h
+    app/logfile.cpp app/logfile.h
+    app/outsidetext.cpp app/outsidetext.h
+    app/secrets.cpp app/secrets.h
+    clock/clockrecords.cpp clock/clockrecords.h
+    dispatch/sendrules.cpp dispatch/sendrules.h
+    dispatch/portalrecords.cpp dispatch/portalrecords.h
+    dispatch/sendplan.cpp dispatch/sendplan.h
+    online/formbody.h
+    online/portalprotocol.cpp online/portalprotocol.h
+    online/timingservice.cpp online/timingservice.h
+    config/configuration.cpp config/configuration.h
+    config/eventdata.cpp config/eventdata.h
+    net/addresspolicy.cpp net/addresspolicy.h
+    journal/journalevent.cpp journal/journalevent.h
+    journal/journalrecovery.cpp journal/journalrecovery.h
+    journal/journalwriter.cpp journal/journalwriter.h
+    journal/flushtodisk.cpp journal/flushtodisk.h
+    journal/journalfiles.cpp journal/journalfiles.h
+    journal/journalexport.cpp journal/journalexport.h
+)
+
+# Defines the static library `zeitlotse_rules` from the sources under `root`, with the version
+# header generated from `version`. Links Qt Core only, so a widget or network include in a rule
+# fails to build.
+function(zeitlotse_rules_library root version)
+    set(sources)
+    foreach(file ${ZEITLOTSE_RULES_SOURCES})
+        list(APPEND sources ${root}/${file})
+    endforeach()
+    set(PROJECT_VERSION ${version})
+    configure_file(${root}/app/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/app/version.h @ONLY)
+    add_library(zeitlotse_rules STATIC ${sources})
+    target_include_directories(zeitlotse_rules PUBLIC ${root} ${CMAKE_CURRENT_BINARY_DIR}/generated)
+    target_link_libraries(zeitlotse_rules PUBLIC Qt5::Core)
+endfunction()
