@@ -31,7 +31,9 @@ QString timeStamp(const QDateTime &at)
     return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
-constexpr double largestExactId = 9007199254740992.0; // 2^53
+// JSON numbers are doubles, exact up to 2^53. Ids read stay at or below 2^52, so the ids a run
+// gives after them stay exact too.
+constexpr double largestReadableId = 4503599627370496.0; // 2^52
 
 bool readId(const QJsonObject &object, const char *key, quint64 *id)
 {
@@ -39,7 +41,7 @@ bool readId(const QJsonObject &object, const char *key, quint64 *id)
     if (!value.isDouble())
         return false;
     const double number = value.toDouble();
-    if (!(number >= 0 && number <= largestExactId) || std::floor(number) != number)
+    if (!(number >= 0 && number <= largestReadableId) || std::floor(number) != number)
         return false;
     *id = quint64(number);
     return true;

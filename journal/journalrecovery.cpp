@@ -23,7 +23,8 @@ bool FailureEntry::operator==(const FailureEntry &other) const
 
 bool JournalDamage::isDamaged() const
 {
-    return unreadableLines > 0 || lastLineCutOff || headerMissing || newerVersion > 0;
+    return unreadableLines > 0 || lastLineCutOff || headerMissing || newerVersion > 0 ||
+           reusedClockIds > 0;
 }
 
 QString JournalDamage::description() const
@@ -39,6 +40,9 @@ QString JournalDamage::description() const
         parts << QStringLiteral("letzte Zeile abgeschnitten");
     if (newerVersion > 0)
         parts << QStringLiteral("Format einer neueren Version (%1)").arg(newerVersion);
+    if (reusedClockIds > 0)
+        parts << QStringLiteral("%1 Uhrzeit(en) unter schon vergebener Nummer, neu nummeriert")
+                     .arg(reusedClockIds);
     return parts.join(QStringLiteral("; "));
 }
 
@@ -70,13 +74,23 @@ public:
 
         switch (event.kind) {
         case JournalEventKind::ClockLine:
-            m_known.insert(event.clockId, {event.clockLine, event.at});
-            state.clockTimes.append(openClockTime(event.clockId, event.clockLine, event.at));
+        case JournalEventKind::ManualEntry: {
+            // This program never gives one id twice; a second open time under one id comes from
+            // a damaged file. It is kept under an id of its own, so that no later event (and no
+            // later run) can act on one of the two for the other.
+            quint64 clockId = event.clockId;
+            if (indexOfOpen(clockId) >= 0) {
+                clockId = ++state.highestClockId;
+                ++state.damage.reusedClockIds;
+            }
+            m_known.insert(clockId, {event.clockLine, event.at});
+            const OpenClockTime open = openClockTime(clockId, event.clockLine, event.at);
+            if (event.kind == JournalEventKind::ClockLine)
+                state.clockTimes.append(open);
+            else
+                state.clockTimes.prepend(open);
             break;
-        case JournalEventKind::ManualEntry:
-            m_known.insert(event.clockId, {event.clockLine, event.at});
-            state.clockTimes.prepend(openClockTime(event.clockId, event.clockLine, event.at));
-            break;
+        }
         case JournalEventKind::RecordSent:
             // An early-start report has no answer that changes a list.
             if (event.request == RequestKind::Portal)

@@ -38,6 +38,7 @@ struct JournalDamage
     bool lastLineCutOff = false; // an unreadable last line without its line feed
     bool headerMissing = false;  // the first line is no journal header
     int newerVersion = 0;        // a header of a later format version, or 0
+    int reusedClockIds = 0;      // clock times under the id of one still open, given a new id
 
     bool isDamaged() const;
     // For the log, in the operator's language; empty when nothing is damaged.

@@ -331,6 +331,11 @@ void TestJournal::recovery_data()
         << "1 unlesbare Zeile; Format einer neueren Version (2)";
     QTest::newRow("no header") << clock(1, line1) << QStringList{"1 " + line1} << QStringList() << 0
                                << "Kopfzeile fehlt";
+    QTest::newRow("an id given twice: the second time gets a new one, held stays on the first")
+        << header() + clock(4, line1) + sent(5, 4, "7", "ZIEL", "1", "50607.4", line1) +
+               outcome(5, "not-stored", "Meldung") + manual(4, line2) + clockEvent("deleted", 4)
+        << QStringList{"5 " + line2} << QStringList() << 0
+        << "1 Uhrzeit(en) unter schon vergebener Nummer, neu nummeriert";
     QTest::newRow("CR LF line ends")
         << QByteArray(two).replace("\n", "\r\n") << QStringList{"1 " + line1, "2 " + line2}
         << QStringList() << 0 << "";
