@@ -151,6 +151,8 @@ void MainWindow::on_failListWidget_itemDoubleClicked(QListWidgetItem *item)
         return;
     m_resending.reset();
     // Not sent: its time waits in the clock time list, a clock time of its own from now on.
+    // The journal learns that first, then that the failure entry is gone (as a record sent
+    // again that came straight back), so a kill in between leaves the time twice, never lost.
     for (int row = 0; row < ui->UhrlistWidget->count(); ++row) {
         QListWidgetItem *waiting = ui->UhrlistWidget->item(row);
         if (clockIdOf(waiting) == 0 && !isInFlight(waiting) &&
@@ -158,6 +160,10 @@ void MainWindow::on_failListWidget_itemDoubleClicked(QListWidgetItem *item)
             const quint64 clockId = newClockId();
             journal(JournalEvent::manualEntry(clockId, waiting->text()));
             waiting->setData(ClockIdRole, clockId);
+            const quint64 recordId = m_portalRecords.newId();
+            journal(JournalEvent::resent(recordId, record->stage, record->timeType,
+                                         record->startNumber, record->clockLine));
+            journal(JournalEvent::outcome(recordId, RecordResult::Returned, tr("nicht gesendet")));
             break;
         }
     }

@@ -10,7 +10,7 @@ namespace {
 const char *const kindNames[] = {"clock", "manual", "sent", "outcome", "deleted",
                                  "top",   "resent", "held", "failure"};
 const char *const requestNames[] = {"portal", "report"};
-const char *const resultNames[] = {"confirmed", "not-stored", "failed"};
+const char *const resultNames[] = {"confirmed", "not-stored", "failed", "returned"};
 
 template <typename Enum, size_t N>
 bool enumFromName(const QJsonValue &value, const char *const (&names)[N], Enum *out)

@@ -35,6 +35,9 @@ enum class RecordResult {
     Confirmed, // "confirmed": the portal stored the time
     NotStored, // "not-stored": the portal answered but did not store it; its message says why
     Failed,    // "failed": the request failed; the message is the reason
+    // "returned": the portal answered without storing it, and its clock time is free to be
+    // sent again (a notice, or an error page)
+    Returned,
 };
 
 // One line of the journal. Which fields a kind uses is listed at each factory.

@@ -32,6 +32,7 @@ QString resultText(const ExportedRecord &record)
     case RecordResult::Confirmed:
         return QString::fromUtf8("bestätigt");
     case RecordResult::NotStored:
+    case RecordResult::Returned:
         return QStringLiteral("nicht gespeichert");
     case RecordResult::Failed:
         return QStringLiteral("fehlgeschlagen");

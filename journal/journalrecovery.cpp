@@ -204,12 +204,15 @@ private:
             state.clockTimes.remove(index);
     }
 
-    // Moves an open clock time to the top, or brings back one that was confirmed or deleted.
+    // Moves an open clock time to the top, free to be sent (a held one too), or brings back one
+    // that was confirmed or deleted.
     void moveToTop(quint64 clockId)
     {
         const int index = indexOfOpen(clockId);
         if (index >= 0) {
             state.clockTimes.move(index, 0);
+            state.clockTimes[0].held = false;
+            state.clockTimes[0].heldMessage.clear();
             return;
         }
         const auto known = m_known.constFind(clockId);
@@ -238,6 +241,14 @@ private:
                 // it can be sent again.
                 record.entry.reason = outcome.message;
                 state.failures.prepend(record.entry);
+            }
+            break;
+        case RecordResult::Returned:
+            // Free again in the list; a resent record's time came back as a clock time of its
+            // own, journaled as a manual entry before this.
+            if (OpenClockTime *open = findOpen(record.clockId)) {
+                open->held = false;
+                open->heldMessage.clear();
             }
             break;
         case RecordResult::Failed:

@@ -30,6 +30,22 @@ QString networkErrorName(QNetworkReply::NetworkError error)
         QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
 }
 
+// How the journal keeps a portal answer: a refused time is held, a notice or an error page
+// leaves it free in the clock time list again.
+RecordResult journalResultOf(PortalVerdict::Outcome outcome)
+{
+    switch (outcome) {
+    case PortalVerdict::Confirmed:
+        return RecordResult::Confirmed;
+    case PortalVerdict::NotStored:
+        return RecordResult::NotStored;
+    case PortalVerdict::Notice:
+    case PortalVerdict::Rejected:
+        break;
+    }
+    return RecordResult::Returned;
+}
+
 } // namespace
 
 void MainWindow::showPortalStatusBox(int status, const QString &body)
@@ -136,15 +152,21 @@ void MainWindow::post_success(QNetworkReply *reply)
     const std::optional<PortalRecord> record = id ? m_portalRecords.take(*id) : std::nullopt;
     QListWidgetItem *sentItem = record ? findRecordItem(ui->SendlistWidget, *id) : nullptr;
     QListWidgetItem *clockItem = record ? findRecordItem(ui->UhrlistWidget, *id) : nullptr;
+    // Journaled before the window shows the answer: a kill in between leaves it in flight.
+    if (record) {
+        const RecordResult result = journalResultOf(verdict.outcome);
+        // A resent record's time that comes back free is a clock time of its own from now on,
+        // journaled before the outcome, so that a kill in between cannot lose it.
+        if (result == RecordResult::Returned && clockItem && clockIdOf(clockItem) == 0) {
+            const quint64 clockId = newClockId();
+            journal(JournalEvent::manualEntry(clockId, record->clockLine));
+            clockItem->setData(ClockIdRole, clockId);
+        }
+        journal(JournalEvent::outcome(*id, result, verdict.message));
+    }
     // From now on the sent times entry is an ordinary entry.
     if (sentItem)
         sentItem->setData(RecordIdRole, QVariant());
-    if (record)
-        journal(JournalEvent::outcome(*id,
-                                      verdict.outcome == PortalVerdict::Confirmed
-                                          ? RecordResult::Confirmed
-                                          : RecordResult::NotStored,
-                                      verdict.message));
 
     switch (verdict.outcome) {
     case PortalVerdict::Rejected:

@@ -303,6 +303,18 @@ void TestJournal::recovery_data()
                outcome(1, "not-stored", "Meldung") +
                sent(2, 1, "7", "ZIEL", "71", "50607.4", line1) + outcome(2, "confirmed")
         << QStringList{"2 " + line2} << QStringList() << 0 << "";
+    QTest::newRow("a notice or an error page leaves the time free")
+        << two + sent(1, 1, "7", "ZIEL", "17", "50607.4", line1) +
+               outcome(1, "returned", "Meldung: Zeit liegt vor dem Start")
+        << QStringList{"1 " + line1, "2 " + line2} << QStringList() << 0 << "";
+    QTest::newRow("a held time freed by double-click")
+        << two + sent(1, 2, "7", "ZIEL", "18", "50642.1", line2) +
+               outcome(1, "not-stored", "Meldung") + clockEvent("top", 2)
+        << QStringList{"2 " + line2, "1 " + line1} << QStringList() << 0 << "";
+    QTest::newRow("a failure entry that could not be sent again waits as a clock time")
+        << header() + failure(5, "7", "ZIEL", "17", line1, "a") + manual(3, line1) +
+               resent(6, "7", "ZIEL", "17", line1) + outcome(6, "returned", "nicht gesendet")
+        << QStringList{"3 " + line1} << QStringList() << 0 << "";
     QTest::newRow("a resent record not stored goes back to the failure list")
         << header() + resent(2, "7", "ZIEL", "17", line1) + outcome(2, "not-stored", "Meldung")
         << QStringList() << QStringList{"7|ZIEL|17|" + line1 + "|Meldung"} << 0 << "";
@@ -573,13 +585,17 @@ void TestJournal::exportCsv_data()
                           sent(4, 0, "12", "ZIEL", "20", "0.", "resend dummy") +
                           outcome(1, "confirmed", "Zeit gespeichert") +
                           outcome(2, "not-stored", "Meldung: Fahrzeug nicht gestartet") +
-                          outcome(3, "failed", "Connection refused")}
+                          outcome(3, "failed", "Connection refused") +
+                          sent(5, 5, "7", "ZIEL", "21", "50700.0", "14:05:00.00") +
+                          outcome(5, "returned", "Meldung: Zeit liegt vor dem Start")}
         << day
         << head + "16.12.2026;14:03:27.41;50607.4;17;7;ZIEL;bestätigt;Zeit gespeichert\r\n"
                   "16.12.2026;10:04:55.05;36300.0;18;7;START A-B;nicht gespeichert;"
                   "Meldung: Fahrzeug nicht gestartet\r\n"
                   "16.12.2026;00:00:07.900;7.9;19;12;FAHRZEIT;fehlgeschlagen;Connection refused\r\n"
-                  "16.12.2026;;0.;20;12;ZIEL;keine Antwort;\r\n";
+                  "16.12.2026;;0.;20;12;ZIEL;keine Antwort;\r\n"
+                  "16.12.2026;14:05:00.00;50700.0;21;7;ZIEL;nicht gespeichert;"
+                  "Meldung: Zeit liegt vor dem Start\r\n";
     QTest::newRow("start number and message with ; and quotes")
         << QByteArrayList{header() + sent(1, 1, "7", "ZIEL", "12;\"B\"", "50607.4", "14:03:27.41") +
                           outcome(1, "not-stored", "Meldung: \"Fahrer; gesperrt\"")}

@@ -58,6 +58,8 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
             return stored("Zeit gespeichert", 60000); // still in flight at the end
         if (car == "4")
             return ScriptedAnswer::reply(200, R"({"status":400,"msg":"Startnummer unbekannt"})");
+        if (car == "5") // a notice: nothing stored, the time is free to be sent again
+            return stored("Meldung: Zeit liegt vor dem Start");
         return stored();
     };
     QVERIFY(ew.setEvent());
@@ -65,13 +67,15 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
     QVERIFY(connectClock(ew, line));
     for (int car = 1; car <= 5; ++car)
         QVERIFY(clockSends(ew, line, QByteArray("14:0") + QByteArray::number(car) + ":00.0"));
-    for (int car = 1; car <= 4; ++car)
+    for (int car = 1; car <= 5; ++car)
         ew.confirm(QString::number(car));
     QVERIFY(waitUntil([&] {
-        return ew.failList->count() == 1 && ew.timeRecords().size() >= 4 &&
-               ew.clockList->count() == 3 && isHeld(ew.clockList->item(1));
+        return ew.failList->count() == 1 && ew.timeRecords().size() >= 5 &&
+               ew.clockList->count() == 3 && isHeld(ew.clockList->item(1)) &&
+               !isInFlight(ew.clockList->item(2));
     }));
-    // Open now: car 3 in flight, car 4 held, the fifth clock time waiting, car 2 failed.
+    // Open now: car 3 in flight, car 4 held, the fifth clock time free again after the
+    // portal's notice, car 2 failed.
     QCOMPARE(EventWindow::texts(ew.clockList),
              (QStringList{"14:03:00.0", "14:04:00.0", "14:05:00.0"}));
 

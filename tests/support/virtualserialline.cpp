@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -68,6 +69,12 @@ void VirtualSerialLine::closeTerminal()
 void VirtualSerialLine::unplug()
 {
     closeTerminal();
+}
+
+void VirtualSerialLine::endExclusiveUse()
+{
+    if (m_slaveKeeper >= 0)
+        ::ioctl(m_slaveKeeper, TIOCNXCL);
 }
 
 bool VirtualSerialLine::plugIn()

@@ -29,6 +29,10 @@ public:
     void unplug();
     // A new pseudo-terminal under the same lasting name, as an adapter plugged in again.
     bool plugIn();
+    // A program killed with the port open leaves it in exclusive use (QSerialPort sets
+    // TIOCEXCL), which the last close of a real line would end; this ends it, so that the
+    // program started again can open the port without root's privilege.
+    void endExclusiveUse();
 
 private:
     bool openTerminal();

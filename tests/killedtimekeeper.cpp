@@ -1,0 +1,157 @@
+// The program that tst_journalkill starts and kills: the real window, in the working directory
+// it is started in (where its journal lives), with its clock on a pseudo-terminal and its event
+// on the test's local portal, worked by a scripted timekeeper. It tells the test on stdout what
+// the window shows, one line each, written out before anything else happens:
+//   restored-clock <clock line>      a clock time the window brought back from its journal
+//   restored-failure <entry>         a failure entry it brought back
+//   ready                            the event is set and the clock line open
+//   listed <clock line>              a clock time has appeared in the clock time list
+//   settled <start number>           the portal's answer to a record has been taken in
+//   idle                             (with --finish) nothing is open any more
+// Usage: zeitlotse-killed-timekeeper <event file> <clock line> [--finish]
+#include "app/logfile.h"
+#include "dispatch/listmarks.h"
+#include "modaldialogs.h"
+#include "testserver.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void tell(const QString &what, const QString &text = QString())
+{
+    const QByteArray line = (text.isNull() ? what : what + QLatin1Char(' ') + text).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// The test's clock takes time k at 10:00:00 + k seconds; car k owns it.
+QString carOf(const QString &clockLine)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d\\d):(\\d\\d):(\\d\\d)\\.0$"));
+    const QRegularExpressionMatch match = pattern.match(clockLine);
+    if (!match.hasMatch())
+        return QString();
+    const int seconds = match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 +
+                        match.captured(3).toInt();
+    return seconds > 36000 ? QString::number(seconds - 36000) : QString();
+}
+
+QListWidgetItem *topmostFreeItem(const QListWidget *list)
+{
+    for (int row = 0; row < list->count(); ++row)
+        if (!isInFlight(list->item(row)) && !isHeld(list->item(row)))
+            return list->item(row);
+    return nullptr;
+}
+
+bool anyInFlight(const QListWidget *list)
+{
+    for (int row = 0; row < list->count(); ++row)
+        if (isInFlight(list->item(row)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() < 3)
+        return 2;
+    const bool finish = arguments.contains(QStringLiteral("--finish"));
+    qInstallMessageHandler(logMessageHandler);
+    TestServer::trustTestCertificate();
+    ModalDialogs dialogs; // the restore box, and any other box, is read and closed
+
+    MainWindow window;
+    window.show();
+    auto *clockList = window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
+    auto *sentList = window.findChild<QListWidget *>(QStringLiteral("SendlistWidget"));
+    auto *failList = window.findChild<QListWidget *>(QStringLiteral("failListWidget"));
+    auto *startNumber = window.findChild<QLineEdit *>(QStringLiteral("StartNrlineEdit"));
+    for (int row = 0; row < clockList->count(); ++row)
+        tell(QStringLiteral("restored-clock"), clockList->item(row)->text());
+    for (int row = 0; row < failList->count(); ++row)
+        tell(QStringLiteral("restored-failure"), failList->item(row)->text());
+
+    QObject::connect(clockList->model(), &QAbstractItemModel::rowsInserted,
+                     [clockList](const QModelIndex &, int first, int last) {
+                         for (int row = first; row <= last; ++row)
+                             if (!carOf(clockList->item(row)->text()).isEmpty())
+                                 tell(QStringLiteral("listed"), clockList->item(row)->text());
+                     });
+    // A sent times entry is in flight until its answer has been taken in (and journaled); one
+    // whose record failed is removed instead. Qt::UserRole notes that it was seen in flight.
+    const auto settled = [](QListWidgetItem *item) {
+        tell(QStringLiteral("settled"), item->text().section(QLatin1Char('|'), 1, 1).trimmed());
+    };
+    QObject::connect(sentList->model(), &QAbstractItemModel::dataChanged,
+                     [sentList, settled](const QModelIndex &from, const QModelIndex &to) {
+                         for (int row = from.row(); row <= to.row(); ++row) {
+                             QListWidgetItem *item = sentList->item(row);
+                             const bool seen = item && item->data(Qt::UserRole).toBool();
+                             if (item && isInFlight(item) && !seen) {
+                                 item->setData(Qt::UserRole, true);
+                             } else if (item && !isInFlight(item) && seen) {
+                                 item->setData(Qt::UserRole, false);
+                                 settled(item);
+                             }
+                         }
+                     });
+    QObject::connect(sentList->model(), &QAbstractItemModel::rowsAboutToBeRemoved,
+                     [sentList, settled](const QModelIndex &, int first, int last) {
+                         for (int row = first; row <= last; ++row)
+                             if (sentList->item(row)->data(Qt::UserRole).toBool())
+                                 settled(sentList->item(row));
+                     });
+
+    QMetaObject::invokeMethod(&window, "loadSettings", Q_ARG(QString, arguments.at(1)));
+    window.findChild<QComboBox *>(QStringLiteral("WPcomboBox"))->setCurrentIndex(3);
+    window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"))
+        ->setCurrentText(QStringLiteral("ZIEL"));
+    window.findChild<QLabel *>(QStringLiteral("Comlabel"))->setText(arguments.at(2));
+    if (!QMetaObject::invokeMethod(&window, "openSerialPort"))
+        return 3;
+    tell(QStringLiteral("ready"));
+
+    // The timekeeper: the car's number for the topmost free clock time, Enter; failures are sent
+    // again by double-click, one at a time.
+    int quietSteps = 0;
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget())
+            return;
+        if (QListWidgetItem *next = topmostFreeItem(clockList)) {
+            const QString car = carOf(next->text());
+            if (!car.isEmpty()) {
+                startNumber->setText(car);
+                emit startNumber->returnPressed();
+            }
+            quietSteps = 0;
+            return;
+        }
+        if (failList->count() > 0 && !anyInFlight(sentList)) {
+            emit failList->itemDoubleClicked(failList->item(0));
+            quietSteps = 0;
+            return;
+        }
+        if (finish && clockList->count() == 0 && failList->count() == 0 && !anyInFlight(sentList) &&
+            ++quietSteps == 10)
+            tell(QStringLiteral("idle"));
+    });
+    step.start(50);
+    return app.exec();
+}
