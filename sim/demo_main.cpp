@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTextStream>
 
@@ -32,7 +34,16 @@ int main(int argc, char *argv[])
         QStringLiteral("steps"), QStringLiteral("3:offline,6.5:normal,8:error,8.6:normal"));
     parser.addOptions({scripted, screenshot, schedule});
     parser.process(app);
+    const QString screenshotFile = QFileInfo(parser.value(screenshot)).absoluteFilePath();
 
+    // The demonstration keeps its log and journal in a directory of its own: its made-up times
+    // must never come back in a real start in the same place.
+    const QString workingDirectory =
+        QDir::current().absoluteFilePath(QStringLiteral("zeitlotse-demo"));
+    if (!QDir().mkpath(workingDirectory) || !QDir::setCurrent(workingDirectory)) {
+        QTextStream(stderr) << "zeitlotse-demo: cannot work in " << workingDirectory << '\n';
+        return 2;
+    }
     Demonstration demo;
     QString error;
     if (!demo.start(&error)) {
@@ -41,8 +52,9 @@ int main(int argc, char *argv[])
     }
     qInstallMessageHandler(logMessageHandler);
     QTextStream out(stdout);
-    out << "clock line: " << demo.clock.lineName() << "\nportal: " << demo.standIn.portalBase()
-        << demo.standIn.eventDirectory() << "/api.php\n";
+    out << "log and journal: " << workingDirectory << "\nclock line: " << demo.clock.lineName()
+        << "\nportal: " << demo.standIn.portalBase() << demo.standIn.eventDirectory()
+        << "/api.php\n";
     out.flush();
 
     if (!parser.isSet(scripted)) {
@@ -72,9 +84,8 @@ int main(int argc, char *argv[])
             for (QListWidget *list : demo.window.findChildren<QListWidget *>())
                 list->scrollToTop();
             QCoreApplication::processEvents();
-            const QString file = parser.value(screenshot);
-            if (demo.window.grab().save(file))
-                out << "screenshot: " << file << '\n';
+            if (demo.window.grab().save(screenshotFile))
+                out << "screenshot: " << screenshotFile << '\n';
         }
         out.flush();
         const bool complete =

@@ -192,7 +192,11 @@ void TestDemo::scriptedDemonstrationLosesNothing()
     QRegularExpression failed("failed \\(failure list\\): (\\d+)\n");
     QVERIFY(failed.match(out).captured(1).toInt() > 0); // the portal's offline time left its mark
     QVERIFY(QFileInfo(dir.path() + "/demo.png").size() > 0);
-    QVERIFY(QFileInfo(dir.path() + "/log").size() > 0);
+    // Its log and journal are its own: nothing of it is left where the program would find it.
+    QVERIFY(QFileInfo(dir.path() + "/zeitlotse-demo/log").size() > 0);
+    QVERIFY(QFileInfo(dir.path() + "/zeitlotse-demo/zeitlotse.journal").size() > 0);
+    QVERIFY(!QFileInfo::exists(dir.path() + "/zeitlotse.journal"));
+    QVERIFY(!QFileInfo::exists(dir.path() + "/log"));
 }
 
 QTEST_MAIN(TestDemo)
