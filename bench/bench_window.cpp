@@ -369,26 +369,28 @@ int longEvent(int ticks)
     QMetaObject::invokeMethod(&window, "loadSettings", Q_ARG(QString, file));
     window.findChild<QPushButton *>(QStringLiteral("WPStateButton"))->setChecked(true);
 
-    // A tick as the timer gives it: the address check, then the stage poll; 100 ticks at a time.
-    const int batch = 100, warmUp = 2000;
+    // A tick as the timer gives it: the address check, then the stage poll. The window keeps one
+    // of each open at a time (a tick while one is open sends nothing), so the day is counted in
+    // requests that went out, and the ticks come as fast as the answers allow.
+    const int warmUp = 2000;
     long rssAfterWarmUp = 0;
+    int received = 0;
     const qint64 start = now().nsecsElapsed();
-    for (int tick = 0; tick < ticks; tick += batch) {
-        const int expected = server.requests.size() + 2 * batch;
-        for (int i = 0; i < batch; ++i) {
-            QMetaObject::invokeMethod(&window, "checkurl");
-            QMetaObject::invokeMethod(&window, "updateWpState");
-        }
-        runUntil([&] { return server.requests.size() >= expected; });
-        // Let the answers in flight arrive and be handled.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 20)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (received < 2 * ticks) {
+        QMetaObject::invokeMethod(&window, "checkurl");
+        QMetaObject::invokeMethod(&window, "updateWpState");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const bool warmingUp = received < 2 * warmUp;
+        received += server.requests.size();
         server.requests.clear();
-        if (tick + batch == warmUp)
+        if (warmingUp && received >= 2 * warmUp)
             rssAfterWarmUp = Measure::statusKb("VmRSS");
     }
+    // Let the answers in flight arrive and be handled.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double seconds = msSince(start) / 1000;
     const long rssEnd = Measure::statusKb("VmRSS");
     const double growthMb = (rssEnd - rssAfterWarmUp) / 1024.0;
