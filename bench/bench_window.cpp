@@ -5,13 +5,17 @@
 #include "demonstration.h"
 #include "dispatch/sendrules.h"
 #include "measure.h"
+#include "modaldialogs.h"
 #include "online/portalprotocol.h"
 #include "testserver.h"
+#include "testwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +26,7 @@
 #include <QSerialPort>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -72,15 +77,41 @@ QTime nthTime(int k)
     return QTime(6, 0, 0).addMSecs(k * 110);
 }
 
+// A window in a working directory of its own, so that it neither reads a journal of an earlier
+// run nor leaves one behind.
+struct ClockWindow
+{
+    explicit ClockWindow(ScratchDirectory::Setup setup) : dir(setup) {}
+
+    ScratchDirectory dir;
+    Demonstration demo;
+    qint64 arrived = -1;
+};
+
 int clockToList(int count)
 {
-    Demonstration demo;
-    if (!startDemo(demo))
-        return 2;
-    auto *list = demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
-    qint64 arrived = -1;
-    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted,
-                     [&] { arrived = now().nsecsElapsed(); });
+    // With the journal on, each clock line is written to the journal (and handed to the
+    // operating system) before it is listed. Off: the journal leads into a directory that does
+    // not exist, so nothing is written; the window says so once, in a box closed here.
+    ClockWindow journalOn(ScratchDirectory::Setup::Writable);
+    ClockWindow journalOff(ScratchDirectory::Setup::JournalLeadsNowhere);
+    {
+        ModalDialogs dialogs;
+        QElapsedTimer waited;
+        waited.start();
+        runUntil([&] { return !dialogs.seen.isEmpty() || waited.elapsed() > 10000; });
+        if (dialogs.seen.isEmpty() || dialogs.seen.first().title != QLatin1String("Journal")) {
+            fprintf(stderr, "the window without a journal did not say so\n");
+            return 2;
+        }
+    }
+    for (ClockWindow *window : {&journalOn, &journalOff}) {
+        if (!window->dir.setupProblem().isEmpty() || !startDemo(window->demo))
+            return 2;
+        auto *list = window->demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
+        QObject::connect(list->model(), &QAbstractItemModel::rowsInserted,
+                         [window] { window->arrived = now().nsecsElapsed(); });
+    }
 
     // Baseline: a bare QSerialPort reading the same bytes from a line of its own.
     ClockSimulator bareLine;
@@ -99,44 +130,88 @@ int clockToList(int count)
         }
     });
 
-    QVector<double> program, baseline;
-    const int warmUp = 50;
+    // The three readers take turns at going first, record by record.
+    struct Reader
+    {
+        ClockSimulator *line;
+        qint64 *arrived;
+        QVector<double> samples;
+    };
+    Reader readers[] = {{&journalOn.demo.clock, &journalOn.arrived, {}},
+                        {&journalOff.demo.clock, &journalOff.arrived, {}},
+                        {&bareLine, &bareArrived, {}}};
+    const int warmUp = 50, quietMs = 10;
     for (int k = 0; k < warmUp + count; ++k) {
         const QByteArray record = ClockSimulator::record(k, nthTime(k));
-        arrived = -1;
-        demo.clock.writeRaw(record);
-        qint64 written = now().nsecsElapsed();
-        runUntil([&] { return arrived >= 0; });
-        const double programMs = double(arrived - written) / 1e6;
-
-        bareArrived = -1;
-        bareLine.writeRaw(record);
-        written = now().nsecsElapsed();
-        runUntil([&] { return bareArrived >= 0; });
-        if (k >= warmUp) {
-            program << programMs;
-            baseline << double(bareArrived - written) / 1e6;
+        for (int turn = 0; turn < 3; ++turn) {
+            Reader &reader = readers[(k + turn) % 3];
+            *reader.arrived = -1;
+            reader.line->writeRaw(record);
+            const qint64 written = now().nsecsElapsed();
+            runUntil([&] { return *reader.arrived >= 0; });
+            if (k >= warmUp)
+                reader.samples << double(*reader.arrived - written) / 1e6;
+            // A window repaints its list up to 5 ms after a change; the next record waits for
+            // that, so that no reader is timed with another window's painting.
+            QEventLoop quiet;
+            QTimer::singleShot(quietMs, &quiet, &QEventLoop::quit);
+            quiet.exec();
         }
-        if (list->count() > 100)
-            list->clear();
+        for (ClockWindow *window : {&journalOn, &journalOff}) {
+            auto *list =
+                window->demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
+            if (list->count() > 100)
+                list->clear();
+        }
     }
-    const double p = Measure::median(program), b = Measure::median(baseline);
+    // The journal on holds every clock line; the one off was never made (its link still leads
+    // nowhere).
+    QFile journal(QDir(journalOn.dir.path()).filePath(QStringLiteral("zeitlotse.journal")));
+    journal.open(QIODevice::ReadOnly);
+    const int journalled = journal.readAll().count("\"event\":\"clock\"");
+    if (journalled < warmUp + count ||
+        QFileInfo::exists(
+            QDir(journalOff.dir.path()).filePath(QStringLiteral("zeitlotse.journal")))) {
+        fprintf(stderr, "the journal holds %d of %d clock lines\n", journalled, warmUp + count);
+        return 2;
+    }
+
+    const double on = Measure::median(readers[0].samples);
+    const double off = Measure::median(readers[1].samples);
+    const double b = Measure::median(readers[2].samples);
     const int recordBytes = ClockSimulator::record(1, nthTime(1)).size();
     const double wire = ClockSimulator::wireTimeMs(recordBytes);
     const double wire20 = 20 * 10 * 1000.0 / 9600;
-    Measure::row(
-        QStringLiteral(
-            "Clock to list: last byte on the line to the entry in the clock list (median of %1)")
-            .arg(count),
-        Measure::ms(p), QStringLiteral("bare QSerialPort reader %1").arg(Measure::ms(b)),
-        QString::number(p / b, 'f', 2),
-        QStringLiteral("adds < 1% of the wire time (%1 for %2 bytes, %3 for 20 bytes)")
-            .arg(Measure::ms(wire, 1))
-            .arg(recordBytes)
-            .arg(Measure::ms(wire20, 1)),
-        QStringLiteral("%1: adds %2% of a 20-byte record's wire time")
+    const QString goal = QStringLiteral("adds < 1% of the wire time (%1 for %2 bytes, %3 for 20 "
+                                        "bytes)")
+                             .arg(Measure::ms(wire, 1))
+                             .arg(recordBytes)
+                             .arg(Measure::ms(wire20, 1));
+    auto judged = [&](double p) {
+        return QStringLiteral("%1: adds %2% of a 20-byte record's wire time")
             .arg((p - b) / wire20 < 0.01 ? "met" : "not met")
-            .arg(QString::number(100 * (p - b) / wire20, 'f', 3)));
+            .arg(QString::number(100 * (p - b) / wire20, 'f', 3));
+    };
+    Measure::row(QStringLiteral("Clock to list, journal on: last byte on the line to the entry in "
+                                "the clock list, the line written to the journal first (median "
+                                "of %1, each record after %2 ms of quiet)")
+                     .arg(count)
+                     .arg(quietMs),
+                 Measure::ms(on), QStringLiteral("bare QSerialPort reader %1").arg(Measure::ms(b)),
+                 QString::number(on / b, 'f', 2), goal, judged(on));
+    Measure::row(QStringLiteral("Clock to list, journal off (it cannot be opened): the same, the "
+                                "records taking turns with the journal on (median of %1)")
+                     .arg(count),
+                 Measure::ms(off), QStringLiteral("bare QSerialPort reader %1").arg(Measure::ms(b)),
+                 QString::number(off / b, 'f', 2), goal, judged(off));
+    Measure::row(QStringLiteral("Clock to list: what the journal adds (journal on minus journal "
+                                "off)"),
+                 QLatin1String(on >= off ? "+" : "") + Measure::ms(on - off),
+                 QStringLiteral("journal off %1").arg(Measure::ms(off)),
+                 QString::number(on / off, 'f', 2),
+                 QStringLiteral("(reported; the goal is judged with the journal on)"),
+                 QStringLiteral("%1% of a 20-byte record's wire time")
+                     .arg(QString::number(100 * (on - off) / wire20, 'f', 3)));
     return 0;
 }
 

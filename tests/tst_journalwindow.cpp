@@ -1,6 +1,7 @@
 // The journal through the real window: what a window leaves open comes back in the next one,
 // and a journal that cannot be written does not stop the sending.
 #include "dispatch/listmarks.h"
+#include "dispatch/sendrules.h"
 #include "eventwindow.h"
 #include "virtualserialline.h"
 
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(ScratchDirectory::Setup)
 
 class TestJournalWindow : public QObject
 {
@@ -122,36 +125,56 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
 
 void TestJournalWindow::unwritableJournalIsShownOnceAndSendingGoesOn_data()
 {
-    QTest::addColumn<QString>("journalLink");
-    // A journal that leads into a directory that does not exist: neither read nor written,
-    // whoever runs the test.
-    QTest::newRow("journal leads nowhere") << "missing/zeitlotse.journal";
+    QTest::addColumn<ScratchDirectory::Setup>("workingDirectory");
+    QTest::newRow("journal leads nowhere") << ScratchDirectory::Setup::JournalLeadsNowhere;
+    // Neither the journal nor the log can be written there.
+    QTest::newRow("read-only working directory") << ScratchDirectory::Setup::ReadOnly;
 }
 
 void TestJournalWindow::unwritableJournalIsShownOnceAndSendingGoesOn()
 {
-    QFETCH(QString, journalLink);
-    ScratchDirectory dir;
-    QVERIFY(QFile::link(journalLink, "zeitlotse.journal"));
-    MainWindow window;
-    ModalDialogs dialogs;
+    QFETCH(ScratchDirectory::Setup, workingDirectory);
+    EventWindow ew(TestServer::Scheme::Https, true, workingDirectory);
+    const QString problem = ew.dir.setupProblem();
+    if (!problem.isEmpty() && workingDirectory == ScratchDirectory::Setup::ReadOnly)
+        QSKIP(qPrintable("no read-only working directory on this machine: " + problem));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(ew.setEvent());
+    ew.select(3, "ZIEL");
     VirtualSerialLine line;
-    auto *clockList = window.findChild<QListWidget *>("UhrlistWidget");
-    auto *statusList = window.findChild<QListWidget *>("statuslistWidget");
-    window.findChild<QLabel *>("Comlabel")->setText(line.portName());
-    QVERIFY(invokeSlot(window, "openSerialPort"));
-    for (const QByteArray clockLine : {"14:01:00.0\r\n", "14:02:00.0\r\n"})
-        QVERIFY(line.write(clockLine));
-    // The clock times are listed all the same, and the operator is told once.
-    QVERIFY(waitUntil([&] { return clockList->count() == 2; }));
+    QVERIFY(connectClock(ew, line));
+    const QStringList clockLines{"14:01:00.0", "14:02:00.0"};
+    for (const QString &clockLine : clockLines)
+        QVERIFY(clockSends(ew, line, clockLine.toLatin1()));
+
+    // The clock times are listed and sent all the same.
+    ew.confirm("11");
+    ew.confirm("12");
+    QVERIFY(waitUntil([&] {
+        return ew.timeRecords().size() == 2 && ew.clockList->count() == 0 &&
+               ew.sentList->count() == 2;
+    }));
+    QStringList stored;
+    for (const RecordedRequest &record : ew.timeRecords())
+        stored << EventWindow::item(record, "STARTNUMMER") + " " +
+                      EventWindow::item(record, "ZEIT");
+    QCOMPARE(stored,
+             (QStringList{"11 " + timeValue(readClockTime(clockLines[0]), "ZIEL").nettozeit,
+                          "12 " + timeValue(readClockTime(clockLines[1]), "ZIEL").nettozeit}));
+    QCOMPARE(EventWindow::texts(ew.sentList),
+             (QStringList{"Z | 12 | 14:02:00.0", "Z | 11 | 14:01:00.0"}));
+    for (int row = 0; row < ew.sentList->count(); ++row)
+        QCOMPARE(ew.sentList->item(row)->background().color(), QColor(Qt::green));
+
+    // The operator is told once.
     QTest::qWait(1200); // a tick of the disk flush
-    QCOMPARE(dialogs.seen.size(), 1);
-    QCOMPARE(dialogs.seen[0].title, QString("Journal"));
-    QVERIFY2(dialogs.seen[0].text.contains("kann nicht geschrieben werden"),
-             qPrintable(dialogs.seen[0].text));
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Journal"));
+    QVERIFY2(ew.dialogs.seen[0].text.contains("kann nicht geschrieben werden"),
+             qPrintable(ew.dialogs.seen[0].text));
     int redLines = 0;
-    for (int row = 0; row < statusList->count(); ++row)
-        redLines += statusList->item(row)->foreground().color() == Qt::red;
+    for (int row = 0; row < ew.statusList->count(); ++row)
+        redLines += ew.statusList->item(row)->foreground().color() == Qt::red;
     QCOMPARE(redLines, 1);
 }
 

@@ -31,8 +31,9 @@ ScriptedAnswer stored(const QByteArray &msg, int delayMs)
     return ScriptedAnswer::reply(200, R"({"status":201,"msg":")" + msg + R"("})", delayMs);
 }
 
-EventWindow::EventWindow(TestServer::Scheme scheme, bool timingService)
-    : server(scheme), outside(TestServer::Scheme::Http),
+EventWindow::EventWindow(TestServer::Scheme scheme, bool timingService,
+                         ScratchDirectory::Setup workingDirectory)
+    : dir(workingDirectory), server(scheme), outside(TestServer::Scheme::Http),
       startNumber(window.findChild<QLineEdit *>("StartNrlineEdit")),
       clockList(window.findChild<QListWidget *>("UhrlistWidget")),
       sentList(window.findChild<QListWidget *>("SendlistWidget")),

@@ -21,9 +21,10 @@ class EventWindow
 {
 public:
     // Without `timingService` the window is left with no timing service address, as a fresh
-    // program is.
-    explicit EventWindow(TestServer::Scheme scheme = TestServer::Scheme::Https,
-                         bool timingService = true);
+    // program is. `workingDirectory` is prepared before the window is made.
+    explicit EventWindow(
+        TestServer::Scheme scheme = TestServer::Scheme::Https, bool timingService = true,
+        ScratchDirectory::Setup workingDirectory = ScratchDirectory::Setup::Writable);
     ~EventWindow();
 
     ScratchDirectory dir;

@@ -7,16 +7,85 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 
-ScratchDirectory::ScratchDirectory() : m_previous(QDir::currentPath())
+namespace {
+
+// True if a file can be made in `directory`; the file is removed again.
+bool canWriteIn(const QString &directory)
+{
+    QFile probe(QDir(directory).filePath(QStringLiteral("probe")));
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.remove();
+    return true;
+}
+
+// Runs a system tool; empty when it succeeded, else what went wrong.
+QString runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000))
+        return program + QStringLiteral(": ") + process.errorString();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll()).trimmed();
+    return QString();
+}
+
+const QFile::Permissions readOnlyMode = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+
+} // namespace
+
+ScratchDirectory::ScratchDirectory(Setup setup) : m_previous(QDir::currentPath())
 {
     QDir::setCurrent(m_dir.path());
+    if (setup == Setup::JournalLeadsNowhere &&
+        !QFile::link(QStringLiteral("missing/zeitlotse.journal"),
+                     QStringLiteral("zeitlotse.journal")))
+        m_problem = QStringLiteral("the link zeitlotse.journal cannot be made");
+    if (setup == Setup::ReadOnly)
+        makeReadOnly();
+}
+
+void ScratchDirectory::makeReadOnly()
+{
+    m_readOnly = m_dir.filePath(QStringLiteral("readonly"));
+    if (!QDir().mkdir(m_readOnly)) {
+        m_problem = QStringLiteral("cannot make ") + m_readOnly;
+        return;
+    }
+    QFile::setPermissions(m_readOnly, readOnlyMode);
+    if (canWriteIn(m_readOnly)) {
+        // Root writes whatever the mode says; a read-only file system stops it too.
+        QFile::setPermissions(m_readOnly, readOnlyMode | QFile::WriteOwner);
+        m_problem = runTool(QStringLiteral("mount"),
+                            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                             QStringLiteral("ro,size=1m"), QStringLiteral("tmpfs"), m_readOnly});
+        if (!m_problem.isEmpty())
+            return;
+        m_mounted = true;
+        if (canWriteIn(m_readOnly)) {
+            m_problem = m_readOnly + QStringLiteral(" stays writable after mounting it read-only");
+            return;
+        }
+    }
+    QDir::setCurrent(m_readOnly);
 }
 
 ScratchDirectory::~ScratchDirectory()
 {
     QDir::setCurrent(m_previous);
+    if (m_mounted) {
+        const QString problem = runTool(QStringLiteral("umount"), {m_readOnly});
+        if (!problem.isEmpty())
+            qWarning("%s", qPrintable(problem));
+    } else if (!m_readOnly.isEmpty()) {
+        QFile::setPermissions(m_readOnly, readOnlyMode | QFile::WriteOwner);
+    }
 }
 
 QString ScratchDirectory::logText() const

@@ -10,14 +10,33 @@ class QWidget;
 class ScratchDirectory
 {
 public:
-    ScratchDirectory();
+    // What the window finds in its working directory.
+    enum class Setup {
+        Writable,
+        // "zeitlotse.journal" leads into a directory that does not exist: the journal can be
+        // neither read nor written, whoever runs the program.
+        JournalLeadsNowhere,
+        // The working directory is a read-only subdirectory of path(): made so by its mode, or,
+        // for root, whom the mode does not stop, by a read-only file system mounted on it.
+        ReadOnly,
+    };
+
+    explicit ScratchDirectory(Setup setup = Setup::Writable);
     ~ScratchDirectory();
+    // Stays writable in every setup, for the files a test prepares.
     QString path() const { return m_dir.path(); }
+    // Empty when the setup was made; otherwise why not (the working directory is then path()).
+    QString setupProblem() const { return m_problem; }
     QString logText() const;
 
 private:
+    void makeReadOnly();
+
     QTemporaryDir m_dir;
     QString m_previous;
+    QString m_readOnly;
+    bool m_mounted = false;
+    QString m_problem;
 };
 
 // Calls a slot of the window by name, as a connection would.
