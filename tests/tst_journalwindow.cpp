@@ -6,7 +6,9 @@
 #include "virtualserialline.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QtTest>
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void restartRestoresWhatWasOpen();
     void unwritableJournalIsShownOnceAndSendingGoesOn_data();
     void unwritableJournalIsShownOnceAndSendingGoesOn();
+    void exportWritesTheDaysRecords();
 };
 
 namespace {
@@ -158,6 +161,7 @@ void TestJournalWindow::unwritableJournalIsShownOnceAndSendingGoesOn()
     for (const RecordedRequest &record : ew.timeRecords())
         stored << EventWindow::item(record, "STARTNUMMER") + " " +
                       EventWindow::item(record, "ZEIT");
+    stored.sort(); // two connections: either may arrive first
     QCOMPARE(stored,
              (QStringList{"11 " + timeValue(readClockTime(clockLines[0]), "ZIEL").nettozeit,
                           "12 " + timeValue(readClockTime(clockLines[1]), "ZIEL").nettozeit}));
@@ -176,6 +180,66 @@ void TestJournalWindow::unwritableJournalIsShownOnceAndSendingGoesOn()
     for (int row = 0; row < ew.statusList->count(); ++row)
         redLines += ew.statusList->item(row)->foreground().color() == Qt::red;
     QCOMPARE(redLines, 1);
+}
+
+// "Zeiten exportieren …": the day asked for, a file chosen, and every record of the day in it,
+// as the portal got it and with what became of it; the API key nowhere.
+void TestJournalWindow::exportWritesTheDaysRecords()
+{
+    EventWindow ew;
+    VirtualSerialLine line;
+    ew.answerTimeRecords = [](const RecordedRequest &request) {
+        if (EventWindow::item(request, "STARTNUMMER") == "8")
+            return ScriptedAnswer::reply(200,
+                                         R"({"status":400,"msg":"Startnummer; \"8\" unbekannt"})");
+        return stored();
+    };
+    QVERIFY(ew.setEvent());
+    ew.select(3, "ZIEL");
+    QVERIFY(connectClock(ew, line));
+    QVERIFY(clockSends(ew, line, "14:07:00.0"));
+    QVERIFY(clockSends(ew, line, "14:08:00.0"));
+    ew.confirm("7");
+    ew.confirm("8");
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 1 && isHeld(ew.clockList->item(0)); }));
+    QCOMPARE(ew.timeRecords().size(), 2);
+    QMap<QString, QString> timeValues; // start number -> time value sent
+    for (const RecordedRequest &record : ew.timeRecords())
+        timeValues[EventWindow::item(record, "STARTNUMMER")] = EventWindow::item(record, "ZEIT");
+
+    // The file proposed is named after the day, in the working directory.
+    const QString file =
+        ew.dir.path() + "/zeiten-" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv";
+    ew.dialogs.then([](QWidget *modal) {
+        auto *day = modal->findChild<QDateEdit *>("exportDate");
+        QVERIFY(day);
+        QCOMPARE(day->date(), QDate::currentDate()); // today unless the operator picks a day
+        qobject_cast<QDialog *>(modal)->accept();
+    });
+    ew.dialogs.then([file](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->selectedFiles(), QStringList{file});
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+    });
+    ew.window.findChild<QAction *>("actionZeiten_exportieren")->trigger();
+    QCOMPARE(ew.dialogs.seen.size(), 2);
+    QVERIFY(QFileInfo::exists(file));
+
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray content = csv.readAll();
+    const QString today = QDate::currentDate().toString("dd.MM.yyyy");
+    const QByteArray expected =
+        "\xEF\xBB\xBF"
+        "Datum;Uhrzeit;Zeitwert;Startnummer;WP;Zeitart;Ergebnis;Meldung\r\n" +
+        (today + ";14:07:00.0;" + timeValues["7"] + ";7;3;ZIEL;bestätigt;Zeit gespeichert\r\n" +
+         today + ";14:08:00.0;" + timeValues["8"] +
+         ";8;3;ZIEL;nicht gespeichert;\"Startnummer; \"\"8\"\" unbekannt\"\r\n")
+            .toUtf8();
+    QCOMPARE(content, expected);
+    QVERIFY(!content.contains("k+y"));
+    QVERIFY(ew.statusList->item(0)->text().startsWith("Zeiten vom " + today + " exportiert"));
 }
 
 QTEST_MAIN(TestJournalWindow)
