@@ -179,6 +179,7 @@ void TestClockLink::cancelledChoiceStillTakesThePort()
 
 void TestClockLink::portThatCannotBeOpenedShowsComFehler()
 {
+    ScratchDirectory dir; // the window's journal is its own
     const QString missing = QStringLiteral("/dev/zeitlotse-kein-port");
     QSerialPort reference(missing);
     QVERIFY(!reference.open(QIODevice::ReadWrite));
@@ -538,6 +539,7 @@ void TestClockLink::wrongChecksumIsMarkedAndNotSent()
 // with a wrong digit (marked) or one lost on the line (never listed).
 void TestClockLink::simulatedClockSpoilsRecordsOnCommand()
 {
+    ScratchDirectory dir; // the window's journal is its own
     ClockSimulator simulator;
     QVERIFY(simulator.open());
     simulator.setChecksums(true);

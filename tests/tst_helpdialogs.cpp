@@ -1,5 +1,6 @@
 #include "app/addresses.h"
 #include "modaldialogs.h"
+#include "testwindow.h"
 #include "ui/helpdialog.h"
 #include "ui/mainwindow.h"
 #include "ui/ueberdialog.h"
@@ -145,6 +146,7 @@ void TestHelpDialogs::aboutLinkOpensTheBrowser()
 
 void TestHelpDialogs::menuEntriesOpenFreshDialogs()
 {
+    ScratchDirectory dir; // the window's journal is its own
     MainWindow window;
     ModalDialogs dialogs;
     for (int i = 0; i < 2; ++i) {

@@ -17,6 +17,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 QStringList capturedWarnings;
@@ -42,7 +44,13 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { TestServer::trustTestCertificate(); }
+    void initTestCase()
+    {
+        TestServer::trustTestCertificate();
+        // The windows keep their journal in the working directory: none of another run's.
+        m_dir = std::make_unique<ScratchDirectory>();
+    }
+    void cleanupTestCase() { m_dir.reset(); }
     void widgets_data();
     void widgets();
     void selectorItems();
@@ -56,6 +64,9 @@ private Q_SLOTS:
     void timerRules_data();
     void timerRules();
     void beendenClosesTheWindow();
+
+private:
+    std::unique_ptr<ScratchDirectory> m_dir;
 };
 
 void TestMainWindow::widgets_data()
