@@ -34,24 +34,30 @@ ensure_packages() {
 }
 
 # Lists every C++ file of the repository that the checked-in .clang-format would change; fails
-# if there is one.
+# if there is one. One clang-format call over all files: it names each file it would change.
 check_format() {
-    local unformatted=()
-    local file
-    while IFS= read -r -d '' file; do
-        clang-format --dry-run --Werror "$ZEITLOTSE_ROOT/$file" >/dev/null 2>&1 || unformatted+=("$file")
-    done < <(git -C "$ZEITLOTSE_ROOT" ls-files -z -- '*.cpp' '*.h')
-    if [ "${#unformatted[@]}" -gt 0 ]; then
-        echo "Not formatted by .clang-format (run clang-format -i on them):"
-        printf '  %s\n' "${unformatted[@]}"
-        return 1
-    fi
+    local report
+    report="$(cd "$ZEITLOTSE_ROOT" && git ls-files -z -- '*.cpp' '*.h' |
+        xargs -0 clang-format --dry-run --Werror 2>&1 >/dev/null)" && return 0
+    echo "Not formatted by .clang-format (run clang-format -i on them):"
+    printf '%s\n' "$report" | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*/  \1/p' | sort -u
+    return 1
 }
 
-# ./scripts/test passes ZEITLOTSE_WERROR=ON, so a warning fails its builds.
+# Configures and builds the program, its tests and tools in one build folder, or only the targets
+# named. ./scripts/test passes ZEITLOTSE_WERROR=ON, so a warning fails its builds; without it the
+# folder keeps the setting it was configured with, so that ./scripts/run, ./scripts/package and
+# the others reuse what ./scripts/test built instead of building it all again.
 build_zeitlotse() {
-    cmake -S "$ZEITLOTSE_ROOT" -B "$ZEITLOTSE_BUILD" -DZEITLOTSE_WERROR="${ZEITLOTSE_WERROR:-OFF}" "$@" >/dev/null
-    cmake --build "$ZEITLOTSE_BUILD" --parallel "$(nproc)"
+    local configure=()
+    [ -z "${ZEITLOTSE_WERROR:-}" ] || configure+=(-DZEITLOTSE_WERROR="$ZEITLOTSE_WERROR")
+    cmake -S "$ZEITLOTSE_ROOT" -B "$ZEITLOTSE_BUILD" "${configure[@]}" >/dev/null
+    local targets=()
+    local target
+    for target in "$@"; do
+        targets+=(--target "$target")
+    done
+    cmake --build "$ZEITLOTSE_BUILD" --parallel "$(nproc)" "${targets[@]}"
 }
 
 # The reliability suite: the tests again under AddressSanitizer, LeakSanitizer and
