@@ -34,6 +34,8 @@ function(zeitlotse_rules_library root version)
     endforeach()
     set(PROJECT_VERSION ${version})
     configure_file(${root}/app/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/app/version.h @ONLY)
+    configure_file(${root}/app/builtintimingservice.h.in
+                   ${CMAKE_CURRENT_BINARY_DIR}/generated/app/builtintimingservice.h @ONLY)
     add_library(zeitlotse_rules STATIC ${sources})
     target_include_directories(zeitlotse_rules PUBLIC ${root} ${CMAKE_CURRENT_BINARY_DIR}/generated)
     target_link_libraries(zeitlotse_rules PUBLIC Qt5::Core)

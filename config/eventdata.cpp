@@ -57,3 +57,15 @@ QString addressRefusal(const QString &portalBase, const QString &timingServiceBa
     }
     return clearTextRefusal(timingServiceBase);
 }
+
+QString timingServiceInUse(const QString &chosen, const QString &builtIn)
+{
+    const QString address = timingServiceBaseOf(chosen);
+    return address.isEmpty() ? timingServiceBaseOf(builtIn) : address;
+}
+
+QString timingServiceToStore(const QString &inUse, const QString &builtIn)
+{
+    const QString address = timingServiceBaseOf(inUse);
+    return address == timingServiceBaseOf(builtIn) ? QString() : address;
+}

@@ -37,3 +37,10 @@ QString timingServiceBaseOf(const QString &address);
 // Why a portal base and timing service address may not be used (one of them would carry the
 // API key in clear), or an empty text. The no-transmission text is no address.
 QString addressRefusal(const QString &portalBase, const QString &timingServiceBase);
+
+// The timing service address in use: the one chosen in the dialog or a ".konf" file, else the
+// one built into the program (empty when none is).
+QString timingServiceInUse(const QString &chosen, const QString &builtIn);
+// What a ".konf" file stores of the address in use: nothing when it is the built-in one, so
+// that the file follows whichever program loads it.
+QString timingServiceToStore(const QString &inUse, const QString &builtIn);

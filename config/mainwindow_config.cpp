@@ -1,4 +1,5 @@
 // The event data dialog and the configuration files.
+#include "app/builtintimingservice.h"
 #include "app/plainmessagebox.h"
 #include "app/secrets.h"
 #include "config/configuration.h"
@@ -14,9 +15,18 @@
 #include <QDir>
 #include <QFileDialog>
 
+namespace {
+
+QString builtInTimingServiceBase()
+{
+    return QString::fromLatin1(builtInTimingService);
+}
+
+} // namespace
+
 void MainWindow::setTimingServiceBase(const QString &base)
 {
-    const QString address = timingServiceBaseOf(base);
+    const QString address = timingServiceInUse(base, builtInTimingServiceBase());
     // Whoever passes an address that would carry the key in clear has told the operator why;
     // it is never used.
     m_timingServiceBase = clearTextRefusal(address).isEmpty() ? address : QString();
@@ -105,6 +115,7 @@ void MainWindow::on_actionKonfiguration_speichern_triggered()
     m_currentTimeType = ui->ZeitartcomboBox->currentText();
     if (file.isEmpty())
         return;
-    writeConfiguration(file, {m_portalBase, m_eventDirectory, m_apiKey, m_currentStage,
-                              m_currentTimeType, m_timingServiceBase});
+    writeConfiguration(file,
+                       {m_portalBase, m_eventDirectory, m_apiKey, m_currentStage, m_currentTimeType,
+                        timingServiceToStore(m_timingServiceBase, builtInTimingServiceBase())});
 }

@@ -110,7 +110,7 @@ QNetworkReply *Worker::start(Method method, const QString &location, const QByte
     if (method != Method::Get)
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QStringLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(TransferTimeoutMs);
+    request.setTransferTimeout(m_timings.transferTimeoutMs);
     request.setPriority(requestKind == Kind::Record ? QNetworkRequest::HighPriority
                                                     : QNetworkRequest::LowPriority);
 
@@ -139,7 +139,7 @@ QNetworkReply *Worker::start(Method method, const QString &location, const QByte
         auto *deadline = new QTimer(reply);
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-        deadline->start(RecordDeadlineMs);
+        deadline->start(m_timings.recordDeadlineMs);
     }
     if (tag)
         reply->setProperty("name", QString::fromLatin1(tag));

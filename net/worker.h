@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/timings.h"
 #include "net/boundedaccessmanager.h"
 
 #include <QByteArray>
@@ -22,14 +23,11 @@ class Worker : public QObject
 {
     Q_OBJECT
 public:
-    // A request that gets no byte for this long ends as a network error, so no record stays
-    // "sent" for ever on a dead mobile connection.
-    static constexpr int TransferTimeoutMs = 15000;
-    // A time record or report is aborted this long after it was sent, however slowly its
-    // answer trickles in, so that it ends in the failure list rather than in flight for ever.
-    static constexpr int RecordDeadlineMs = 30000;
-
     explicit Worker(QObject *parent = nullptr);
+
+    // The transfer timeout and the record deadline of the requests started from now on.
+    void setTimings(const Timings &timings) { m_timings = timings; }
+    const Timings &timings() const { return m_timings; }
 
     // Replies issued and not yet released.
     int liveReplyCount() const;
@@ -82,4 +80,5 @@ private:
     // Made by the first request: building it loads the network plugins, which the window's
     // start-up does not need.
     BoundedAccessManager *m_manager = nullptr;
+    Timings m_timings;
 };

@@ -137,6 +137,8 @@ private Q_SLOTS:
     void unwritablePlaceWritesNothing();
     void addressRefusal_data();
     void addressRefusal();
+    void builtInTimingService_data();
+    void builtInTimingService();
 
     void dialogRoundTrip_data();
     void dialogRoundTrip();
@@ -436,6 +438,49 @@ void TestConfig::addressRefusal()
     }
     QVERIFY2(refusal.contains('"' + quoted + '"'), qPrintable(refusal));
     QVERIFY(!refusal.contains("geheim"));
+}
+
+void TestConfig::builtInTimingService_data()
+{
+    QTest::addColumn<QString>("chosen");  // in the dialog or a ".konf" file
+    QTest::addColumn<QString>("builtIn"); // by the organiser's build
+    QTest::addColumn<QString>("inUse");
+    QTest::addColumn<QString>("stored"); // in a ".konf" file saved then
+
+    QTest::newRow("none at all") << ""
+                                 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("built in only") << ""
+                                   << "https://zeit.example"
+                                   << "https://zeit.example"
+                                   << "";
+    QTest::newRow("chosen only") << "https://z.example/"
+                                 << ""
+                                 << "https://z.example"
+                                 << "https://z.example";
+    QTest::newRow("chosen overrides") << "https://z.example"
+                                      << "https://zeit.example"
+                                      << "https://z.example"
+                                      << "https://z.example";
+    QTest::newRow("chosen as built in") << " https://zeit.example/"
+                                        << "https://zeit.example/"
+                                        << "https://zeit.example"
+                                        << "";
+    QTest::newRow("blank is none chosen") << "  "
+                                          << "https://zeit.example"
+                                          << "https://zeit.example"
+                                          << "";
+}
+
+void TestConfig::builtInTimingService()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, builtIn);
+    QFETCH(QString, inUse);
+    QFETCH(QString, stored);
+    QCOMPARE(timingServiceInUse(chosen, builtIn), inUse);
+    QCOMPARE(timingServiceToStore(timingServiceInUse(chosen, builtIn), builtIn), stored);
 }
 
 void TestConfig::dialogRoundTrip_data()

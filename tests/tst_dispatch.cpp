@@ -381,7 +381,7 @@ void TestDispatch::failuresWithoutAnAnswer()
     ew.clockList->addItem("14:03:27.41");
     ew.confirm("17");
     QVERIFY(
-        waitUntil([&] { return ew.failList->count() == 1; }, Worker::TransferTimeoutMs + 10000));
+        waitUntil([&] { return ew.failList->count() == 1; }, Timings().transferTimeoutMs + 10000));
     QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
     QCOMPARE(ew.clockList->count(), 0);
     QCOMPARE(ew.sentList->count(), 0);

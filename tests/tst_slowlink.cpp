@@ -193,7 +193,8 @@ void TestSlowLink::tricklingReplyEndsAtTheDeadline()
     ew.select(3, "ZIEL");
     ew.clockList->addItem("14:03:27.41");
     ew.confirm("17");
-    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }, Worker::RecordDeadlineMs + 5000));
+    QVERIFY(
+        waitUntil([&] { return ew.failList->count() == 1; }, Timings().recordDeadlineMs + 5000));
     QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
     QCOMPARE(ew.clockList->count(), 0);
     QCOMPARE(ew.sentList->count(), 0);

@@ -319,9 +319,9 @@ void TestWorker::silentServerEndsInTimeout()
     QElapsedTimer clock;
     clock.start();
     worker.post(server.baseUrl() + "/api.php", "x=1");
-    QVERIFY(waitUntilReleased(worker, Worker::TransferTimeoutMs + 10000));
+    QVERIFY(waitUntilReleased(worker, Timings().transferTimeoutMs + 10000));
     QCOMPARE(recorder.signalNames(), QStringList{"postFailed"});
-    QVERIFY(clock.elapsed() >= Worker::TransferTimeoutMs - 1000);
+    QVERIFY(clock.elapsed() >= Timings().transferTimeoutMs - 1000);
 }
 
 void TestWorker::repliesAreReleased()

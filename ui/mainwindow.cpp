@@ -49,8 +49,16 @@ MainWindow::MainWindow(QWidget *parent)
             &MainWindow::updateResendAllAction);
     updateResendAllAction();
 
+    setTimingServiceBase(QString());
     openJournal();
-    m_timerId = startTimer(1000);
+    m_timerId = startTimer(m_worker.timings().tickMs);
+}
+
+void MainWindow::setTimings(const Timings &timings)
+{
+    m_worker.setTimings(timings);
+    killTimer(m_timerId);
+    m_timerId = startTimer(timings.tickMs);
 }
 
 MainWindow::~MainWindow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/timings.h"
 #include "clock/clockrecords.h"
 #include "dispatch/portalrecords.h"
 #include "net/worker.h"
@@ -37,8 +38,12 @@ public:
     ~MainWindow() override;
 
     // Points the timing service requests at a base address (scheme and host), as the event
-    // data dialog and ".konf" files give it. Empty: no timing service, nothing is sent to one.
+    // data dialog and ".konf" files give it. Empty: the one built into the program; without
+    // one, no timing service, and nothing is sent to one.
     void setTimingServiceBase(const QString &base);
+
+    // The tick and the request timeouts; the program keeps the defaults, tests shorten them.
+    void setTimings(const Timings &timings);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
