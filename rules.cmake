@@ -24,6 +24,13 @@ set(ZEITLOTSE_RULES_SOURCES
     journal/journalexport.cpp journal/journalexport.h
 )
 
+# The Qt discipline of the product's own code, kept by the compiler: no implicit conversion
+# between QString and 8-bit text or QUrl, no Qt keywords that clash with other code, nothing
+# that Qt 5.15 has deprecated.
+set(ZEITLOTSE_QT_DISCIPLINE
+    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_KEYWORDS QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
+
 # Defines the static library `zeitlotse_rules` from the sources under `root`, with the version
 # header generated from `version`. Links Qt Core only, so a widget or network include in a rule
 # fails to build.
@@ -39,4 +46,5 @@ function(zeitlotse_rules_library root version)
     add_library(zeitlotse_rules STATIC ${sources})
     target_include_directories(zeitlotse_rules PUBLIC ${root} ${CMAKE_CURRENT_BINARY_DIR}/generated)
     target_link_libraries(zeitlotse_rules PUBLIC Qt5::Core)
+    target_compile_definitions(zeitlotse_rules PRIVATE ${ZEITLOTSE_QT_DISCIPLINE})
 endfunction()
