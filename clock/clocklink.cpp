@@ -16,15 +16,14 @@ bool meansPortLost(QSerialPort::SerialPortError error)
     return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
 }
 
-// A record's bytes for the log, in hexadecimal: they may hold anything.
+} // namespace
+
 QString loggedBytes(const QByteArray &record)
 {
     constexpr int shown = 100;
     const QString hex = QString::fromLatin1(record.left(shown).toHex(' '));
     return record.size() > shown ? hex + QStringLiteral(" … (%1 Bytes)").arg(record.size()) : hex;
 }
-
-} // namespace
 
 QString portErrorText(QSerialPort::SerialPortError error, const QString &systemText)
 {
@@ -149,6 +148,7 @@ void ClockLink::closeLostPort()
     m_lossQueued = false;
     if (!m_port->isOpen()) // the operator disconnected in the meantime
         return;
+    readData(); // what the port read before it failed
     m_port->close();
     m_lost = true;
     m_recordEndWait->stop();

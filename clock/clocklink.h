@@ -63,3 +63,6 @@ private:
 // cause, else a German text for the kind of error (the system often says only "Unknown
 // error", and after a read error its text cannot be trusted).
 QString portErrorText(QSerialPort::SerialPortError error, const QString &systemText);
+
+// A record's bytes for the log, in hexadecimal: they may hold anything.
+QString loggedBytes(const QByteArray &record);

@@ -22,14 +22,6 @@ void markChecksumWrong(QListWidgetItem *item)
     item->setToolTip(MainWindow::tr("Prüfsumme falsch"));
 }
 
-// A record's bytes for the log, in hexadecimal: they may hold anything.
-QString loggedBytes(const QByteArray &record)
-{
-    constexpr int shown = 100;
-    const QString hex = QString::fromLatin1(record.left(shown).toHex(' '));
-    return record.size() > shown ? hex + QStringLiteral(" … (%1 Bytes)").arg(record.size()) : hex;
-}
-
 } // namespace
 
 void MainWindow::connectClockLink()
