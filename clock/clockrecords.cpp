@@ -37,6 +37,31 @@ int trailingChecksum(const QByteArray &text)
     return value;
 }
 
+// A record's text without its end: the checksum checked and cut off, the leading bytes the
+// clock prints before the time dropped. `checksumRequired`: a text without a checksum cannot
+// be trusted whole.
+ClockLine cutText(const QByteArray &record, QByteArray text, int leadingBytes,
+                  bool dropByteBeforeEnd, bool checksumRequired)
+{
+    ClockLine line;
+    line.record = record;
+    const int checksum = trailingChecksum(text);
+    if (checksum >= 0) {
+        text.chop(5);
+        line.checksumWrong = byteSum(text.constData(), text.size()) != checksum;
+    } else {
+        line.checksumWrong = checksumRequired;
+        if (dropByteBeforeEnd)
+            text.chop(1);
+    }
+    text.remove(0, leadingBytes);
+    const int zero = text.indexOf('\0');
+    if (zero >= 0)
+        text.truncate(zero);
+    line.text = QString::fromUtf8(text);
+    return line;
+}
+
 } // namespace
 
 QByteArray recordChecksum(const QByteArray &bytes)
@@ -48,22 +73,13 @@ QByteArray recordChecksum(const QByteArray &bytes)
 
 ClockLine cutRecord(const QByteArray &record, bool endedByCrLf)
 {
-    ClockLine line;
-    line.record = record;
-    QByteArray text = record.left(record.size() - (endedByCrLf ? 2 : 1));
-    const int checksum = trailingChecksum(text);
-    if (checksum >= 0) {
-        text.chop(5);
-        line.checksumWrong = byteSum(text.constData(), text.size()) != checksum;
-    } else if (!endedByCrLf) {
-        text.chop(1);
-    }
-    text.remove(0, endedByCrLf ? 3 : 1);
-    const int zero = text.indexOf('\0');
-    if (zero >= 0)
-        text.truncate(zero);
-    line.text = QString::fromUtf8(text);
-    return line;
+    return cutText(record, record.left(record.size() - (endedByCrLf ? 2 : 1)), endedByCrLf ? 3 : 1,
+                   !endedByCrLf, false);
+}
+
+ClockLine cutUnfinishedRecord(const QByteArray &bytes)
+{
+    return cutText(bytes, bytes, 3, false, true);
 }
 
 QString clockLineFromRecord(const QByteArray &record, bool endedByCrLf)
@@ -90,6 +106,21 @@ QVector<ClockLine> ClockRecordCutter::flushPendingCr()
         return {};
     m_lateLfExpected = true;
     return cut(m_buffer.size() - 1, true);
+}
+
+QVector<ClockLine> ClockRecordCutter::endUnfinishedRecord()
+{
+    QVector<ClockLine> lines = flushPendingCr();
+    // The late LF of a CR LF does not come after a loss either.
+    m_lateLfExpected = false;
+    if (m_buffer.isEmpty())
+        return lines;
+    ClockLine line = cutUnfinishedRecord(m_buffer);
+    line.droppedBytes = m_droppedFromPending;
+    m_droppedFromPending = 0;
+    m_buffer.clear();
+    lines << line;
+    return lines;
 }
 
 QVector<ClockLine> ClockRecordCutter::cut(int searchFrom, bool crAtEndEndsRecord)

@@ -46,6 +46,11 @@ public:
     // Bytes of a record whose end has not arrived yet (a pending CR included).
     const QByteArray &pending() const { return m_buffer; }
 
+    // The line ended without its record end (a lost port): a pending CR ends its record, and
+    // bytes of an unfinished record become a line of their own (cutUnfinishedRecord), so that
+    // nothing that comes later is joined to them.
+    QVector<ClockLine> endUnfinishedRecord();
+
     static QStringList texts(const QVector<ClockLine> &lines);
 
 private:
@@ -65,6 +70,10 @@ private:
 // checksum, and its line ends before the TAB. The text is read as UTF-8 up to the first zero
 // byte.
 ClockLine cutRecord(const QByteArray &record, bool endedByCrLf);
+// Cuts the bytes of a record whose end never came, as the start of a CR LF record. Its last
+// bytes may be missing, so only a right checksum shows it whole: without one the line counts
+// as damaged (checksumWrong) and is not sent.
+ClockLine cutUnfinishedRecord(const QByteArray &bytes);
 QString clockLineFromRecord(const QByteArray &record, bool endedByCrLf);
 
 // The four upper-case hexadecimal digits of the 16-bit sum of the bytes.

@@ -1,6 +1,7 @@
-// The clock link: port choice, connection, a lost port, and the clock line reader.
+// The clock link as the window shows it: port choice, connection, a lost port, clock lines.
 #include "app/outsidetext.h"
 #include "app/plainmessagebox.h"
+#include "clock/clocklink.h"
 #include "clock/comdialog.h"
 #include "dispatch/listmarks.h"
 #include "journal/journalevent.h"
@@ -10,22 +11,9 @@
 #include <QBrush>
 #include <QMessageBox>
 #include <QPalette>
-#include <QSerialPort>
 #include <QSerialPortInfo>
-#include <QTimer>
 
 namespace {
-
-// Several bytes' worth at 9600 baud (about 1 ms a byte), too short for anyone to notice.
-constexpr int RecordEndWaitMs = 50;
-
-// Errors after which the port delivers nothing more. A removed adapter reports a resource
-// error; a line whose other end has gone (a pseudo-terminal, some adapters) reports a read
-// error on every attempt, at once and for ever, which keeps a processor core busy.
-bool meansPortLost(QSerialPort::SerialPortError error)
-{
-    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-}
 
 void markChecksumWrong(QListWidgetItem *item)
 {
@@ -34,27 +22,13 @@ void markChecksumWrong(QListWidgetItem *item)
     item->setToolTip(MainWindow::tr("Prüfsumme falsch"));
 }
 
-// A record's bytes for the log, in hexadecimal: they may hold anything.
-QString loggedBytes(const QByteArray &record)
-{
-    constexpr int shown = 100;
-    const QString hex = QString::fromLatin1(record.left(shown).toHex(' '));
-    return record.size() > shown ? hex + QStringLiteral(" … (%1 Bytes)").arg(record.size()) : hex;
-}
-
 } // namespace
 
 void MainWindow::connectClockLink()
 {
-    m_recordEndWait = new QTimer(this);
-    m_recordEndWait->setSingleShot(true);
-    m_recordEndWait->setInterval(RecordEndWaitMs);
-    connect(m_recordEndWait, &QTimer::timeout, this, &MainWindow::endRecordEndWait);
-    connect(m_serial, &QSerialPort::errorOccurred, this,
-            [this](QSerialPort::SerialPortError error) {
-                if (meansPortLost(error))
-                    noticePortLoss();
-            });
+    connect(m_clockLink, &ClockLink::linesReceived, this, &MainWindow::showClockLines);
+    connect(m_clockLink, &ClockLink::lost, this, &MainWindow::showClockLinkLost);
+    connect(m_clockLink, &ClockLink::reconnected, this, &MainWindow::showClockLinkBack);
 }
 
 void MainWindow::on_actionCOMselect_triggered()
@@ -76,8 +50,7 @@ void MainWindow::on_connectButton_clicked()
     if (ui->connectButton->isChecked()) {
         ui->connectButton->setText(tr("Uhr verbinden"));
         ui->connectButton->setChecked(false);
-        if (m_serial->isOpen())
-            m_serial->close();
+        m_clockLink->close();
         return;
     }
     if (ui->Comlabel->text() == QLatin1String("Kein COM"))
@@ -85,61 +58,37 @@ void MainWindow::on_connectButton_clicked()
     openSerialPort();
 }
 
-bool MainWindow::openClockPort(const QString &name)
+void MainWindow::showClockConnected(bool connected)
 {
-    m_serial->setPortName(name);
-    m_serial->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
-    m_serial->setDataBits(QSerialPort::Data8);
-    m_serial->setParity(QSerialPort::NoParity);
-    m_serial->setStopBits(QSerialPort::OneStop);
-    m_serial->setFlowControl(QSerialPort::NoFlowControl);
-    return m_serial->open(QIODevice::ReadWrite);
+    ui->connectButton->setText(connected ? tr("verbunden") : tr("Uhr verbinden"));
+    ui->connectButton->setChecked(connected);
 }
 
 void MainWindow::openSerialPort()
 {
-    if (openClockPort(ui->Comlabel->text())) {
-        ui->connectButton->setText(tr("verbunden"));
-        ui->connectButton->setChecked(true);
-        m_portLost = false;
+    if (m_clockLink->open(ui->Comlabel->text())) {
+        showClockConnected(true);
         ui->Comlabel->setPalette(QPalette());
     } else {
         showPlainMessage(this, QMessageBox::Critical, tr("COM Fehler"),
-                         shownOutsideText(m_serial->errorString()));
+                         shownOutsideText(m_clockLink->openError()));
     }
 }
 
 void MainWindow::closeSerialPort()
 {
-    if (m_serial->isOpen())
-        m_serial->close();
+    m_clockLink->close();
 }
 
-void MainWindow::noticePortLoss()
+void MainWindow::showClockLinkLost(const QString &reason)
 {
-    // This runs inside the port's own read handling, which must return before the port closes.
-    if (!m_serial->isOpen() || m_portLossQueued)
-        return;
-    m_portLossQueued = true;
-    m_portLossReason = m_serial->errorString();
-    QMetaObject::invokeMethod(this, &MainWindow::closeLostPort, Qt::QueuedConnection);
-}
-
-void MainWindow::closeLostPort()
-{
-    m_portLossQueued = false;
-    if (!m_serial->isOpen()) // the operator disconnected in the meantime
-        return;
-    m_serial->close();
-    m_portLost = true;
-    ui->connectButton->setText(tr("Uhr verbinden"));
-    ui->connectButton->setChecked(false);
+    showClockConnected(false);
     QPalette lost = ui->Comlabel->palette();
     lost.setColor(QPalette::WindowText, Qt::red);
     ui->Comlabel->setPalette(lost);
 
-    const QString message =
-        tr("Verbindung zur Uhr an %1 verloren: %2").arg(m_serial->portName(), m_portLossReason);
+    const QString message = tr("Verbindung zur Uhr an %1 verloren: %2")
+                                .arg(m_clockLink->portName(), shownOutsideText(reason));
     qWarning().noquote() << message;
     ui->statuslistWidget->insertItem(0, message);
     // A port that comes back and goes again while the box is open gets no second one.
@@ -150,42 +99,18 @@ void MainWindow::closeLostPort()
     m_portLossBoxOpen = false;
 }
 
-void MainWindow::lookForLostPort()
+void MainWindow::showClockLinkBack()
 {
-    // Opening is the test: port lists do not show every port that opens (pseudo-terminals,
-    // some adapters), and opening a missing device fails at once.
-    const QString name = m_serial->portName();
-    if (!openClockPort(name))
-        return;
-    m_portLost = false;
     ui->Comlabel->setPalette(QPalette());
-    ui->connectButton->setText(tr("verbunden"));
-    ui->connectButton->setChecked(true);
-    const QString message = tr("Uhr an %1 wieder verbunden").arg(name);
+    showClockConnected(true);
+    const QString message = tr("Uhr an %1 wieder verbunden").arg(m_clockLink->portName());
     qInfo().noquote() << message;
     ui->statuslistWidget->insertItem(0, message);
 }
 
 void MainWindow::readData()
 {
-    const QByteArray bytes = m_serial->readAll();
-    if (bytes.isEmpty())
-        return;
-    showClockLines(m_receiveBuffer.append(bytes));
-    if (m_receiveBuffer.crPending())
-        m_recordEndWait->start();
-    else
-        m_recordEndWait->stop();
-}
-
-void MainWindow::endRecordEndWait()
-{
-    // Bytes that reached the driver in time count, however long the window was busy.
-    if (m_serial->isOpen())
-        m_serial->waitForReadyRead(0);
-    if (m_recordEndWait->isActive()) // they ended with a CR of their own
-        return;
-    showClockLines(m_receiveBuffer.flushPendingCr());
+    m_clockLink->readData();
 }
 
 void MainWindow::showClockLines(const QVector<ClockLine> &lines)

@@ -1,6 +1,7 @@
 // Cutting the clock's bytes into clock lines: whatever arrives and however it is split into
 // reads, every CR ends exactly one record, the lines are those of the whole stream, no record
-// outgrows its limit, and a record carrying its right checksum is never flagged.
+// outgrows its limit, a record carrying its right checksum is never flagged, and after a lost
+// line nothing from before is joined to what comes next.
 #include "clock/clockrecords.h"
 
 #include <cstdint>
@@ -62,6 +63,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(linesWithQuiet == recordEnds);
     for (const ClockLine &line : linesAtOnce)
         check(line.record.size() <= MaxRecordBytes + 2 && line.text.size() <= MaxRecordBytes);
+
+    // The line lost after some reads: a record on its way ends there as a line of its own, and
+    // the rest is cut as by a fresh reader.
+    const int lossAt = qMin(bytes.size(), readSize * quietEvery);
+    ClockRecordCutter lost;
+    QVector<ClockLine> beforeLoss = lost.append(bytes.left(lossAt));
+    const bool unfinished = !lost.pending().isEmpty() && !lost.crPending();
+    beforeLoss += lost.endUnfinishedRecord();
+    check(lost.pending().isEmpty());
+    check(beforeLoss.size() == bytes.left(lossAt).count('\r') + (unfinished ? 1 : 0));
+    ClockRecordCutter fresh;
+    QVector<ClockLine> afterLoss = lost.append(bytes.mid(lossAt));
+    afterLoss += lost.flushPendingCr();
+    QVector<ClockLine> afresh = fresh.append(bytes.mid(lossAt));
+    afresh += fresh.flushPendingCr();
+    check(sameLines(afterLoss, afresh));
 
     // The same bytes as one record with its right checksum: accepted, the line as without it.
     QByteArray text = bytes.left(200);

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void noiseGivesOneLinePerRecordEnd();
     void overlongRecordsKeepTheirNewestBytes_data();
     void overlongRecordsKeepTheirNewestBytes();
+    void lineEndedWithoutItsRecordEnd_data();
+    void lineEndedWithoutItsRecordEnd();
 };
 
 void TestClockRecords::cutting_data()
@@ -346,6 +348,49 @@ void TestClockRecords::overlongRecordsKeepTheirNewestBytes()
         QCOMPARE(lines[0].text, QString(lineSize, 'x'));
         QCOMPARE(lines[0].droppedBytes, droppedBytes);
     }
+}
+
+// The line went away in the middle of a record: what arrived ends as lines of its own, and the
+// next record starts afresh.
+void TestClockRecords::lineEndedWithoutItsRecordEnd_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QStringList>("atTheEnd");
+    QTest::addColumn<int>("droppedBytes"); // reported with the last of them
+
+    QTest::newRow("nothing on its way")
+        << QList<QByteArray>{"ABC10:00:00.11\r\n"} << QStringList() << 0;
+    QTest::newRow("the start of a record: damaged, not sent")
+        << QList<QByteArray>{"ABC10:0"} << QStringList{wrongMark + "10:0"} << 0;
+    QTest::newRow("a whole time without its end: damaged as well")
+        << QList<QByteArray>{"ABC10:00:00.11"} << QStringList{wrongMark + "10:00:00.11"} << 0;
+    QTest::newRow("a right checksum shows it whole")
+        << QList<QByteArray>{"ABC14:03:27.41\t02FE"} << QStringList{"14:03:27.41"} << 0;
+    QTest::newRow("a wrong checksum")
+        << QList<QByteArray>{"ABC14:03:28.41\t02FE"} << QStringList{wrongMark + "14:03:28.41"} << 0;
+    QTest::newRow("a pending CR ends its record by the CR rule")
+        << QList<QByteArray>{"A14:03:27.41\r"} << QStringList{"14:03:27.4"} << 0;
+    QTest::newRow("the start of an overlong record")
+        << QList<QByteArray>{QByteArray(MaxRecordBytes + 10, 'x')}
+        << QStringList{wrongMark + QString(MaxRecordBytes - 3, 'x')} << 10;
+}
+
+void TestClockRecords::lineEndedWithoutItsRecordEnd()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QStringList, atTheEnd);
+    QFETCH(int, droppedBytes);
+
+    ClockRecordCutter cutter;
+    for (const QByteArray &read : reads)
+        cutter.append(read);
+    const QVector<ClockLine> ended = cutter.endUnfinishedRecord();
+    QCOMPARE(described(ended), atTheEnd);
+    if (!ended.isEmpty())
+        QCOMPARE(ended.last().droppedBytes, droppedBytes);
+    QVERIFY(cutter.pending().isEmpty());
+    // An LF first after the end is a byte of the next record, not a late half of a CR LF.
+    QCOMPARE(cutInPieces({"\nAB10:00:01.22\r\n"}, cutter), QStringList{"10:00:01.22"});
 }
 
 QTEST_GUILESS_MAIN(TestClockRecords)

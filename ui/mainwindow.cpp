@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "app/addresses.h"
+#include "clock/clocklink.h"
 #include "journal/journalwriter.h"
 #include "ui/helpdialog.h"
 #include "ui/listrowlayout.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QIcon>
 #include <QMessageBox>
-#include <QSerialPort>
 #include <QTimerEvent>
 
 // The icon drawn for the program, built in for when no icon file lies beside it.
@@ -25,7 +25,7 @@ static QIcon builtInIcon()
 }
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::MainWindow), m_serial(new QSerialPort(this))
+    : QMainWindow(parent), ui(new Ui::MainWindow), m_clockLink(new ClockLink(this))
 {
     ui->setupUi(this);
     // Thousands of rows in a burst of clock records must not make each change slower.
@@ -35,7 +35,6 @@ MainWindow::MainWindow(QWidget *parent)
     const QString iconFile = QStringLiteral("../test/Zeitlotse.png");
     setWindowIcon(QFile::exists(iconFile) ? QIcon(iconFile) : builtInIcon());
 
-    connect(m_serial, &QSerialPort::readyRead, this, &MainWindow::readData);
     connectClockLink();
     connect(&m_worker, &Worker::checkFinished, this, &MainWindow::checkurl_success);
     connect(&m_worker, &Worker::checkFailed, this, &MainWindow::checkurl_failed);
@@ -69,8 +68,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::timerEvent(QTimerEvent *)
 {
-    if (m_portLost)
-        lookForLostPort();
+    m_clockLink->lookForLostPort();
     // At most once a second onto the disk, and only after something was written.
     if (m_journal && m_journal->hasUnsyncedEvents() && !m_journal->syncToDisk())
         showJournalFailure();
@@ -85,8 +83,7 @@ void MainWindow::on_actionexit_triggered()
     // The operator may decide to stay: the clock stays connected then.
     if (!close())
         return;
-    if (m_serial->isOpen())
-        m_serial->close();
+    m_clockLink->close();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -19,8 +19,7 @@ class QListWidgetItem;
 struct JournalEvent;
 struct RecoveredJournal;
 
-class QSerialPort;
-class QTimer;
+class ClockLink;
 class QTimerEvent;
 
 namespace Ui {
@@ -93,14 +92,13 @@ private:
     void showPortalStatusBox(int status, const QString &body);
     bool isStaleAddressCheck(QNetworkReply *reply) const;
     void updateResendAllAction();
-    // Clock link: the wait for an LF after a CR, a lost port and looking for it again.
+    // The clock link as the window shows it: its state on the button and the label, its
+    // lines in the clock time list.
     void connectClockLink();
-    bool openClockPort(const QString &name);
+    void showClockConnected(bool connected);
     void showClockLines(const QVector<ClockLine> &lines);
-    void endRecordEndWait();
-    void noticePortLoss();
-    void closeLostPort();
-    void lookForLostPort();
+    void showClockLinkLost(const QString &reason);
+    void showClockLinkBack();
     // Composes the event address, shows it and starts both checks.
     void useEventAddress();
 
@@ -115,12 +113,7 @@ private:
 
     int m_timerId = 0;
     Ui::MainWindow *ui;
-    QSerialPort *m_serial;
-    ClockRecordCutter m_receiveBuffer;
-    QTimer *m_recordEndWait = nullptr;
-    QString m_portLossReason;
-    bool m_portLossQueued = false;
-    bool m_portLost = false; // by the port itself, not by the operator: looked for on each tick
+    ClockLink *m_clockLink;
     bool m_portLossBoxOpen = false;
     QString m_eventAddress;
     QString m_apiKey;

@@ -1,0 +1,179 @@
+#include "clock/clocklink.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace {
+
+// Several bytes' worth at 9600 baud (about 1 ms a byte), too short for anyone to notice.
+constexpr int RecordEndWaitMs = 50;
+
+// Errors after which the port delivers nothing more. A removed adapter reports a resource
+// error; a line whose other end has gone (a pseudo-terminal, some adapters) reports a read
+// error on every attempt, at once and for ever, which keeps a processor core busy.
+bool meansPortLost(QSerialPort::SerialPortError error)
+{
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+}
+
+} // namespace
+
+QString loggedBytes(const QByteArray &record)
+{
+    constexpr int shown = 100;
+    const QString hex = QString::fromLatin1(record.left(shown).toHex(' '));
+    return record.size() > shown ? hex + QStringLiteral(" … (%1 Bytes)").arg(record.size()) : hex;
+}
+
+QString portErrorText(QSerialPort::SerialPortError error, const QString &systemText)
+{
+    // A read that ends because the other end hung up returns no bytes and sets no error
+    // number, so the text of a read error may name an earlier, unrelated failure ("Inappropriate
+    // ioctl for device" on a pseudo-terminal).
+    const QString said = systemText.trimmed();
+    if (error != QSerialPort::ReadError && !said.isEmpty() &&
+        !said.startsWith(QLatin1String("Unknown error"), Qt::CaseInsensitive))
+        return said;
+    switch (error) {
+    case QSerialPort::NoError:
+        break;
+    case QSerialPort::DeviceNotFoundError:
+        return ClockLink::tr("Gerät nicht gefunden");
+    case QSerialPort::PermissionError:
+        return ClockLink::tr(
+            "Zugriff verweigert: Port von einem anderen Programm belegt oder keine "
+            "Berechtigung");
+    case QSerialPort::OpenError:
+        return ClockLink::tr("Port ist bereits geöffnet");
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+        return ClockLink::tr("Gerät entfernt oder nicht mehr erreichbar");
+    case QSerialPort::WriteError:
+        return ClockLink::tr("Schreibfehler am Port");
+    case QSerialPort::ParityError:
+    case QSerialPort::FramingError:
+    case QSerialPort::BreakConditionError:
+        return ClockLink::tr("Übertragungsfehler auf der Leitung");
+    case QSerialPort::UnsupportedOperationError:
+        return ClockLink::tr("Vorgang vom Port nicht unterstützt");
+    case QSerialPort::TimeoutError:
+        return ClockLink::tr("Zeitüberschreitung am Port");
+    case QSerialPort::NotOpenError:
+        return ClockLink::tr("Port ist nicht geöffnet");
+    case QSerialPort::UnknownError:
+        break;
+    }
+    return ClockLink::tr("Unbekannter Fehler am Port");
+}
+
+ClockLink::ClockLink(QObject *parent)
+    : QObject(parent), m_port(new QSerialPort(this)), m_recordEndWait(new QTimer(this))
+{
+    m_recordEndWait->setSingleShot(true);
+    m_recordEndWait->setInterval(RecordEndWaitMs);
+    connect(m_recordEndWait, &QTimer::timeout, this, &ClockLink::endRecordEndWait);
+    connect(m_port, &QSerialPort::readyRead, this, &ClockLink::readData);
+    connect(m_port, &QSerialPort::errorOccurred, this, &ClockLink::noticePortLoss);
+}
+
+bool ClockLink::openPort(const QString &portName)
+{
+    m_port->setPortName(portName);
+    m_port->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    return m_port->open(QIODevice::ReadWrite);
+}
+
+bool ClockLink::open(const QString &portName)
+{
+    if (!openPort(portName)) {
+        m_openError = portErrorText(m_port->error(), m_port->errorString());
+        return false;
+    }
+    m_openError.clear();
+    m_lost = false;
+    return true;
+}
+
+void ClockLink::close()
+{
+    m_lost = false;
+    if (m_port->isOpen())
+        m_port->close();
+}
+
+void ClockLink::readData()
+{
+    const QByteArray bytes = m_port->readAll();
+    if (bytes.isEmpty())
+        return;
+    emitLines(m_receiveBuffer.append(bytes));
+    if (m_receiveBuffer.crPending())
+        m_recordEndWait->start();
+    else
+        m_recordEndWait->stop();
+}
+
+void ClockLink::endRecordEndWait()
+{
+    // Bytes that reached the driver in time count, however long the window was busy.
+    if (m_port->isOpen())
+        m_port->waitForReadyRead(0);
+    if (m_recordEndWait->isActive()) // they ended with a CR of their own
+        return;
+    emitLines(m_receiveBuffer.flushPendingCr());
+}
+
+void ClockLink::emitLines(const QVector<ClockLine> &lines)
+{
+    if (!lines.isEmpty())
+        Q_EMIT linesReceived(lines);
+}
+
+void ClockLink::noticePortLoss(QSerialPort::SerialPortError error)
+{
+    // This runs inside the port's own read handling, which must return before the port closes.
+    if (!meansPortLost(error) || !m_port->isOpen() || m_lossQueued)
+        return;
+    m_lossQueued = true;
+    m_lossReason = portErrorText(error, m_port->errorString());
+    QMetaObject::invokeMethod(this, &ClockLink::closeLostPort, Qt::QueuedConnection);
+}
+
+void ClockLink::closeLostPort()
+{
+    m_lossQueued = false;
+    if (!m_port->isOpen()) // the operator disconnected in the meantime
+        return;
+    readData(); // what the port read before it failed
+    m_port->close();
+    m_lost = true;
+    m_recordEndWait->stop();
+    // What the clock sent after the loss never arrives: the record on its way ends here, and
+    // the first record after the port is back starts afresh.
+    const QVector<ClockLine> lines = m_receiveBuffer.endUnfinishedRecord();
+    for (const ClockLine &line : lines)
+        if (!line.record.endsWith('\r'))
+            qWarning().noquote()
+                << tr("Uhr: Verbindung mitten im Datensatz verloren; die angekommenen Bytes %1 "
+                      "stehen als eigene Zeile in der Liste%2")
+                       .arg(loggedBytes(line.record),
+                            line.checksumWrong ? tr(", nicht sendbar") : QString());
+    emitLines(lines);
+    Q_EMIT lost(m_lossReason);
+}
+
+void ClockLink::lookForLostPort()
+{
+    if (!m_lost)
+        return;
+    // Opening is the test: port lists do not show every port that opens (pseudo-terminals,
+    // some adapters), and opening a missing device fails at once.
+    if (!openPort(m_port->portName()))
+        return;
+    m_lost = false;
+    Q_EMIT reconnected();
+}

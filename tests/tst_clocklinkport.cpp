@@ -1,0 +1,396 @@
+// The clock link on its own, without a window, on a virtual serial line.
+#include "app/logfile.h"
+#include "clock/clocklink.h"
+#include "testwindow.h"
+#include "virtualserialline.h"
+
+#include <QRandomGenerator>
+#include <QSerialPort>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+namespace {
+
+// Processor time this process has used so far, in milliseconds.
+qint64 processorTimeMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+const QString damagedMark = QStringLiteral("[nicht sendbar] ");
+
+// A link open on a fresh virtual serial line, with what it announced.
+struct OpenLink
+{
+    explicit OpenLink(VirtualSerialLine::Name name = VirtualSerialLine::Name::OfTheTerminal)
+        : line(name)
+    {
+        QObject::connect(&link, &ClockLink::linesReceived,
+                         [this](const QVector<ClockLine> &received) { lines += received; });
+        QObject::connect(&link, &ClockLink::lost,
+                         [this](const QString &reason) { losses << reason; });
+        QObject::connect(&link, &ClockLink::reconnected, [this] { ++reconnects; });
+        opened = link.open(line.portName());
+    }
+
+    // The lines so far, a damaged one marked.
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const ClockLine &received : lines)
+            result << (received.checksumWrong ? damagedMark + received.text : received.text);
+        return result;
+    }
+    // Writes the pieces as separate reads and waits until `count` lines came, and a little
+    // longer, so that a line too many would show.
+    bool send(const QList<QByteArray> &pieces, int count)
+    {
+        for (const QByteArray &piece : pieces) {
+            if (!line.write(piece))
+                return false;
+            QTest::qWait(10);
+        }
+        const bool arrived = waitUntil([&] { return lines.size() >= count; }, 5000);
+        QTest::qWait(100);
+        return arrived;
+    }
+    // The line goes away; waits until the link has said so.
+    bool unplug()
+    {
+        line.unplug();
+        return waitUntil([&] { return !losses.isEmpty(); }, 5000);
+    }
+
+    VirtualSerialLine line;
+    ClockLink link;
+    bool opened = false;
+    QVector<ClockLine> lines;
+    QStringList losses;
+    int reconnects = 0;
+};
+
+} // namespace
+
+class TestClockLinkPort : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void opensWithTheClocksLineSettings();
+    void recordsAreCutExactlyAcrossReads_data();
+    void recordsAreCutExactlyAcrossReads();
+    void recordEndWait_data();
+    void recordEndWait();
+    void noiseGivesOneLinePerRecordEnd();
+    void unfinishedRecordSurvivesTheOperatorsClose();
+
+    void lossIsAnnouncedOnceAndTheLinkRests();
+    void lostPortIsOpenedAgainByItsName();
+    void unfinishedRecordEndsAtTheLoss_data();
+    void unfinishedRecordEndsAtTheLoss();
+    void operatorsCloseIsNotUndone();
+    void portErrorTextNamesTheCause_data();
+    void portErrorTextNamesTheCause();
+};
+
+void TestClockLinkPort::init()
+{
+    VirtualSerialLine probe;
+    if (!probe.isOpen() && QByteArray(QTest::currentTestFunction()) != "portErrorTextNamesTheCause")
+        QSKIP("no pseudo-terminals on this machine");
+}
+
+void TestClockLinkPort::opensWithTheClocksLineSettings()
+{
+    OpenLink clock;
+    QVERIFY(clock.opened);
+    QVERIFY(clock.link.isOpen());
+    auto *port = clock.link.findChild<QSerialPort *>();
+    QVERIFY(port->portName().endsWith(clock.line.portName().section('/', -1)));
+    QCOMPARE(port->baudRate(QSerialPort::Input), 9600);
+    QCOMPARE(port->baudRate(QSerialPort::Output), 9600);
+    QCOMPARE(port->dataBits(), QSerialPort::Data8);
+    QCOMPARE(port->parity(), QSerialPort::NoParity);
+    QCOMPARE(port->stopBits(), QSerialPort::OneStop);
+    QCOMPARE(port->flowControl(), QSerialPort::NoFlowControl);
+    QCOMPARE(port->openMode(), QIODevice::ReadWrite);
+}
+
+void TestClockLinkPort::recordsAreCutExactlyAcrossReads_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("record in three pieces") << QList<QByteArray>{"\x01\x02\x03"
+                                                                 "12:3",
+                                                                 "4:56.78", "\r\n"}
+                                            << QStringList{"12:34:56.78"};
+    QTest::newRow("CR LF record") << QList<QByteArray>{"AB 14:03:27.41\r\n"}
+                                  << QStringList{"14:03:27.41"};
+    QTest::newRow("two records in one read")
+        << QList<QByteArray>{"ABC10:00:00.11\r\nDEF10:00:01.22\r\n"}
+        << QStringList{"10:00:00.11", "10:00:01.22"};
+    QTest::newRow("a record's end and the next one's start in one read")
+        << QList<QByteArray>{"ABC10:00:0", "0.11\r\nDEF10:0", "0:01.22\r\n"}
+        << QStringList{"10:00:00.11", "10:00:01.22"};
+    QTest::newRow("right checksum, its TAB alone")
+        << QList<QByteArray>{"ABC14:03:27.41", "\t", "02FE\r\n"} << QStringList{"14:03:27.41"};
+    QTest::newRow("wrong checksum") << QList<QByteArray>{"ABC14:03:28.41\t02FE\r\n"}
+                                    << QStringList{damagedMark + "14:03:28.41"};
+    QByteArray ten;
+    QStringList tenLines;
+    for (int i = 0; i < 10; ++i) {
+        const QString time = QStringLiteral("11:22:%1.5").arg(i, 2, 10, QLatin1Char('0'));
+        ten += "ABC" + time.toLatin1() + "\r\n";
+        tenLines << time;
+    }
+    QTest::newRow("ten records in one read") << QList<QByteArray>{ten} << tenLines;
+    QTest::newRow("only CR LF") << QList<QByteArray>{"\r\n"} << QStringList{""};
+}
+
+void TestClockLinkPort::recordsAreCutExactlyAcrossReads()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QStringList, lines);
+    OpenLink clock;
+    QVERIFY(clock.opened);
+    QVERIFY(clock.send(pieces, lines.size()));
+    QCOMPARE(clock.texts(), lines);
+    QVERIFY(clock.link.pendingBytes().isEmpty());
+}
+
+// A CR that ends a read waits for the LF of a CR LF, which may come with the next read; when
+// none comes in time the record ends with the lone CR, and an LF coming late is not taken as
+// the first byte of the next record.
+void TestClockLinkPort::recordEndWait_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<bool>("quietAfterCr"); // the line is quiet past the wait after the CR
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("lone CR record")
+        << QList<QByteArray>{"A14:03:27.41\r"} << true << QStringList{"14:03:27.4"};
+    QTest::newRow("the LF in the next read, within the wait")
+        << QList<QByteArray>{"ABC14:03:27.41\r", "\nDEF14:03:28.00\r\n"} << false
+        << QStringList{"14:03:27.41", "14:03:28.00"};
+    QTest::newRow("the LF after the wait")
+        << QList<QByteArray>{"ABC14:03:27.41\r", "\nDEF14:03:28.00\r\n"} << true
+        << QStringList{"BC14:03:27.4", "14:03:28.00"};
+    QTest::newRow("the next lone CR record within the wait")
+        << QList<QByteArray>{"A14:03:27.41\r", "B14:03:28.00\r"} << false
+        << QStringList{"14:03:27.4", "14:03:28.0"};
+}
+
+void TestClockLinkPort::recordEndWait()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(bool, quietAfterCr);
+    QFETCH(QStringList, lines);
+    OpenLink clock;
+    QVERIFY(clock.opened);
+    QVERIFY(clock.line.write(pieces.takeFirst()));
+    QVERIFY(waitUntil([&] { return clock.link.pendingBytes().endsWith('\r'); }, 5000));
+    QCOMPARE(clock.lines.size(), 0); // the record waits
+    if (quietAfterCr)
+        QVERIFY(waitUntil([&] { return clock.lines.size() == 1; }, 5000));
+    QVERIFY(clock.send(pieces, lines.size()));
+    QCOMPARE(clock.texts(), lines);
+}
+
+void TestClockLinkPort::noiseGivesOneLinePerRecordEnd()
+{
+    OpenLink clock;
+    QVERIFY(clock.opened);
+    QRandomGenerator random(1234);
+    QByteArray noise;
+    int recordEnds = 0;
+    int wellFormed = 0;
+    while (noise.size() < 100000) {
+        if (random.bounded(5) == 0) {
+            noise += "ABC12:34:56.78\r\n";
+            ++wellFormed;
+        } else {
+            for (int i = random.bounded(60); i > 0; --i) {
+                const char byte = char(random.bounded(256));
+                noise += byte == '\r' ? '\0' : byte;
+            }
+            noise += random.bounded(2) ? "\r\n" : "\r";
+        }
+        ++recordEnds;
+    }
+    QVERIFY(clock.send({noise}, recordEnds));
+    QCOMPARE(clock.lines.size(), recordEnds);
+    int kept = 0;
+    for (const ClockLine &line : qAsConst(clock.lines))
+        kept += (line.text == "12:34:56.78" || line.text == "BC12:34:56.7") ? 1 : 0;
+    QCOMPARE(kept, wellFormed);
+}
+
+// The operator disconnects in the middle of a record: its start is put in front of what comes
+// after connecting again, as it was before.
+void TestClockLinkPort::unfinishedRecordSurvivesTheOperatorsClose()
+{
+    OpenLink clock;
+    QVERIFY(clock.opened);
+    QVERIFY(clock.line.write("ABC10:0"));
+    QVERIFY(waitUntil([&] { return clock.link.pendingBytes() == "ABC10:0"; }, 5000));
+    clock.link.close();
+    QVERIFY(!clock.link.isOpen());
+    QVERIFY(clock.link.open(clock.line.portName()));
+    QVERIFY(clock.send({"0:01.22\r\n"}, 1));
+    QCOMPARE(clock.texts(), QStringList{"10:00:01.22"});
+}
+
+// The adapter goes away while open: the link says so once, with the cause, closes the port
+// and does not spin on the dead one.
+void TestClockLinkPort::lossIsAnnouncedOnceAndTheLinkRests()
+{
+    OpenLink clock(VirtualSerialLine::Name::Lasting);
+    QVERIFY(clock.opened);
+    QVERIFY(clock.unplug());
+    QVERIFY(!clock.link.isOpen());
+    QVERIFY(clock.link.isLost());
+    QCOMPARE(clock.losses.size(), 1);
+    QVERIFY(!clock.losses[0].isEmpty());
+    QVERIFY2(!clock.losses[0].contains("Unknown error", Qt::CaseInsensitive),
+             qPrintable(clock.losses[0]));
+
+    int readFailures = 0;
+    QObject::connect(clock.link.findChild<QSerialPort *>(), &QSerialPort::errorOccurred,
+                     [&](QSerialPort::SerialPortError error) {
+                         readFailures +=
+                             error == QSerialPort::ReadError || error == QSerialPort::ResourceError;
+                     });
+    const qint64 before = processorTimeMs();
+    QTest::qWait(3000);
+    const qint64 used = processorTimeMs() - before;
+    QCOMPARE(readFailures, 0);
+    QVERIFY2(used < 150, qPrintable(QStringLiteral("%1 ms of processor time in 3 s").arg(used)));
+    QCOMPARE(clock.losses.size(), 1);
+}
+
+// Each tick tries the lost port under its name; once the adapter is back, the link is open
+// again and reads.
+void TestClockLinkPort::lostPortIsOpenedAgainByItsName()
+{
+    OpenLink clock(VirtualSerialLine::Name::Lasting);
+    QVERIFY(clock.opened);
+    QVERIFY(clock.unplug());
+    clock.link.lookForLostPort();
+    QVERIFY(!clock.link.isOpen());
+    QCOMPARE(clock.reconnects, 0);
+
+    QVERIFY(clock.line.plugIn());
+    clock.link.lookForLostPort();
+    QVERIFY(clock.link.isOpen());
+    QVERIFY(!clock.link.isLost());
+    QCOMPARE(clock.reconnects, 1);
+    QVERIFY(clock.send({"ABC10:00:01.22\r\n"}, 1));
+    QCOMPARE(clock.texts(), QStringList{"10:00:01.22"});
+
+    clock.link.lookForLostPort(); // an open link is left alone
+    QCOMPARE(clock.reconnects, 1);
+    QCOMPARE(clock.losses.size(), 1);
+}
+
+// The bytes of a record that was on its way when the line went end as a line of their own at
+// the loss; the first record after the port is back stays whole and separate. Only a right
+// checksum shows such a start complete; without one it is marked and not sent.
+void TestClockLinkPort::unfinishedRecordEndsAtTheLoss_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("start of a record")
+        << QByteArray("ABC10:0") << QStringList{damagedMark + "10:0", "10:00:02.00"};
+    QTest::newRow("a whole time, its end lost")
+        << QByteArray("ABC10:00:01.22") << QStringList{damagedMark + "10:00:01.22", "10:00:02.00"};
+    QTest::newRow("a whole time with its right checksum, its end lost")
+        << QByteArray("ABC14:03:27.41\t02FE") << QStringList{"14:03:27.41", "10:00:02.00"};
+    QTest::newRow("nothing on its way") << QByteArray() << QStringList{"10:00:02.00"};
+}
+
+void TestClockLinkPort::unfinishedRecordEndsAtTheLoss()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, lines);
+    qInstallMessageHandler(logMessageHandler);
+    ScratchDirectory dir; // for the log
+    OpenLink clock(VirtualSerialLine::Name::Lasting);
+    QVERIFY(clock.opened);
+    QVERIFY(clock.line.write(before));
+    QVERIFY(waitUntil([&] { return clock.link.pendingBytes() == before; }, 5000));
+    QVERIFY(clock.unplug());
+    QCOMPARE(clock.lines.size(), lines.size() - 1); // ended at the loss, before it was said
+
+    QVERIFY(clock.line.plugIn());
+    clock.link.lookForLostPort();
+    QVERIFY(clock.link.isOpen());
+    QVERIFY(clock.send({"DEF10:00:02.00\r\n"}, lines.size()));
+    QCOMPARE(clock.texts(), lines);
+    const QString log = dir.logText();
+    qInstallMessageHandler(nullptr);
+    const bool unfinished = !before.isEmpty();
+    QCOMPARE(log.count("Verbindung mitten im Datensatz verloren"), unfinished ? 1 : 0);
+    if (unfinished)
+        QVERIFY2(log.contains(QString::fromLatin1(before.toHex(' '))), qPrintable(log));
+}
+
+// Disconnected by the operator, the port stays closed: no tick opens it again, whether it was
+// open or lost before.
+void TestClockLinkPort::operatorsCloseIsNotUndone()
+{
+    OpenLink clock(VirtualSerialLine::Name::Lasting);
+    QVERIFY(clock.opened);
+    clock.link.close();
+    clock.link.lookForLostPort();
+    QVERIFY(!clock.link.isOpen());
+
+    QVERIFY(clock.link.open(clock.line.portName()));
+    QVERIFY(clock.unplug());
+    clock.link.close();
+    QVERIFY(clock.line.plugIn());
+    clock.link.lookForLostPort();
+    QVERIFY(!clock.link.isOpen());
+    QVERIFY(!clock.link.isLost());
+    QCOMPARE(clock.reconnects, 0);
+    QCOMPARE(clock.losses.size(), 1);
+}
+
+void TestClockLinkPort::portErrorTextNamesTheCause_data()
+{
+    QTest::addColumn<QSerialPort::SerialPortError>("error");
+    QTest::addColumn<QString>("systemText");
+    QTest::addColumn<QString>("shown");
+    using E = QSerialPort;
+    const QString gone = "Gerät entfernt oder nicht mehr erreichbar";
+    QTest::newRow("a removed adapter, Unknown error")
+        << E::ResourceError << "Unknown error" << gone;
+    QTest::newRow("a read error without text") << E::ReadError << "" << gone;
+    QTest::newRow("a read error names an earlier failure")
+        << E::ReadError << "Inappropriate ioctl for device" << gone;
+    QTest::newRow("Unknown error with a number") << E::ResourceError << "Unknown error 512" << gone;
+    QTest::newRow("the system names the cause") << E::ResourceError << "Input/output error"
+                                                << "Input/output error";
+    QTest::newRow("a missing port") << E::DeviceNotFoundError << "Unknown error"
+                                    << "Gerät nicht gefunden";
+    QTest::newRow("a busy port") << E::PermissionError << " "
+                                 << "Zugriff verweigert: Port von einem anderen Programm belegt "
+                                    "oder keine Berechtigung";
+    QTest::newRow("permission, named by the system") << E::PermissionError << "Permission denied"
+                                                     << "Permission denied";
+    QTest::newRow("nothing known") << E::UnknownError << "Unknown error"
+                                   << "Unbekannter Fehler am Port";
+}
+
+void TestClockLinkPort::portErrorTextNamesTheCause()
+{
+    QFETCH(QSerialPort::SerialPortError, error);
+    QFETCH(QString, systemText);
+    QFETCH(QString, shown);
+    QCOMPARE(portErrorText(error, systemText), shown);
+}
+
+QTEST_MAIN(TestClockLinkPort)
+#include "tst_clocklinkport.moc"
