@@ -70,6 +70,9 @@ int hexDigit(QChar ch)
 QChar namedCharacter(const QString &name)
 {
     static const QHash<QString, QChar> names = {
+        // HTML also knows these four in capitals.
+        {QStringLiteral("AMP"), QLatin1Char('&')},    {QStringLiteral("LT"), QLatin1Char('<')},
+        {QStringLiteral("GT"), QLatin1Char('>')},     {QStringLiteral("QUOT"), QLatin1Char('"')},
         {QStringLiteral("amp"), QLatin1Char('&')},    {QStringLiteral("lt"), QLatin1Char('<')},
         {QStringLiteral("gt"), QLatin1Char('>')},     {QStringLiteral("quot"), QLatin1Char('"')},
         {QStringLiteral("apos"), QLatin1Char('\'')},  {QStringLiteral("nbsp"), QChar(0xa0)},
