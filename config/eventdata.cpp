@@ -1,5 +1,6 @@
 #include "config/eventdata.h"
 
+#include "app/outsidetext.h"
 #include "net/addresspolicy.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ QString eventDirectoryRefusal(const QString &eventDirectory)
         return QCoreApplication::translate("veranstaltungsdialog",
                                            "Der Veranstaltungsname \"%1\" %2: er ist ein Teil "
                                            "der Adresse. Es wird nichts gesendet.")
-            .arg(eventDirectory, what);
+            .arg(excerpt(eventDirectory, 80), what);
     };
     if (eventDirectory == QLatin1String(".") || eventDirectory == QLatin1String(".."))
         return refuse(QCoreApplication::translate("veranstaltungsdialog",

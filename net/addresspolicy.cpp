@@ -1,5 +1,7 @@
 #include "net/addresspolicy.h"
 
+#include "app/outsidetext.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <QUrl>
@@ -23,6 +25,12 @@ bool isLoopbackHost(const QString &host)
     return octets.first() == QLatin1String("127");
 }
 
+// An address as a refusal quotes it: without password, and cut, since a file may hold any text.
+QString shownAddress(const QString &address)
+{
+    return excerpt(withoutCredentials(address), 200);
+}
+
 } // namespace
 
 QString clearTextRefusal(const QString &address)
@@ -41,16 +49,16 @@ QString clearTextRefusal(const QString &address)
                    "Addresses", "\"%1\" ist keine Webadresse: es fehlt ein Server (wie in "
                                 "\"https://online.beispiel.de/\"), oder sie enthält Zeichen, die "
                                 "in einer Adresse nicht stehen dürfen. Sie wird nicht verwendet.")
-            .arg(withoutCredentials(address));
+            .arg(shownAddress(address));
     if (scheme != QLatin1String("http"))
         return QCoreApplication::translate("Addresses",
                                            "Die Adresse \"%1\" beginnt nicht mit \"https://\"; "
                                            "sie wird nicht verwendet.")
-            .arg(withoutCredentials(address));
+            .arg(shownAddress(address));
     return QCoreApplication::translate(
                "Addresses", "Die Adresse \"%1\" ist nicht verschlüsselt (kein https). Der API-Key "
                             "würde im Klartext übertragen; sie wird nicht verwendet.")
-        .arg(withoutCredentials(address));
+        .arg(shownAddress(address));
 }
 
 QString compositionRefusal(const QString &base, const QString &composed)
@@ -64,7 +72,7 @@ QString compositionRefusal(const QString &base, const QString &composed)
         return QCoreApplication::translate(
                    "Addresses", "Die Adresse \"%1\" führt zu einem anderen Server als \"%2\"; "
                                 "sie wird nicht verwendet.")
-            .arg(withoutCredentials(composed), withoutCredentials(base));
+            .arg(shownAddress(composed), shownAddress(base));
     return clearTextRefusal(composed);
 }
 
