@@ -132,7 +132,7 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
 void TestJournalWindow::unwritableJournalIsShownOnceAndSendingGoesOn_data()
 {
     QTest::addColumn<ScratchDirectory::Setup>("workingDirectory");
-    QTest::newRow("journal leads nowhere") << ScratchDirectory::Setup::JournalLeadsNowhere;
+    QTest::newRow("journal cannot be created") << ScratchDirectory::Setup::JournalCannotBeCreated;
     // Neither the journal nor the log can be written there.
     QTest::newRow("read-only working directory") << ScratchDirectory::Setup::ReadOnly;
 }
