@@ -3,6 +3,8 @@
 set(ZEITLOTSE_RULES_SOURCES
     app/addresses.h
     app/commandline.cpp app/commandline.h
+    app/regularfile.cpp app/regularfile.h
+    app/workingdirectorylock.cpp app/workingdirectorylock.h
     app/logfile.cpp app/logfile.h
     app/outsidetext.cpp app/outsidetext.h
     app/secrets.cpp app/secrets.h

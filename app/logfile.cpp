@@ -1,5 +1,6 @@
 #include "app/logfile.h"
 
+#include "app/regularfile.h"
 #include "app/secrets.h"
 
 #include <QFile>
@@ -42,8 +43,11 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString
     // Whatever a caller logged, the API key and the passwords of addresses stay out of the file.
     const QString record =
         formatLogRecord(type, withoutSecrets(message), QDateTime::currentDateTime());
-    QFile file(QStringLiteral("log"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    const QString name = QStringLiteral("log");
+    // A link, FIFO or device named "log" is never written: the message is lost, as when the
+    // file cannot be opened.
+    QFile file(name);
+    if (notARegularFile(name).isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         QTextStream out(&file);
         out << record << '\n';
         out.flush();

@@ -1,9 +1,13 @@
 #include "app/commandline.h"
 #include "app/logfile.h"
+#include "app/plainmessagebox.h"
+#include "app/workingdirectorylock.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDebug>
+#include <QDir>
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +25,14 @@ int main(int argc, char *argv[])
     }
 
     QApplication application(argc, argv);
+    // Before the window opens the journal: a second copy here ends without touching a file.
+    WorkingDirectoryLock lock(QDir::currentPath());
+    if (!lock.acquire()) {
+        const QString text = alreadyRunningText(lock.holderProcessId());
+        qWarning().noquote() << text; // to the console: the log is the first copy's
+        showPlainMessage(nullptr, QMessageBox::Warning, QStringLiteral("Zeitlotse"), text);
+        return 1;
+    }
     int exitCode = 0;
     {
         MainWindow window;

@@ -10,7 +10,9 @@ QStringList registeredSecrets();
 
 // `text` with each secret replaced by "***": as it stands and in the forms that a request body,
 // an address or the debug stream give it (percent-encoded, form-encoded with '+' for a blank,
-// with backslash escapes). Letter case is ignored, so "%2b" counts as "%2B".
+// with backslash escapes). Letter case is ignored, so "%2b" counts as "%2B". A secret that a reply
+// echoed JSON-escaped ("\/", "\u00fc") or HTML-escaped ("&#x2F;", "&#47;", "&amp;", named
+// references), once or several times over, is masked too: such a text is given decoded.
 QString maskSecrets(const QString &text, const QStringList &secrets);
 
 // `text` with the user name and password of every address in it removed

@@ -94,7 +94,7 @@ int clockToList(int count)
     // operating system) before it is listed. Off: the journal leads into a directory that does
     // not exist, so nothing is written; the window says so once, in a box closed here.
     ClockWindow journalOn(ScratchDirectory::Setup::Writable);
-    ClockWindow journalOff(ScratchDirectory::Setup::JournalLeadsNowhere);
+    ClockWindow journalOff(ScratchDirectory::Setup::JournalCannotBeCreated);
     {
         ModalDialogs dialogs;
         QElapsedTimer waited;

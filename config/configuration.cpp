@@ -1,9 +1,12 @@
 #include "config/configuration.h"
 
+#include "app/regularfile.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
 #include <QTextCodec>
 
 namespace {
@@ -41,7 +44,7 @@ bool isValidUtf8(const QByteArray &content)
 class IniReader
 {
 public:
-    explicit IniReader(const QByteArray &content) : m_data(content)
+    IniReader(const QByteArray &content, Qt::CaseSensitivity keys) : m_data(content), m_keys(keys)
     {
         if (m_data.startsWith("\xef\xbb\xbf")) {
             m_pos = 3;
@@ -65,7 +68,9 @@ public:
                 int keyEnd = equals;
                 while (keyEnd > start && isBlank(m_data.at(keyEnd - 1)))
                     --keyEnd;
-                result.insert(section + key(start, keyEnd),
+                const QString name = section + key(start, keyEnd);
+                // The later of two spellings wins, as with two equal keys.
+                result.insert(m_keys == Qt::CaseSensitive ? name : name.toLower(),
                               plainText(value(equals + 1, start + length)));
             }
             // Other lines (comments, lines without '=') hold no value.
@@ -291,16 +296,39 @@ private:
     }
 
     const QByteArray &m_data;
+    const Qt::CaseSensitivity m_keys;
     int m_pos = 0;
     bool m_utf8 = false;
 };
 
-QString tooLarge(const QString &file)
+QString notLoaded(const QString &file, const char *why)
 {
-    return QCoreApplication::translate("Konfiguration",
-                                       "Die Datei \"%1\" ist größer als 64 kB und damit keine "
-                                       "Konfigurationsdatei; sie wird nicht geladen.")
-        .arg(QFileInfo(file).fileName());
+    return QCoreApplication::translate("Konfiguration", why).arg(QFileInfo(file).fileName());
+}
+
+// The keys of a configuration file, as QSettings writes them.
+const QString onlinePortalKey = QStringLiteral("OnlinePortal");
+const QString eventDirectoryKey = QStringLiteral("VerzeichnisName");
+const QString apiKeyKey = QStringLiteral("ApiKey");
+const QString stageKey = QStringLiteral("WP");
+const QString timeTypeKey = QStringLiteral("Zeitart");
+const QString timingServiceKey = QStringLiteral("Zeitnahmedienst");
+
+QStringList configurationKeys()
+{
+    return {onlinePortalKey, eventDirectoryKey, apiKeyKey, stageKey, timeTypeKey, timingServiceKey};
+}
+
+// Text saved as UTF-16 (by Windows' editors as "Unicode"): with its byte order mark, or ASCII
+// with every other byte NUL.
+bool isUtf16(const QByteArray &content)
+{
+    if (content.startsWith("\xff\xfe") || content.startsWith("\xfe\xff"))
+        return true;
+    return content.size() >= 4 && ((content.at(1) == '\0' && content.at(3) == '\0' &&
+                                    content.at(0) != '\0' && content.at(2) != '\0') ||
+                                   (content.at(0) == '\0' && content.at(2) == '\0' &&
+                                    content.at(1) != '\0' && content.at(3) != '\0'));
 }
 
 // Whether QSettings may read an existing file before it writes: it turns "@Variant(...)" and
@@ -323,48 +351,96 @@ bool isSafeForQSettings(const QString &file)
 
 } // namespace
 
-QHash<QString, QString> readIniValues(const QByteArray &content)
+QHash<QString, QString> readIniValues(const QByteArray &content, Qt::CaseSensitivity keys)
 {
-    return IniReader(content).values();
+    return IniReader(content, keys).values();
 }
 
 Configuration readConfiguration(const QString &file, QString *refusal)
 {
     Configuration configuration;
+    const auto refuse = [&](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return Configuration();
+    };
+    // Asked before it is opened: a FIFO would hold the window until someone writes into it.
+    const QString notRegular = notARegularFile(file);
+    if (!notRegular.isEmpty())
+        return refuse(
+            notLoaded(file, QT_TRANSLATE_NOOP("Konfiguration", "Die Datei \"%1\" ist %2; sie wird "
+                                                               "nicht geladen."))
+                .arg(notRegular));
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        return configuration;
+        return refuse(notLoaded(file, QT_TRANSLATE_NOOP("Konfiguration",
+                                                        "Die Datei \"%1\" kann nicht gelesen "
+                                                        "werden: %2"))
+                          .arg(in.errorString()));
     const QByteArray content = in.read(MaxConfigurationBytes + 1);
-    if (content.size() > MaxConfigurationBytes) {
-        if (refusal)
-            *refusal = tooLarge(file);
-        return configuration;
-    }
-    const QHash<QString, QString> values = readIniValues(content);
-    configuration.onlinePortal = values.value(QStringLiteral("OnlinePortal"));
-    configuration.eventDirectory = values.value(QStringLiteral("VerzeichnisName"));
-    configuration.apiKey = values.value(QStringLiteral("ApiKey"));
-    configuration.stage = values.value(QStringLiteral("WP"));
-    configuration.timeType = values.value(QStringLiteral("Zeitart"));
-    configuration.timingService = values.value(QStringLiteral("Zeitnahmedienst"));
+    if (content.size() > MaxConfigurationBytes)
+        return refuse(notLoaded(file, QT_TRANSLATE_NOOP("Konfiguration",
+                                                        "Die Datei \"%1\" ist größer als 64 kB "
+                                                        "und damit keine Konfigurationsdatei; "
+                                                        "sie wird nicht geladen.")));
+    if (isUtf16(content))
+        return refuse(notLoaded(
+            file, QT_TRANSLATE_NOOP("Konfiguration",
+                                    "Die Datei \"%1\" ist in UTF-16 (\"Unicode\") "
+                                    "gespeichert und kann nicht gelesen werden; sie wird "
+                                    "nicht geladen. Bitte als UTF-8 oder ANSI speichern.")));
+    // Keys regardless of case, as QSettings reads them on Windows.
+    const QHash<QString, QString> values = readIniValues(content, Qt::CaseInsensitive);
+    bool any = false;
+    for (const QString &key : configurationKeys())
+        any = any || values.contains(key.toLower());
+    if (!any)
+        return refuse(notLoaded(file, QT_TRANSLATE_NOOP("Konfiguration",
+                                                        "Die Datei \"%1\" enthält keine "
+                                                        "Einstellungen von Zeitlotse; sie wird "
+                                                        "nicht geladen.")));
+    configuration.onlinePortal = values.value(onlinePortalKey.toLower());
+    configuration.eventDirectory = values.value(eventDirectoryKey.toLower());
+    configuration.apiKey = values.value(apiKeyKey.toLower());
+    configuration.stage = values.value(stageKey.toLower());
+    configuration.timeType = values.value(timeTypeKey.toLower());
+    configuration.timingService = values.value(timingServiceKey.toLower());
     return configuration;
 }
 
-void writeConfiguration(const QString &file, const Configuration &configuration)
+QString writeConfiguration(const QString &file, const Configuration &configuration)
 {
+    // QSettings would write through a link into its target.
+    const QString notRegular = notARegularFile(file);
+    if (!notRegular.isEmpty())
+        return notLoaded(file, QT_TRANSLATE_NOOP("Konfiguration",
+                                                 "Die Datei \"%1\" ist %2; die Konfiguration "
+                                                 "wird nicht gespeichert."))
+            .arg(notRegular);
     if (QFile::exists(file) && !isSafeForQSettings(file))
         QFile::remove(file);
     QSettings settings(file, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("OnlinePortal"), configuration.onlinePortal);
-    settings.setValue(QStringLiteral("VerzeichnisName"), configuration.eventDirectory);
-    settings.setValue(QStringLiteral("ApiKey"), configuration.apiKey);
-    settings.setValue(QStringLiteral("WP"), configuration.stage);
-    settings.setValue(QStringLiteral("Zeitart"), configuration.timeType);
+    // A key in another spelling would be read in place of the one written here.
+    for (const QString &written : settings.childKeys())
+        for (const QString &key : configurationKeys())
+            if (written != key && written.compare(key, Qt::CaseInsensitive) == 0)
+                settings.remove(written);
+    settings.setValue(onlinePortalKey, configuration.onlinePortal);
+    settings.setValue(eventDirectoryKey, configuration.eventDirectory);
+    settings.setValue(apiKeyKey, configuration.apiKey);
+    settings.setValue(stageKey, configuration.stage);
+    settings.setValue(timeTypeKey, configuration.timeType);
     // Written only when set, so files stay as older installations write them; a key left from
     // an earlier save would bring back an address the operator has since cleared.
     if (configuration.timingService.isEmpty())
-        settings.remove(QStringLiteral("Zeitnahmedienst"));
+        settings.remove(timingServiceKey);
     else
-        settings.setValue(QStringLiteral("Zeitnahmedienst"), configuration.timingService);
+        settings.setValue(timingServiceKey, configuration.timingService);
     settings.sync();
+    if (settings.status() != QSettings::NoError)
+        return notLoaded(file, QT_TRANSLATE_NOOP("Konfiguration",
+                                                 "Die Datei \"%1\" kann nicht geschrieben "
+                                                 "werden; die Konfiguration wurde nicht "
+                                                 "gespeichert."));
+    return QString();
 }

@@ -1,5 +1,6 @@
 #include "config/eventdata.h"
 
+#include "app/outsidetext.h"
 #include "net/addresspolicy.h"
 
 #include <QCoreApplication>
@@ -48,14 +49,62 @@ QString timingServiceBaseOf(const QString &address)
     return base;
 }
 
-QString addressRefusal(const QString &portalBase, const QString &timingServiceBase)
+QString eventDirectoryRefusal(const QString &eventDirectory)
 {
-    if (transmitsTo(portalBase)) {
-        const QString refusal = clearTextRefusal(portalBase);
-        if (!refusal.isEmpty())
-            return refusal;
+    const auto refuse = [&](const QString &what) {
+        return QCoreApplication::translate("veranstaltungsdialog",
+                                           "Der Veranstaltungsname \"%1\" %2: er ist ein Teil "
+                                           "der Adresse. Es wird nichts gesendet.")
+            .arg(excerpt(eventDirectory, 80), what);
+    };
+    if (eventDirectory == QLatin1String(".") || eventDirectory == QLatin1String(".."))
+        return refuse(QCoreApplication::translate("veranstaltungsdialog",
+                                                  "darf nicht \".\" oder \"..\" sein"));
+    for (const QChar ch : eventDirectory) {
+        if (QStringLiteral("@/\\?#:").contains(ch))
+            return refuse(
+                QCoreApplication::translate("veranstaltungsdialog", "darf kein \"%1\" enthalten")
+                    .arg(ch));
+        if (ch.isSpace())
+            return refuse(QCoreApplication::translate("veranstaltungsdialog",
+                                                      "darf keine Leerzeichen enthalten"));
+        if (ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format)
+            return refuse(QCoreApplication::translate("veranstaltungsdialog",
+                                                      "darf keine Steuerzeichen enthalten"));
     }
-    return clearTextRefusal(timingServiceBase);
+    return QString();
+}
+
+QString eventAddressRefusal(const QString &portalBase, const QString &eventDirectory)
+{
+    if (!transmitsTo(portalBase))
+        return QString();
+    QString refusal = clearTextRefusal(portalBase);
+    if (refusal.isEmpty())
+        refusal = eventDirectoryRefusal(eventDirectory);
+    if (refusal.isEmpty())
+        refusal = compositionRefusal(portalBase, eventAddress(portalBase, eventDirectory));
+    return refusal;
+}
+
+QString timingServiceRefusal(const QString &timingServiceBase)
+{
+    const QString base = timingServiceBaseOf(timingServiceBase);
+    if (base.isEmpty())
+        return QString();
+    QString refusal = clearTextRefusal(base);
+    // Every path the requests add must stay on the same server.
+    for (const char *path : {"/api/store", "/api/check", "/api/state"})
+        if (refusal.isEmpty())
+            refusal = compositionRefusal(base, base + QLatin1String(path));
+    return refusal;
+}
+
+QString addressRefusal(const QString &portalBase, const QString &eventDirectory,
+                       const QString &timingServiceBase)
+{
+    const QString refusal = eventAddressRefusal(portalBase, eventDirectory);
+    return refusal.isEmpty() ? timingServiceRefusal(timingServiceBase) : refusal;
 }
 
 QString timingServiceInUse(const QString &chosen, const QString &builtIn)

@@ -34,13 +34,25 @@ QString eventAddress(const QString &portalBase, const QString &eventDirectory);
 // without a trailing "/", since the request paths bring their own.
 QString timingServiceBaseOf(const QString &address);
 
-// Why a portal base and timing service address may not be used (one of them would carry the
-// API key in clear), or an empty text. The no-transmission text is no address.
-QString addressRefusal(const QString &portalBase, const QString &timingServiceBase);
-
 // The timing service address in use: the one chosen in the dialog or a ".konf" file, else the
 // one built into the program (empty when none is).
 QString timingServiceInUse(const QString &chosen, const QString &builtIn);
 // What a ".konf" file stores of the address in use: nothing when it is the built-in one, so
 // that the file follows whichever program loads it.
 QString timingServiceToStore(const QString &inUse, const QString &builtIn);
+
+// Why the event directory is no single segment of an address path ("@", "/", "\\", "?", "#",
+// ":", blanks, control characters, "." or ".."), or an empty text.
+QString eventDirectoryRefusal(const QString &eventDirectory);
+
+// Why the event address made of these may not be used: the directory is refused, or the address
+// leaves the portal's scheme, host and port, or would carry the API key in clear. Empty when it
+// may be used; the no-transmission text is no address.
+QString eventAddressRefusal(const QString &portalBase, const QString &eventDirectory);
+
+// Why the timing service requests made from this base may not be used, or an empty text.
+QString timingServiceRefusal(const QString &timingServiceBase);
+
+// Both of the above: why the event data may not be used, or an empty text.
+QString addressRefusal(const QString &portalBase, const QString &eventDirectory,
+                       const QString &timingServiceBase);

@@ -29,13 +29,21 @@ void MainWindow::setTimingServiceBase(const QString &base)
     const QString address = timingServiceInUse(base, builtInTimingServiceBase());
     // Whoever passes an address that would carry the key in clear has told the operator why;
     // it is never used.
-    m_timingServiceBase = clearTextRefusal(address).isEmpty() ? address : QString();
+    m_timingServiceBase = timingServiceRefusal(address).isEmpty() ? address : QString();
     if (m_timingServiceBase.isEmpty() && ui->WPStateButton->isChecked())
         ui->WPStateButton->setChecked(false);
 }
 
 void MainWindow::useEventAddress()
 {
+    // Whoever set the event data has refused such an address and said why; it is never used.
+    const QString refusal = eventAddressRefusal(m_portalBase, m_eventDirectory);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << refusal;
+        m_eventAddress.clear();
+        ui->portallabel->setText(tr("Veranstaltungsdaten auswählen"));
+        return;
+    }
     m_eventAddress = eventAddress(m_portalBase, m_eventDirectory);
     ui->portallabel->setText(withoutCredentials(m_eventAddress));
     checkurl();
@@ -74,13 +82,20 @@ void MainWindow::on_actionKonfiguration_laden_triggered()
 
 void MainWindow::loadSettings(QString file)
 {
-    QString tooLarge;
-    const Configuration configuration = readConfiguration(file, &tooLarge);
-    if (!tooLarge.isEmpty()) {
-        showPlainMessage(this, QMessageBox::Information, tr("Hinweis"), tooLarge);
+    QString notLoaded;
+    const Configuration configuration = readConfiguration(file, &notLoaded);
+    if (!notLoaded.isEmpty()) {
+        showPlainMessage(this, QMessageBox::Information, tr("Hinweis"), notLoaded);
         return;
     }
-    const QString refusal = addressRefusal(configuration.onlinePortal, configuration.timingService);
+    // Checked as they will be used: what the file leaves out stays as it was.
+    const auto loaded = [](const QString &value, const QString &current) {
+        return value.isEmpty() ? current : value;
+    };
+    const QString refusal =
+        addressRefusal(loaded(configuration.onlinePortal, m_portalBase),
+                       loaded(configuration.eventDirectory, m_eventDirectory),
+                       loaded(configuration.timingService, m_timingServiceBase));
     if (!refusal.isEmpty()) {
         showNotice(this,
                    refusal + QLatin1Char('\n') + tr("Die Konfiguration wurde nicht geladen."));
@@ -115,7 +130,9 @@ void MainWindow::on_actionKonfiguration_speichern_triggered()
     m_currentTimeType = ui->ZeitartcomboBox->currentText();
     if (file.isEmpty())
         return;
-    writeConfiguration(file,
-                       {m_portalBase, m_eventDirectory, m_apiKey, m_currentStage, m_currentTimeType,
-                        timingServiceToStore(m_timingServiceBase, builtInTimingServiceBase())});
+    const QString notSaved = writeConfiguration(
+        file, {m_portalBase, m_eventDirectory, m_apiKey, m_currentStage, m_currentTimeType,
+               timingServiceToStore(m_timingServiceBase, builtInTimingServiceBase())});
+    if (!notSaved.isEmpty())
+        showPlainMessage(this, QMessageBox::Information, tr("Hinweis"), notSaved);
 }

@@ -63,7 +63,8 @@ EventData veranstaltungsdialog::eventData() const
 void veranstaltungsdialog::accept()
 {
     const EventData entered = eventData();
-    const QString refusal = addressRefusal(entered.portalBase, entered.timingServiceBase);
+    const QString refusal =
+        addressRefusal(entered.portalBase, entered.eventDirectory, entered.timingServiceBase);
     if (!refusal.isEmpty()) {
         showNotice(this, refusal);
         return;

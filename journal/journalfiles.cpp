@@ -1,5 +1,6 @@
 #include "journal/journalfiles.h"
 
+#include "app/regularfile.h"
 #include "journal/flushtodisk.h"
 #include "journal/journalevent.h"
 
@@ -68,6 +69,20 @@ void appendRunHeader(JournalStart &start, const QDateTime &now)
                               .arg(fileName(start.journalPath), file.errorString());
 }
 
+// Renames the journal itself (a link or node, never its target) to a dated name.
+bool setAside(JournalStart &start, const QDir &dir, const QDateTime &now)
+{
+    const QString name = fileName(start.journalPath);
+    const QString aside = unusedDatedName(dir, now, QStringLiteral(".damaged"));
+    if (!QFile::rename(start.journalPath, aside)) {
+        start.messages << QStringLiteral("Journal %1 kann nicht beiseitegelegt werden").arg(name);
+        return false;
+    }
+    start.setAsidePath = aside;
+    start.messages << QStringLiteral("Journal %1 beiseitegelegt als %2").arg(name, fileName(aside));
+    return true;
+}
+
 } // namespace
 
 QString journalFileName()
@@ -77,6 +92,13 @@ QString journalFileName()
 
 bool readJournalFile(const QString &path, QByteArray *content, QString *problem)
 {
+    // Never opened: a FIFO would block, a link may lead anywhere.
+    const QString notRegular = notARegularFile(path);
+    if (!notRegular.isEmpty()) {
+        *problem = QStringLiteral("Journal %1 kann nicht gelesen werden: %2")
+                       .arg(fileName(path), notRegular);
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *problem = QStringLiteral("Journal %1 kann nicht gelesen werden: %2")
@@ -99,7 +121,8 @@ JournalStart startJournal(const QString &directory, const QDateTime &now)
     start.journalPath = dir.filePath(journalFileName());
     const QString name = journalFileName();
 
-    if (!QFileInfo::exists(start.journalPath)) {
+    const QFileInfo found(start.journalPath);
+    if (!found.exists() && !found.isSymLink()) {
         writeFresh(start, now);
         return start;
     }
@@ -108,15 +131,13 @@ JournalStart startJournal(const QString &directory, const QDateTime &now)
     QString problem;
     if (!readJournalFile(start.journalPath, &content, &problem)) {
         start.messages << problem;
-        const QString aside = unusedDatedName(dir, now, QStringLiteral(".damaged"));
-        if (!QFile::rename(start.journalPath, aside)) {
-            start.messages
-                << QStringLiteral("Journal %1 kann nicht beiseitegelegt werden").arg(name);
+        const bool regular = isRegularFile(start.journalPath);
+        if (!setAside(start, dir, now)) {
+            // What is not a regular file is never written through.
+            if (!regular)
+                start.journalPath.clear();
             return start;
         }
-        start.setAsidePath = aside;
-        start.messages
-            << QStringLiteral("Journal %1 beiseitegelegt als %2").arg(name, fileName(aside));
         writeFresh(start, now);
         return start;
     }
@@ -129,6 +150,21 @@ JournalStart startJournal(const QString &directory, const QDateTime &now)
     if (start.recovered.damage.isDamaged())
         start.messages << QString::fromUtf8("Journal %1 beschädigt: %2")
                               .arg(name, start.recovered.damage.description());
+
+    // A read-only journal would stay read-only after every start: it is kept as it is, under
+    // its dated name, and a fresh writable one takes its place.
+    if (!found.isWritable()) {
+        const QString kept =
+            unusedDatedName(dir, now, damaged ? QStringLiteral(".damaged") : QString());
+        if (QFile::rename(start.journalPath, kept)) {
+            (damaged ? start.setAsidePath : start.archivePath) = kept;
+            start.messages << QString::fromUtf8(
+                                  "Journal %1 ist schreibgeschützt, aufbewahrt als %2")
+                                  .arg(name, fileName(kept));
+            writeFresh(start, now);
+            return start;
+        }
+    }
 
     // A journal without a single event holds nothing worth keeping. It is copied, not moved:
     // until the fresh journal replaces it in one step, the journal keeps the open state.
@@ -155,11 +191,12 @@ QStringList journalFiles(const QString &directory)
 {
     const QDir dir(directory);
     QStringList files;
-    for (const QString &kept :
-         dir.entryList({QStringLiteral("zeitlotse-*.journal")}, QDir::Files, QDir::Name))
+    // Links and other nodes set aside under a dated name are no journal to read.
+    for (const QString &kept : dir.entryList({QStringLiteral("zeitlotse-*.journal")},
+                                             QDir::Files | QDir::NoSymLinks, QDir::Name))
         files << dir.filePath(kept);
     const QString journal = dir.filePath(journalFileName());
-    if (QFileInfo(journal).isFile())
+    if (isRegularFile(journal))
         files << journal;
     return files;
 }

@@ -25,19 +25,22 @@ struct JournalStart
 // or "zeitlotse-<start>.damaged.journal" when not all of it could be read) and starts the
 // journal afresh with only its open state. Nothing is ever deleted, and nothing here stops the
 // program: when the directory or the file cannot be written, `messages` says so and the journal
-// is left as it was, or gets a header that marks the new run.
+// is left as it was, or gets a header that marks the new run. A journal that is no regular file
+// (a link, FIFO, device or directory) is never opened: the link or node itself is renamed aside
+// and a fresh journal starts (when it cannot be renamed, `journalPath` is empty). A read-only
+// journal is kept under its dated name and a fresh, writable one takes its place.
 JournalStart startJournal(const QString &directory,
                           const QDateTime &now = QDateTime::currentDateTime());
 
 // Files larger than this are read only up to it.
 constexpr qint64 MaxJournalFileBytes = 256 * 1024 * 1024;
 
-// Reads a journal file, bounded. False if it cannot be read at all; `problem` also tells of a
-// file read only in part.
+// Reads a journal file, bounded; never opens one that is no regular file. False if it cannot be
+// read at all; `problem` also tells of a file read only in part.
 bool readJournalFile(const QString &path, QByteArray *content, QString *problem);
 
 // The journal files of `directory`, oldest first: the kept ones by their dated names, then the
-// journal itself.
+// journal itself; regular files only.
 QStringList journalFiles(const QString &directory);
 
 // The content of every journal file of `directory`, oldest first; what cannot be read is named

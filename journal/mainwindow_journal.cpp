@@ -18,7 +18,6 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QTimer>
 
 void MainWindow::openJournal()
@@ -133,11 +132,11 @@ void MainWindow::on_actionZeiten_exportieren_triggered()
     const QByteArray csv = recordsCsv(readJournalFiles(QDir::currentPath(), &problems), day);
     for (const QString &problem : qAsConst(problems))
         qWarning().noquote() << problem;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+    QString problem;
+    if (!writeExportFile(path, csv, &problem)) {
         QMessageBox::warning(this, tr("Zeiten exportieren"),
                              tr("%1 kann nicht geschrieben werden: %2")
-                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
+                                 .arg(QDir::toNativeSeparators(path), problem));
         return;
     }
     ui->statuslistWidget->insertItem(

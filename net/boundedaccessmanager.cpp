@@ -14,14 +14,9 @@ void abortReply(QNetworkReply *reply, const char *why)
 void limitReply(QNetworkReply *reply)
 {
     // Room for more than the limit, so that a body over it shows; beyond the buffer Qt stops
-    // reading from the connection.
+    // reading from the connection. What Qt inflated counts, not what came over the wire.
     reply->setReadBufferSize(2 * BoundedAccessManager::MaxReplyBytes);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
-        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-        if (!encoding.isEmpty() && encoding != "identity") {
-            abortReply(reply, "compressed body");
-            return;
-        }
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > BoundedAccessManager::MaxReplyBytes)
             abortReply(reply, "body larger than 1 MB");
@@ -42,7 +37,6 @@ QNetworkReply *BoundedAccessManager::createRequest(Operation operation,
     const QString scheme = request.url().scheme().toLower();
     if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
         request.setUrl(QUrl());
-    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, outgoingData);
     limitReply(reply);
     return reply;

@@ -2,11 +2,12 @@
 
 #include <QNetworkAccessManager>
 
-// The access manager of the Worker: no reply can grow without bound. Every request asks for
-// the body as it is, so Qt inflates nothing (it inflates gzip and deflate without any limit
-// when it asks for them itself), and a reply whose body would exceed MaxReplyBytes, or that
-// comes compressed all the same, is aborted and so ends as a failed request. Only http and
-// https go out: any other scheme would read local data.
+// The access manager of the Worker: no reply can grow without bound. Qt asks for gzip and deflate
+// and inflates what comes (a proxy may compress whatever is asked for); a reply whose body, as
+// inflated, would exceed MaxReplyBytes, or whose announced length does, is aborted and so ends
+// as a failed request. Qt inflates piece by piece as the body arrives, so a small body that
+// inflates to gigabytes is aborted after the first megabyte. Only http and https go out: any
+// other scheme would read local data.
 class BoundedAccessManager : public QNetworkAccessManager
 {
 public:

@@ -133,8 +133,10 @@ void MainWindow::post_success(QNetworkReply *reply)
         if (httpStatus(reply) != 200)
             return;
         const QByteArray body = reply->readAll();
-        qInfo() << loggedOutsideText(QString::fromUtf8(body));
         const TimingReply answer = readTimingReply(body);
+        if (answer.isEmpty())
+            return;
+        qInfo() << loggedOutsideText(QString::fromUtf8(body));
         qInfo() << loggedOutsideText(answer.updatedAt);
         const QString row = shownOutsideText(drivingTimeRow(answer, false));
         qInfo() << loggedOutsideText(row);
@@ -262,6 +264,8 @@ void MainWindow::put_success(QNetworkReply *reply)
     if (!ui->WPStateButton->isChecked() || httpStatus(reply) != 200)
         return;
     const TimingReply answer = readTimingReply(reply->readAll());
+    if (answer.isEmpty())
+        return;
     ui->returnListWidget->insertItem(0, shownOutsideText(drivingTimeRow(answer, true)));
 }
 

@@ -27,6 +27,13 @@ struct TimingReply
     QString startNumber;
     QString drivingTime;
     QString status;
+
+    // An empty body, or one without any of the keys: nothing to list or to log.
+    bool isEmpty() const
+    {
+        return updatedAt.isEmpty() && startNumber.isEmpty() && drivingTime.isEmpty() &&
+               status.isEmpty();
+    }
 };
 TimingReply readTimingReply(const QByteArray &body);
 

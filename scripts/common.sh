@@ -9,6 +9,8 @@ ZEITLOTSE_PACKAGES=(
     cmake make g++
     qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5network5 libssl3 ca-certificates
     zlib1g-dev clang-format
+    # the test of a second copy closes that copy's box on a virtual display
+    xvfb xdotool
 )
 # What the Debian package needs (./scripts/package): dependencies found by dpkg-shlibdeps, the
 # guide as a web page; its test checks the menu entry with desktop-file-validate.

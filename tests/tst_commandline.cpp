@@ -1,7 +1,100 @@
 #include "app/commandline.h"
+#include "app/workingdirectorylock.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
+
+namespace {
+
+// The program started in `directory` on the given Qt platform.
+void startProgram(QProcess &program, const QString &directory, const QString &platform,
+                  const QString &display = QString())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", platform);
+    if (!display.isEmpty())
+        environment.insert("DISPLAY", display);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(directory);
+    program.start(PROGRAM, QStringList{});
+}
+
+// Every file of `directory` with its size and time of change.
+QStringList filesOf(const QString &directory)
+{
+    QStringList files;
+    for (const QFileInfo &file : QDir(directory).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        files << QString("%1 %2 %3")
+                     .arg(file.fileName())
+                     .arg(file.size())
+                     .arg(file.lastModified().toMSecsSinceEpoch());
+    return files;
+}
+
+// The process id that the lock file of `directory` names (its first line).
+qint64 lockHolder(const QString &directory)
+{
+    QFile lock(QDir(directory).filePath(workingDirectoryLockFileName()));
+    if (!lock.open(QIODevice::ReadOnly))
+        return 0;
+    return lock.readLine().trimmed().toLongLong();
+}
+
+bool runTool(const QString &tool, const QStringList &arguments, const QString &display,
+             QByteArray *output = nullptr)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    process.setProcessEnvironment(environment);
+    process.start(tool, arguments);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+// An X server of the test's own, so that the box of a second copy is a real window that a key
+// closes.
+class VirtualDisplay
+{
+public:
+    bool start()
+    {
+        m_server.start("Xvfb",
+                       {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!m_server.waitForStarted(10000))
+            return false;
+        QByteArray number;
+        while (!number.endsWith('\n') && m_server.waitForReadyRead(10000))
+            number += m_server.readAllStandardOutput();
+        m_name = ":" + QString::fromLatin1(number.trimmed());
+        return number.endsWith('\n');
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+void endProgram(QProcess &program)
+{
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+} // namespace
 
 class TestCommandLine : public QObject
 {
@@ -11,6 +104,8 @@ private Q_SLOTS:
     void helpOrVersionAsked();
     void programAnswersWithoutDisplay_data();
     void programAnswersWithoutDisplay();
+    void secondCopyInTheSameDirectoryEnds();
+    void lockOfACrashedCopyIsTakenOver();
 };
 
 void TestCommandLine::helpOrVersionAsked_data()
@@ -74,6 +169,76 @@ void TestCommandLine::programAnswersWithoutDisplay()
         QCOMPARE(output, expected);
     else
         QVERIFY2(output.contains(expected) && output.contains("-h, --help"), qPrintable(output));
+}
+
+void TestCommandLine::secondCopyInTheSameDirectoryEnds()
+{
+    for (const char *tool : {"Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QFAIL(qPrintable(QString("%1 is missing (scripts/common.sh installs it)").arg(tool)));
+    QTemporaryDir dir;
+    QProcess first;
+    startProgram(first, dir.path(), "offscreen");
+    QVERIFY(first.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(lockHolder(dir.path()) == first.processId() &&
+                                 QFile::exists(dir.filePath("zeitlotse.journal")),
+                             20000);
+    // What the first copy writes as it starts (its log) has been written.
+    QStringList before;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QStringList now = filesOf(dir.path());
+            QTest::qWait(500);
+            before = filesOf(dir.path());
+            return now == before;
+        }(),
+        20000);
+
+    VirtualDisplay display;
+    QVERIFY(display.start());
+    QProcess second;
+    startProgram(second, dir.path(), "xcb", display.name());
+    QVERIFY(second.waitForStarted(10000));
+    // Its box is a window of its own, closed by a key as the operator would.
+    QByteArray window;
+    QVERIFY(
+        runTool("xdotool", {"search", "--sync", "--name", "^Zeitlotse$"}, display.name(), &window));
+    const QString windowId = QString::fromLatin1(window.split('\n').first().trimmed());
+    QVERIFY(
+        runTool("xdotool", {"windowfocus", "--sync", windowId, "key", "Return"}, display.name()));
+    QVERIFY(second.waitForFinished(20000));
+    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    QVERIFY2(
+        said.contains(
+            QString("Zeitlotse läuft in diesem Ordner schon (Prozess %1)").arg(first.processId())),
+        qPrintable(said));
+    // Nothing written, not even a log; the first copy runs on with its lock.
+    QCOMPARE(filesOf(dir.path()), before);
+    QCOMPARE(first.state(), QProcess::Running);
+    QCOMPARE(lockHolder(dir.path()), first.processId());
+    endProgram(first);
+}
+
+void TestCommandLine::lockOfACrashedCopyIsTakenOver()
+{
+    QTemporaryDir dir;
+    QProcess crashed;
+    startProgram(crashed, dir.path(), "offscreen");
+    QVERIFY(crashed.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(lockHolder(dir.path()) == crashed.processId(), 20000);
+    endProgram(crashed); // killed: its lock stays behind
+    QVERIFY(QFile::exists(dir.filePath(workingDirectoryLockFileName())));
+
+    QProcess next;
+    startProgram(next, dir.path(), "offscreen");
+    QVERIFY(next.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(lockHolder(dir.path()) == next.processId(), 20000);
+    QTest::qWait(200);
+    QCOMPARE(next.state(), QProcess::Running);
+    endProgram(next);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -2,11 +2,13 @@
 #include "config/eventdata.h"
 #include "config/veranstaltungsdialog.h"
 #include "eventwindow.h"
+#include "fileshapes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRandomGenerator>
@@ -149,7 +151,17 @@ private Q_SLOTS:
     void okAppliesTheEdits_data();
     void okAppliesTheEdits();
     void reopeningRebuildsTheAddress();
-    void addressInClearRefusedInTheDialog();
+    void addressRefusedInTheDialog_data();
+    void addressRefusedInTheDialog();
+    void composedAddressRefusedInAFile_data();
+    void composedAddressRefusedInAFile();
+    void filesThatAreNoConfiguration_data();
+    void filesThatAreNoConfiguration();
+    void fifoOfferedThroughTheWindow();
+    void keysInAnySpelling_data();
+    void keysInAnySpelling();
+    void savingRefusesOtherThanARegularFile_data();
+    void savingRefusesOtherThanARegularFile();
     void addressesShownWithoutCredentials();
 
     void saveAndLoadThroughTheWindow();
@@ -392,51 +404,131 @@ void TestConfig::unwritablePlaceWritesNothing()
 void TestConfig::addressRefusal_data()
 {
     QTest::addColumn<QString>("portal");
+    QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("timingService");
-    QTest::addColumn<QString>("quoted"); // the address the refusal names; empty: accepted
+    QTest::addColumn<QString>("reason"); // a text the refusal holds; empty: accepted
 
     QTest::newRow("https") << "https://online.dmsb.de/"
+                           << "ev"
                            << "https://zeit.example"
                            << "";
     QTest::newRow("nothing set") << ""
                                  << ""
+                                 << ""
                                  << "";
-    QTest::newRow("no transmission") << noTransmission << ""
+    QTest::newRow("no transmission") << noTransmission << "@anderswo"
+                                     << ""
                                      << "";
     QTest::newRow("loopback in clear") << "http://127.0.0.1:8080/"
+                                       << "ev"
                                        << "http://localhost:9000"
                                        << "";
+    QTest::newRow("directory with '-', '_', '%' and letters") << "https://online.dmsb.de/"
+                                                              << "rallye-süd_2026%20"
+                                                              << ""
+                                                              << "";
     QTest::newRow("portal in clear") << "http://portal.example/"
+                                     << "ev"
                                      << "https://zeit.example"
-                                     << "http://portal.example/";
+                                     << "\"http://portal.example/\" ist nicht verschlüsselt";
     QTest::newRow("timing service in clear") << "https://online.dmsb.de/"
+                                             << "ev"
                                              << "http://zeit.example"
-                                             << "http://zeit.example";
+                                             << "\"http://zeit.example\" ist nicht verschlüsselt";
     QTest::newRow("both in clear") << "http://portal.example/"
+                                   << "ev"
                                    << "http://zeit.example"
-                                   << "http://portal.example/";
+                                   << "\"http://portal.example/\"";
     QTest::newRow("with password") << "http://user:geheim@portal.example/"
+                                   << "ev"
                                    << ""
-                                   << "http://portal.example/";
+                                   << "\"http://portal.example/\"";
+    // An address that is none at all is called so, not "unencrypted".
     QTest::newRow("no scheme") << "online.dmsb.de/"
+                               << "ev"
                                << ""
-                               << "online.dmsb.de/";
+                               << "\"online.dmsb.de/\" ist keine Webadresse";
     QTest::newRow("timing service without scheme") << ""
+                                                   << ""
                                                    << "zeit.example"
-                                                   << "zeit.example";
+                                                   << "\"zeit.example\" ist keine Webadresse";
+    QTest::newRow("blank in the host") << "https://online dmsb.de/"
+                                       << "ev"
+                                       << ""
+                                       << "ist keine Webadresse";
+    QTest::newRow("ftp") << "ftp://online.dmsb.de/"
+                         << "ev"
+                         << ""
+                         << "beginnt nicht mit \"https://\"";
+
+    // The event directory is one segment of the path.
+    const QString base = "http://127.0.0.1:8080";
+    for (const char *sign : {"@", "/", "\\", "?", "#", ":"})
+        QTest::newRow(qPrintable(QString("directory with \"%1\"").arg(sign)))
+            << base << QString("ev%1example.org").arg(sign) << ""
+            << QString("darf kein \"%1\" enthalten").arg(sign);
+    QTest::newRow("directory beginning with '@', base without '/'") << base << "@example.org"
+                                                                    << ""
+                                                                    << "darf kein \"@\" enthalten";
+    QTest::newRow("directory with a blank") << base + "/"
+                                            << "ev 1"
+                                            << ""
+                                            << "darf keine Leerzeichen enthalten";
+    QTest::newRow("directory with a tab") << base + "/"
+                                          << "ev\t1"
+                                          << ""
+                                          << "darf keine Leerzeichen enthalten";
+    QTest::newRow("directory with a control character") << base + "/"
+                                                        << "ev\x01"
+                                                        << ""
+                                                        << "darf keine Steuerzeichen enthalten";
+    QTest::newRow("directory '.'") << base + "/"
+                                   << "."
+                                   << ""
+                                   << "darf nicht \".\" oder \"..\" sein";
+    QTest::newRow("directory '..'") << base + "/"
+                                    << ".."
+                                    << ""
+                                    << "darf nicht \".\" oder \"..\" sein";
+    // The composed address itself must stay on the base's scheme, host and port.
+    QTest::newRow("base without '/': the directory lengthens the port")
+        << "http://127.0.0.1:80"
+        << "80"
+        << ""
+        << "Die Adresse \"http://127.0.0.1:8080/api.php\" führt zu einem anderen Server als "
+           "\"http://127.0.0.1:80\"";
+    QTest::newRow("base without '/': the directory lengthens the host")
+        << "https://online.dmsb"
+        << ".evil.example"
+        << ""
+        << "führt zu einem anderen Server";
+    QTest::newRow("base without '/': the directory lengthens a loopback host")
+        << "http://127.0.0.1"
+        << "x"
+        << ""
+        << "führt zu einem anderen Server";
+    QTest::newRow("timing service base ending in '@'") << ""
+                                                       << ""
+                                                       << "https://zeit.example/x@"
+                                                       << "";
+    QTest::newRow("timing service base with user info and no host") << ""
+                                                                    << ""
+                                                                    << "https://127.0.0.1:1@"
+                                                                    << "ist keine Webadresse";
 }
 
 void TestConfig::addressRefusal()
 {
     QFETCH(QString, portal);
+    QFETCH(QString, directory);
     QFETCH(QString, timingService);
-    QFETCH(QString, quoted);
-    const QString refusal = ::addressRefusal(portal, timingService);
-    if (quoted.isEmpty()) {
+    QFETCH(QString, reason);
+    const QString refusal = ::addressRefusal(portal, directory, timingService);
+    if (reason.isEmpty()) {
         QCOMPARE(refusal, QString());
         return;
     }
-    QVERIFY2(refusal.contains('"' + quoted + '"'), qPrintable(refusal));
+    QVERIFY2(refusal.contains(reason), qPrintable(refusal));
     QVERIFY(!refusal.contains("geheim"));
 }
 
@@ -686,10 +778,8 @@ void TestConfig::okAppliesTheEdits_data()
     QTest::addColumn<QByteArray>("accessCheck");
     QTest::newRow("plain") << "rallye" << twSportsoft + "rallye/api.php"
                            << QByteArray("EVENT_URL=rallye");
-    QTest::newRow("trailing slash")
-        << "rallye/" << twSportsoft + "rallye//api.php" << QByteArray("EVENT_URL=rallye/");
-    QTest::newRow("leading blanks")
-        << "  rallye" << twSportsoft + "  rallye/api.php" << QByteArray("EVENT_URL=%20%20rallye");
+    QTest::newRow("umlaut and dash") << "rallye-süd" << twSportsoft + "rallye-süd/api.php"
+                                     << QByteArray("EVENT_URL=rallye-s%C3%BCd");
 }
 
 void TestConfig::okAppliesTheEdits()
@@ -739,16 +829,46 @@ void TestConfig::reopeningRebuildsTheAddress()
     QVERIFY(ew.dir.logText().contains(" Info: \"https://online.dmsb.de/\"\n"));
 }
 
-void TestConfig::addressInClearRefusedInTheDialog()
+void TestConfig::addressRefusedInTheDialog_data()
 {
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("timingService"); // "-": the stand-in's
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("timing service in clear") << "anders"
+                                             << "http://zeit.example"
+                                             << "\"http://zeit.example\"";
+    QTest::newRow("directory beginning with '@'") << "@example.org"
+                                                  << "-"
+                                                  << "darf kein \"@\" enthalten";
+    QTest::newRow("trailing slash") << "rallye/"
+                                    << "-"
+                                    << "darf kein \"/\" enthalten";
+    QTest::newRow("leading blanks") << "  rallye"
+                                    << "-"
+                                    << "darf keine Leerzeichen enthalten";
+    QTest::newRow("'..'") << ".."
+                          << "-"
+                          << "darf nicht \".\" oder \"..\" sein";
+    QTest::newRow("timing service that is no address") << "anders"
+                                                       << "zeit example"
+                                                       << "ist keine Webadresse";
+}
+
+void TestConfig::addressRefusedInTheDialog()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, timingService);
+    QFETCH(QString, reason);
     EventWindow ew;
     QVERIFY(ew.setEvent());
     QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 1; }));
+    if (timingService == "-")
+        timingService = ew.server.baseUrl();
     ew.secrets << "anders";
     Shown shown;
     Shown again;
     Qt::TextFormat format = Qt::RichText;
-    ew.dialogs.then(closeEventDialog(&shown, "OK", "anders", "anders", "http://zeit.example"));
+    ew.dialogs.then(closeEventDialog(&shown, "OK", directory, "anders", timingService));
     ew.dialogs.then([&](QWidget *modal) {
         format = qobject_cast<QMessageBox *>(modal)->textFormat();
         ModalDialogs::accept()(modal);
@@ -758,13 +878,12 @@ void TestConfig::addressInClearRefusedInTheDialog()
 
     QCOMPARE(ew.dialogs.seen.size(), 3);
     QCOMPARE(ew.dialogs.seen[1].title, QString("Hinweis"));
-    QVERIFY2(ew.dialogs.seen[1].text.contains("\"http://zeit.example\""),
-             qPrintable(ew.dialogs.seen[1].text));
+    QVERIFY2(ew.dialogs.seen[1].text.contains(reason), qPrintable(ew.dialogs.seen[1].text));
     QCOMPARE(format, Qt::PlainText);
     // The dialog stays open with what was typed, to be corrected or cancelled.
     QCOMPARE(ew.dialogs.seen[2].className, QString("veranstaltungsdialog"));
-    QCOMPARE(again.timingService, QString("http://zeit.example"));
-    QCOMPARE(again.directory, QString("anders"));
+    QCOMPARE(again.timingService, timingService);
+    QCOMPARE(again.directory, directory);
 
     QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
     QTest::qWait(1200);
@@ -815,13 +934,13 @@ void TestConfig::saveAndLoadThroughTheWindow()
     EventWindow ew;
     ew.secrets << key << "anders";
     QVERIFY(ew.load({{"OnlinePortal", ew.server.baseUrl() + "/"},
-                     {"VerzeichnisName", "Rallye Süd"},
+                     {"VerzeichnisName", "Rallye-Süd"},
                      {"ApiKey", key},
                      {"WP", "7"},
                      {"Zeitart", "ZIEL"}}));
     QCOMPARE(ew.stages->currentText(), QString("WP 7"));
     QCOMPARE(ew.timeTypes->currentText(), QString("ZIEL"));
-    QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/Rallye Süd/api.php");
+    QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/Rallye-Süd/api.php");
 
     const QString saved = ew.dir.path() + "/saved.konf";
     QStringList filters;
@@ -830,7 +949,7 @@ void TestConfig::saveAndLoadThroughTheWindow()
     QCOMPARE(ew.dialogs.seen.last().title, QString("Konfiguration speichern unter"));
     QCOMPARE(filters, (QStringList{"Konfiguration (*.konf)", "All Files (*)"}));
     QCOMPARE(values(readBack(saved)),
-             (QStringList{ew.server.baseUrl() + "/", "Rallye Süd", key, "7", "ZIEL"}));
+             (QStringList{ew.server.baseUrl() + "/", "Rallye-Süd", key, "7", "ZIEL"}));
 
     // Another event in between, then the saved one back.
     QVERIFY(ew.load({{"VerzeichnisName", "anders"},
@@ -844,13 +963,13 @@ void TestConfig::saveAndLoadThroughTheWindow()
     QCOMPARE(filters, QStringList{"Zeitlotse Konfiguration (*.konf)"});
     QCOMPARE(ew.stages->currentText(), QString("WP 7"));
     QCOMPARE(ew.timeTypes->currentText(), QString("ZIEL"));
-    QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/Rallye Süd/api.php");
+    QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/Rallye-Süd/api.php");
 
     ew.clockList->addItem("10:04:55.05");
     ew.confirm("8");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
     const RecordedRequest record = ew.timeRecords()[0];
-    QCOMPARE(record.path, QByteArray("/Rallye%20S%C3%BCd/api.php"));
+    QCOMPARE(record.path, QByteArray("/Rallye-S%C3%BCd/api.php"));
     QVERIFY2(record.body.startsWith("API_KEY=%20a%2Bb%3D%20c%20d&"), record.body.constData());
     QCOMPARE(EventWindow::item(record, "WP_LAUF_NR"), QString("7"));
 }
@@ -868,15 +987,17 @@ void TestConfig::fileWithOnlyTheKey()
     QCOMPARE(ew.requestsTo("/ev/api.php")[1].body, QByteArray("API_KEY=neu"));
 }
 
+// Refused with a box that says so, rather than loading nothing without a word.
 void TestConfig::fileWithoutEventKeys()
 {
     EventWindow ew;
     QVERIFY(ew.load({{"Andere", "x"}}));
-    QCOMPARE(ew.portalLabel->text(), QString("/api.php"));
-    QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: red"; }));
-    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 1; }));
-    QCOMPARE(ew.requestsTo("/api/check")[0].body, QByteArray("EVENT_URL"));
-    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.portalLabel->text(), QString("Veranstaltungsdaten auswählen"));
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QVERIFY2(ew.dialogs.seen[0].text.contains("enthält keine Einstellungen von Zeitlotse"),
+             qPrintable(ew.dialogs.seen[0].text));
+    QTest::qWait(1200);
+    QVERIFY(ew.server.requests.isEmpty());
 }
 
 void TestConfig::fileWithoutTransmission()
@@ -982,7 +1103,7 @@ void TestConfig::cancelledFileDialogs()
 void TestConfig::badFiles_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("refusal"); // empty: loaded
     QByteArray binary(64 * 1024, '\0');
     QRandomGenerator random(7);
     for (char &byte : binary)
@@ -992,22 +1113,33 @@ void TestConfig::badFiles_data()
         large += "[Abschnitt" + QByteArray::number(large.size()) +
                  "]\nSchluessel=" + QByteArray(200, 'x') + "\n";
 
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("binary") << binary << false;
-    QTest::newRow("several megabytes") << large << true;
-    QTest::newRow("JSON") << QByteArray(R"({"OnlinePortal":"https://x/","ApiKey":"j"})") << false;
+    // A file without a single key of this program is refused and says so.
+    const QString noKeys = QString::fromUtf8(
+        "Die Datei \"bad.konf\" enthält keine Einstellungen von Zeitlotse; sie wird nicht "
+        "geladen.");
+    QTest::newRow("empty") << QByteArray() << noKeys;
+    QTest::newRow("binary") << binary << noKeys;
+    QTest::newRow("several megabytes")
+        << large
+        << QString::fromUtf8("Die Datei \"bad.konf\" ist größer als 64 kB und damit keine "
+                             "Konfigurationsdatei; sie wird nicht geladen.");
+    QTest::newRow("JSON") << QByteArray(R"({"OnlinePortal":"https://x/","ApiKey":"j"})") << noKeys;
     QTest::newRow("keys in another section")
-        << QByteArray("[Veranstaltung]\nOnlinePortal=https://x/\nApiKey=j\n") << false;
-    QTest::newRow("NUL in a key") << QByteArray("Api\0Key=j\n", 10) << false;
+        << QByteArray("[Veranstaltung]\nOnlinePortal=https://x/\nApiKey=j\n") << noKeys;
+    QTest::newRow("NUL in a key") << QByteArray("Api\0Key=j\n", 10) << noKeys;
     // Unpacked by QSettings, this string list of 2^31-1 entries ends the program.
     QTest::newRow("serialized list in another key")
-        << QByteArray("[General]\nBemerkung=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n") << false;
+        << QByteArray("[General]\nBemerkung=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n")
+        << noKeys;
+    QTest::newRow("a key among junk")
+        << QByteArray("\x01\x02 Unsinn\n[General]\n}{=\nWP=3\n") << QString();
 }
 
 void TestConfig::badFiles()
 {
     QFETCH(QByteArray, content);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
+    const bool refused = !refusal.isEmpty();
     EventWindow ew;
     QVERIFY(ew.setEvent());
     ew.select(3, "ZIEL");
@@ -1034,9 +1166,7 @@ void TestConfig::badFiles()
     }
     QCOMPARE(ew.dialogs.seen.size(), 1);
     QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
-    QCOMPARE(ew.dialogs.seen[0].text,
-             QString("Die Datei \"bad.konf\" ist größer als 64 kB und damit "
-                     "keine Konfigurationsdatei; sie wird nicht geladen."));
+    QCOMPARE(ew.dialogs.seen[0].text, refusal);
 }
 
 void TestConfig::customBaseAndTimingServiceSurviveSaveAndLoad()
@@ -1161,6 +1291,222 @@ void TestConfig::loopbackInClearAccepted()
     QCOMPARE(ew.requestsTo("/api/check")[0].body, QByteArray("EVENT_URL=ev"));
     QCOMPARE(ew.dialogs.seen.size(), 1);
     QVERIFY(ew.outside.requests.isEmpty());
+}
+
+void TestConfig::composedAddressRefusedInAFile_data()
+{
+    QTest::addColumn<QString>("portal"); // after the stand-in's scheme, host and port
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("timingService"); // "-": the stand-in's
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("base without '/', directory '@' and a host") << ""
+                                                                << "@example.org"
+                                                                << "-"
+                                                                << "darf kein \"@\" enthalten";
+    QTest::newRow("directory with '/' and a host") << "/"
+                                                   << "ev/..%2F@example.org"
+                                                   << "-"
+                                                   << "darf kein \"/\" enthalten";
+    QTest::newRow("base without '/', directory making the port no number")
+        << ""
+        << ".example.org"
+        << "-"
+        << "ist keine Webadresse";
+    QTest::newRow("timing service without its host") << "/"
+                                                     << "ev"
+                                                     << "http://127.0.0.1:1@"
+                                                     << "ist keine Webadresse";
+}
+
+// A ".konf" on a local portal in clear whose composed address would lead to another machine:
+// refused with its reason, and not a single request leaves, to any host.
+void TestConfig::composedAddressRefusedInAFile()
+{
+    QFETCH(QString, portal);
+    QFETCH(QString, directory);
+    QFETCH(QString, timingService);
+    QFETCH(QString, reason);
+    EventWindow ew(TestServer::Scheme::Http, false);
+    ew.secrets << "k+y";
+    if (timingService == "-")
+        timingService = ew.server.baseUrl();
+    QVERIFY(ew.load({{"OnlinePortal", ew.server.baseUrl() + portal},
+                     {"VerzeichnisName", directory},
+                     {"ApiKey", "k+y"},
+                     {"Zeitnahmedienst", timingService}}));
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QVERIFY2(ew.dialogs.seen[0].text.contains(reason), qPrintable(ew.dialogs.seen[0].text));
+    QVERIFY(ew.dialogs.seen[0].text.endsWith("Die Konfiguration wurde nicht geladen."));
+    QCOMPARE(ew.portalLabel->text(), QString("Veranstaltungsdaten auswählen"));
+    ew.stageWatch->setChecked(true); // no timing service: refused with a notice
+    QTest::qWait(2200);
+    QCOMPARE(ew.server.requests.size(), 0);
+    QCOMPARE(ew.outside.requests.size(), 0);
+}
+
+void TestConfig::filesThatAreNoConfiguration_data()
+{
+    QTest::addColumn<int>("shape"); // a FileShape, or -1 for a regular file of `content`
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    const QByteArray text = "[General]\r\nOnlinePortal=https://online.dmsb.de/\r\nApiKey=k\r\n";
+    QByteArray utf16le("\xff\xfe");
+    QByteArray utf16be("\xfe\xff");
+    QByteArray utf16bare;
+    for (const char ch : text) {
+        utf16le += QByteArray(1, ch) + '\0';
+        utf16be += '\0' + QByteArray(1, ch);
+        utf16bare += QByteArray(1, ch) + '\0';
+    }
+    QTest::newRow("FIFO") << int(FileShape::Fifo) << QByteArray()
+                          << "ist keine gewöhnliche Datei (Gerät, FIFO oder Socket)";
+    QTest::newRow("link to a FIFO") << int(FileShape::LinkToFifo) << QByteArray()
+                                    << "ist eine Verknüpfung, keine gewöhnliche Datei";
+    QTest::newRow("link to a file") << int(FileShape::LinkToFile) << QByteArray()
+                                    << "ist eine Verknüpfung, keine gewöhnliche Datei";
+    QTest::newRow("link to a device") << int(FileShape::LinkToDevice) << QByteArray()
+                                      << "ist eine Verknüpfung, keine gewöhnliche Datei";
+    QTest::newRow("directory") << int(FileShape::Directory) << QByteArray()
+                               << "ist ein Verzeichnis, keine gewöhnliche Datei";
+    QTest::newRow("UTF-16 LE with BOM") << -1 << utf16le << "ist in UTF-16";
+    QTest::newRow("UTF-16 BE with BOM") << -1 << utf16be << "ist in UTF-16";
+    QTest::newRow("UTF-16 without BOM") << -1 << utf16bare << "ist in UTF-16";
+    QTest::newRow("no key of this program")
+        << -1 << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR") << "enthält keine Einstellungen";
+    QTest::newRow("empty") << -1 << QByteArray() << "enthält keine Einstellungen";
+    QTest::newRow("UTF-8 as written") << -1 << text << "";
+}
+
+void TestConfig::filesThatAreNoConfiguration()
+{
+    QFETCH(int, shape);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    ScratchDirectory dir;
+    const QString file = dir.path() + "/veranstaltung.konf";
+    if (shape < 0) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    } else {
+        QVERIFY(makeFileShape(file, FileShape(shape)));
+    }
+    QElapsedTimer took;
+    took.start();
+    QString refusal;
+    const Configuration read = readConfiguration(file, &refusal);
+    QVERIFY(took.elapsed() < 2000); // a FIFO was never opened
+    if (reason.isEmpty()) {
+        QCOMPARE(refusal, QString());
+        QCOMPARE(read.onlinePortal, QString("https://online.dmsb.de/"));
+        return;
+    }
+    QVERIFY2(refusal.startsWith("Die Datei \"veranstaltung.konf\" " + reason), qPrintable(refusal));
+    QCOMPARE(values(read), (QStringList{"", "", "", "", ""}));
+}
+
+void TestConfig::fifoOfferedThroughTheWindow()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    const QString fifo = ew.dir.path() + "/angeboten.konf";
+    QVERIFY(makeFileShape(fifo, FileShape::Fifo));
+    ew.dialogs.then(chooseFile(fifo));
+    QElapsedTimer took;
+    took.start();
+    trigger(ew, "actionKonfiguration_laden");
+    QVERIFY(took.elapsed() < 5000);
+    QCOMPARE(ew.dialogs.seen.size(), 2);
+    QCOMPARE(ew.dialogs.seen[1].title, QString("Hinweis"));
+    QCOMPARE(ew.dialogs.seen[1].text,
+             QString("Die Datei \"angeboten.konf\" ist keine gewöhnliche Datei (Gerät, FIFO oder "
+                     "Socket); sie wird nicht geladen."));
+    // The event stays as it was.
+    QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
+}
+
+void TestConfig::keysInAnySpelling_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("loaded");
+    QTest::newRow("lower case") << QByteArray("onlineportal=p\nverzeichnisname=v\napikey=k\nwp=5\n"
+                                              "zeitart=ZIEL\n")
+                                << QStringList{"p", "v", "k", "5", "ZIEL"};
+    QTest::newRow("upper case") << QByteArray("[GENERAL]\nONLINEPORTAL=p\nAPIKEY=k\nZEITART=ZIEL\n")
+                                << QStringList{"p", "", "k", "", "ZIEL"};
+    QTest::newRow("later spelling wins")
+        << QByteArray("ApiKey=erst\napiKEY=dann\n") << QStringList{"", "", "dann", "", ""};
+    QTest::newRow("in another section")
+        << QByteArray("[Anders]\napikey=k\nWP=3\n") << QStringList{"", "", "", "", ""};
+}
+
+void TestConfig::keysInAnySpelling()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, loaded);
+    ScratchDirectory dir;
+    const QString file = dir.path() + "/schreibweise.konf";
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    QCOMPARE(values(readConfiguration(file)), loaded);
+
+    // Saved over it, the key is written once, as this program spells it.
+    QCOMPARE(writeConfiguration(file, {"p2", "v2", "k2", "6", "START A-B", ""}), QString());
+    QCOMPARE(values(readConfiguration(file)), (QStringList{"p2", "v2", "k2", "6", "START A-B"}));
+    int apiKeys = 0;
+    for (const QString &written : QSettings(file, QSettings::IniFormat).childKeys())
+        apiKeys += written.compare("ApiKey", Qt::CaseInsensitive) == 0;
+    QCOMPARE(apiKeys, 1);
+}
+
+void TestConfig::savingRefusesOtherThanARegularFile_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("link to a file")
+        << int(FileShape::LinkToFile) << "ist eine Verknüpfung, keine gewöhnliche Datei";
+    QTest::newRow("dangling link")
+        << int(FileShape::DanglingLink) << "ist eine Verknüpfung, keine gewöhnliche Datei";
+    QTest::newRow("FIFO") << int(FileShape::Fifo)
+                          << "ist keine gewöhnliche Datei (Gerät, FIFO oder Socket)";
+    QTest::newRow("directory") << int(FileShape::Directory)
+                               << "ist ein Verzeichnis, keine gewöhnliche Datei";
+}
+
+void TestConfig::savingRefusesOtherThanARegularFile()
+{
+    QFETCH(int, shape);
+    QFETCH(QString, reason);
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    const QString file = ew.dir.path() + "/gespeichert.konf";
+    QString target;
+    QVERIFY(makeFileShape(file, FileShape(shape), &target));
+    const QFileInfo before(file);
+    const QString refusal =
+        "Die Datei \"gespeichert.konf\" " + reason + "; die Konfiguration wird nicht gespeichert.";
+    QCOMPARE(writeConfiguration(file, {"p", "v", "k", "5", "ZIEL", ""}), refusal);
+    // Through the window's file dialog where it does not ask about replacing: a link that
+    // leads nowhere, which QSettings would follow and create.
+    if (shape == int(FileShape::DanglingLink)) {
+        ew.dialogs.then(chooseFile(file));
+        trigger(ew, "actionKonfiguration_speichern");
+        QCOMPARE(ew.dialogs.seen.size(), 2);
+        QCOMPARE(ew.dialogs.seen[1].text, refusal);
+    }
+    // Neither the link nor where it leads has changed.
+    const QFileInfo after(file);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    if (shape == int(FileShape::LinkToFile)) {
+        QFile in(target);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), QByteArray("target\n"));
+    }
+    if (shape == int(FileShape::DanglingLink))
+        QVERIFY(!QFileInfo::exists(target));
 }
 
 QTEST_MAIN(TestConfig)

@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -136,6 +138,8 @@ private Q_SLOTS:
     void oversizedReplies();
     void echoedKeyStaysHidden();
     void addressPasswordStaysOutOfTheLog();
+    void keyEchoedInOtherSpellings_data();
+    void keyEchoedInOtherSpellings();
 };
 
 void TestHostile::excerpts_data()
@@ -282,7 +286,8 @@ void TestHostile::echoedKeyStaysHidden()
     ew.stageWatch->setChecked(false);
 
     const QString log = ew.dir.logText();
-    QVERIFY2(log.contains("apikey=***"), qPrintable(log)); // the echo itself was logged
+    // The echo itself was logged (a poll's answer that is no JSON is not: it holds nothing).
+    QVERIFY2(log.contains("\\\"updated_at\\\":\\\"***\\\""), qPrintable(log));
     const QString shown = ew.dialogs.seen[0].text + EventWindow::texts(ew.drivingTimes).join('\n');
     QVERIFY2(shown.contains("API_KEY=***"), qPrintable(shown));
     for (const QString &form : keyForms(key)) {
@@ -306,6 +311,59 @@ void TestHostile::addressPasswordStaysOutOfTheLog()
     const QString log = ew.dir.logText();
     QVERIFY2(log.contains("\"" + plainAddress + "\""), qPrintable(log));
     QVERIFY2(!log.contains("Pa55wort") && !log.contains("zeitnehmer"), qPrintable(log));
+}
+
+void TestHostile::keyEchoedInOtherSpellings_data()
+{
+    QTest::addColumn<QString>("echo"); // how the portal writes the key "Geh eim+/ü&=7" back
+    QTest::newRow("JSON, \\/ and \\u00fc") << R"(Geh eim+\/\u00fc&=7)";
+    QTest::newRow("JSON, every character \\u-escaped")
+        << R"(\u0047\u0065\u0068\u0020\u0065\u0069\u006d\u002b\u002f\u00fc\u0026\u003d\u0037)";
+    QTest::newRow("HTML, &#x2F;") << "Geh eim+&#x2F;&#xFC;&amp;=7";
+    QTest::newRow("HTML, &#47;") << "Geh eim&#43;&#47;&#252;&#38;&#61;7";
+    QTest::newRow("HTML, named") << "Geh eim&plus;&sol;&uuml;&amp;&equals;7";
+    QTest::newRow("HTML in JSON") << R"(Geh eim+\u0026#x2F;\u00fc\u0026amp;=7)";
+}
+
+// The portal writes the key back in the spelling of JSON or HTML: in an error page (the box), in
+// its message about a time (the status list, the held mark, the log and the journal).
+void TestHostile::keyEchoedInOtherSpellings()
+{
+    QFETCH(QString, echo);
+    const QString key = QStringLiteral("Geh eim+/ü&=7");
+    EventWindow ew;
+    ew.server.setResponder([&](const RecordedRequest &request) {
+        if (request.path.startsWith("/api/"))
+            return ScriptedAnswer::reply(200);
+        if (request.body.contains("ACTION=")) {
+            const QJsonObject reply{{"status", 400}, {"msg", "Meldung: Zugang " + echo}};
+            return ScriptedAnswer::reply(200, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        }
+        return ScriptedAnswer::reply(500,
+                                     "<html><p>Kein Zugang mit " + echo.toUtf8() + "</p></html>");
+    });
+    QVERIFY(ew.setEvent(key));
+    QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
+    ew.select(3, "ZIEL");
+    ew.clockList->addItem("10:04:55.05");
+    ew.confirm("12");
+    QVERIFY(waitUntil([&] { return ew.statusList->count() == 1; }));
+
+    QFile journal(ew.dir.path() + "/zeitlotse.journal");
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    const QString journaled = QString::fromUtf8(journal.readAll());
+    const QString log = ew.dir.logText();
+    const QString shown = ew.dialogs.seen[0].text + '\n' + ew.statusList->item(0)->text() + '\n' +
+                          ew.clockList->item(0)->toolTip();
+    QVERIFY2(shown.contains("Kein Zugang mit ***") && shown.contains("Meldung: Zugang ***"),
+             qPrintable(shown));
+    QVERIFY2(journaled.contains("Meldung: Zugang ***"), qPrintable(journaled));
+    QVERIFY2(log.contains("Meldung: Zugang ***"), qPrintable(log));
+    for (const QString &text : {shown, journaled, log}) {
+        QVERIFY2(!text.contains(echo) && !text.contains(key), qPrintable(text));
+        for (const QString &form : keyForms(key))
+            QVERIFY2(!text.contains(form, Qt::CaseInsensitive), qPrintable(form));
+    }
 }
 
 QTEST_MAIN(TestHostile)

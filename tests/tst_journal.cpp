@@ -4,9 +4,17 @@
 #include "journal/journalrecovery.h"
 #include "journal/journalwriter.h"
 
+#include "support/fileshapes.h"
+
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(JournalEvent)
 
@@ -157,6 +165,40 @@ private:
     bool m_immutable = false;
 };
 
+// Runs `work` as a user without root's rights, for whom a read-only file is read-only: in a child
+// process as "nobody" when the test runs as root. What `work` returns comes back as text.
+QString runUnprivileged(const std::function<QString()> &work)
+{
+    if (geteuid() != 0)
+        return work();
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return QStringLiteral("<no pipe>");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        int status = 1;
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            const QByteArray said = work().toUtf8();
+            status =
+                write(pipeEnds[1], said.constData(), size_t(said.size())) == said.size() ? 0 : 1;
+        }
+        _exit(status);
+    }
+    close(pipeEnds[1]);
+    QByteArray said;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        said.append(buffer, int(count));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("<failed as nobody>");
+    return QString::fromUtf8(said);
+}
+
 } // namespace
 
 class TestJournal : public QObject
@@ -175,8 +217,13 @@ private Q_SLOTS:
     void startSetsDamagedJournalAside();
     void startWithUnopenableJournal();
     void startInReadOnlyDirectory();
+    void startWithJournalOfAnotherShape_data();
+    void startWithJournalOfAnotherShape();
+    void readOnlyJournalIsKeptAndAFreshOneStarts();
     void exportCsv_data();
     void exportCsv();
+    void exportWritesOnlyRegularFiles_data();
+    void exportWritesOnlyRegularFiles();
 };
 
 void TestJournal::eventLines_data()
@@ -565,6 +612,94 @@ void TestJournal::startInReadOnlyDirectory()
     QVERIFY(!writer.errorString().isEmpty());
 }
 
+void TestJournal::startWithJournalOfAnotherShape_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("link to a file")
+        << int(FileShape::LinkToFile) << "eine Verknüpfung, keine gewöhnliche Datei";
+    QTest::newRow("link to a device")
+        << int(FileShape::LinkToDevice) << "eine Verknüpfung, keine gewöhnliche Datei";
+    QTest::newRow("link that leads nowhere")
+        << int(FileShape::DanglingLink) << "eine Verknüpfung, keine gewöhnliche Datei";
+    QTest::newRow("link to a FIFO")
+        << int(FileShape::LinkToFifo) << "eine Verknüpfung, keine gewöhnliche Datei";
+    QTest::newRow("FIFO") << int(FileShape::Fifo)
+                          << "keine gewöhnliche Datei (Gerät, FIFO oder Socket)";
+    QTest::newRow("directory") << int(FileShape::Directory)
+                               << "ein Verzeichnis, keine gewöhnliche Datei";
+}
+
+// The link or node itself is renamed, never its target, and a regular journal starts; nothing is
+// opened through it, so a FIFO cannot stop the start.
+void TestJournal::startWithJournalOfAnotherShape()
+{
+    QFETCH(int, shape);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString journal = dir.filePath("zeitlotse.journal");
+    QString target;
+    QVERIFY(makeFileShape(journal, FileShape(shape), &target));
+    const bool link = QFileInfo(journal).isSymLink();
+
+    QElapsedTimer took;
+    took.start();
+    const JournalStart start = startJournal(dir.path(), startTime);
+    QVERIFY(took.elapsed() < 2000);
+    QCOMPARE(start.messages,
+             (QStringList{"Journal zeitlotse.journal kann nicht gelesen werden: " + reason,
+                          "Journal zeitlotse.journal beiseitegelegt als "
+                          "zeitlotse-2026-12-16T09-30-00.damaged.journal"}));
+    QCOMPARE(start.setAsidePath, dir.filePath("zeitlotse-2026-12-16T09-30-00.damaged.journal"));
+    QCOMPARE(QFileInfo(start.setAsidePath).isSymLink(), link);
+    QCOMPARE(start.journalPath, journal);
+    QVERIFY(!QFileInfo(journal).isSymLink() && QFileInfo(journal).isFile());
+    QCOMPARE(readAll(journal), header());
+    JournalWriter writer(start.journalPath);
+    QVERIFY(writer.append(JournalEvent::clockLineReceived(1, "14:03:27.41")));
+    if (shape == int(FileShape::LinkToFile))
+        QCOMPARE(readAll(target), QByteArray("target\n"));
+    if (shape == int(FileShape::DanglingLink))
+        QVERIFY(!QFileInfo::exists(target));
+    // What was set aside is no journal to read for an export.
+    QCOMPARE(journalFiles(dir.path()), QStringList{journal});
+    QStringList problems;
+    QCOMPARE(readJournalFiles(dir.path(), &problems).size(), 1);
+    QCOMPARE(problems, QStringList());
+}
+
+void TestJournal::readOnlyJournalIsKeptAndAFreshOneStarts()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    const QString journal = dir.filePath("zeitlotse.journal");
+    const QByteArray previous = header() + clock(1, "14:03:27.41") + clock(2, "14:04:02.17") +
+                                sent(1, 2, "7", "ZIEL", "17", "50642.1", "14:04:02.17");
+    QVERIFY(writeFile(journal, previous));
+    QFile::setPermissions(journal, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    const QString said = runUnprivileged([&] {
+        const JournalStart start = startJournal(dir.path(), startTime);
+        return start.messages.join('\n') + "|" + start.archivePath + "|" +
+               (QFileInfo(start.journalPath).isWritable() ? "writable" : "read-only");
+    });
+    QCOMPARE(said, "Journal zeitlotse.journal ist schreibgeschützt, aufbewahrt als "
+                   "zeitlotse-2026-12-16T09-30-00.journal|" +
+                       dir.filePath("zeitlotse-2026-12-16T09-30-00.journal") + "|writable");
+    // Kept as it was; the fresh journal holds the open state.
+    QCOMPARE(readAll(dir.filePath("zeitlotse-2026-12-16T09-30-00.journal")), previous);
+    const RecoveredJournal fresh = recoverJournal(readAll(journal));
+    QCOMPARE(clockTimesOf(fresh), QStringList{"1 14:03:27.41"});
+    QCOMPARE(failuresOf(fresh), QStringList{"7|ZIEL|17|14:04:02.17|" + unansweredReason()});
+    // The next start finds a writable journal and says nothing about it.
+    const QString next = runUnprivileged(
+        [&] { return startJournal(dir.path(), startTime.addSecs(60)).messages.join('\n'); });
+    QVERIFY2(!next.contains("schreibgeschützt"), qPrintable(next));
+}
+
 void TestJournal::exportCsv_data()
 {
     QTest::addColumn<QByteArrayList>("journals");
@@ -628,6 +763,35 @@ void TestJournal::exportCsv_data()
         << day
         << head + "16.12.2026;00:00:01.0;1.0;17;7;ZIEL;keine Antwort;\r\n"
                   "16.12.2026;00:00:01.0;1.0;17;7;ZIEL;bestätigt;\r\n";
+
+    // Taken before midnight, confirmed after it: exported under the day it was taken.
+    const QByteArray lateClock = "{\"clock\":9,\"event\":\"clock\",\"line\":\"23:59:58.10\",\"t\":"
+                                 "\"2026-12-16T23:59:58.000+01:00\"}\n";
+    const QByteArray afterMidnight = "2026-12-17T00:00:05.000+01:00";
+    const QByteArray lateJournal =
+        header() + lateClock +
+        sent(9, 9, "7", "ZIEL", "30", "86398.1", "23:59:58.10", "portal", afterMidnight) +
+        outcome(9, "confirmed", "Zeit gespeichert");
+    const QByteArray lateRow = "16.12.2026;23:59:58.10;86398.1;30;7;ZIEL;bestätigt;Zeit "
+                               "gespeichert\r\n";
+    QTest::newRow("taken before midnight, sent after it")
+        << QByteArrayList{lateJournal} << day << head + lateRow;
+    QTest::newRow("not under the day it was sent")
+        << QByteArrayList{lateJournal} << day.addDays(1) << head;
+    // A failure entry sent again carries no clock id: its time of day tells the day.
+    QTest::newRow("resent after midnight")
+        << QByteArrayList{header() +
+                          sent(9, 0, "7", "ZIEL", "30", "86398.1", "23:59:58.10", "portal",
+                               afterMidnight) +
+                          outcome(9, "confirmed", "Zeit gespeichert")}
+        << day << head + lateRow;
+    QTest::newRow("taken just after midnight")
+        << QByteArrayList{header() +
+                          sent(9, 0, "7", "ZIEL", "30", "3.1", "00:00:03.10", "portal",
+                               afterMidnight) +
+                          outcome(9, "confirmed", "Zeit gespeichert")}
+        << day.addDays(1)
+        << head + "17.12.2026;00:00:03.10;3.1;30;7;ZIEL;bestätigt;Zeit gespeichert\r\n";
 }
 
 void TestJournal::exportCsv()
@@ -636,6 +800,45 @@ void TestJournal::exportCsv()
     QFETCH(QDate, date);
     QFETCH(QByteArray, csv);
     QCOMPARE(recordsCsv(journals.toVector(), date), csv);
+}
+
+void TestJournal::exportWritesOnlyRegularFiles_data()
+{
+    QTest::addColumn<int>("shape"); // -1: a regular file is there already, -2: nothing is
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("new file") << -2 << "";
+    QTest::newRow("regular file") << -1 << "";
+    QTest::newRow("link to a file")
+        << int(FileShape::LinkToFile) << "eine Verknüpfung, keine gewöhnliche Datei";
+    QTest::newRow("link that leads nowhere")
+        << int(FileShape::DanglingLink) << "eine Verknüpfung, keine gewöhnliche Datei";
+    QTest::newRow("FIFO") << int(FileShape::Fifo)
+                          << "keine gewöhnliche Datei (Gerät, FIFO oder Socket)";
+    QTest::newRow("directory") << int(FileShape::Directory)
+                               << "ein Verzeichnis, keine gewöhnliche Datei";
+}
+
+void TestJournal::exportWritesOnlyRegularFiles()
+{
+    QFETCH(int, shape);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("zeiten.csv");
+    QString target;
+    if (shape == -1)
+        QVERIFY(writeFile(path, "alt"));
+    else if (shape >= 0)
+        QVERIFY(makeFileShape(path, FileShape(shape), &target));
+    QString said;
+    QCOMPARE(writeExportFile(path, "neu", &said), problem.isEmpty());
+    QCOMPARE(said, problem);
+    if (problem.isEmpty())
+        QCOMPARE(readAll(path), QByteArray("neu"));
+    if (shape == int(FileShape::LinkToFile))
+        QCOMPARE(readAll(target), QByteArray("target\n"));
+    if (shape == int(FileShape::DanglingLink))
+        QVERIFY(!QFileInfo::exists(target));
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

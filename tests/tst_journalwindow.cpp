@@ -3,6 +3,7 @@
 #include "dispatch/listmarks.h"
 #include "dispatch/sendrules.h"
 #include "eventwindow.h"
+#include "fileshapes.h"
 #include "virtualserialline.h"
 
 #include <QAction>
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void unwritableJournalIsShownOnceAndSendingGoesOn_data();
     void unwritableJournalIsShownOnceAndSendingGoesOn();
     void exportWritesTheDaysRecords();
+    void journalOfAnotherShapeDoesNotStopTheStart_data();
+    void journalOfAnotherShapeDoesNotStopTheStart();
 };
 
 namespace {
@@ -129,7 +132,7 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
 void TestJournalWindow::unwritableJournalIsShownOnceAndSendingGoesOn_data()
 {
     QTest::addColumn<ScratchDirectory::Setup>("workingDirectory");
-    QTest::newRow("journal leads nowhere") << ScratchDirectory::Setup::JournalLeadsNowhere;
+    QTest::newRow("journal cannot be created") << ScratchDirectory::Setup::JournalCannotBeCreated;
     // Neither the journal nor the log can be written there.
     QTest::newRow("read-only working directory") << ScratchDirectory::Setup::ReadOnly;
 }
@@ -240,6 +243,47 @@ void TestJournalWindow::exportWritesTheDaysRecords()
     QCOMPARE(content, expected);
     QVERIFY(!content.contains("k+y"));
     QVERIFY(ew.statusList->item(0)->text().startsWith("Zeiten vom " + today + " exportiert"));
+}
+
+void TestJournalWindow::journalOfAnotherShapeDoesNotStopTheStart_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::newRow("FIFO") << int(FileShape::Fifo);
+    QTest::newRow("link to a FIFO") << int(FileShape::LinkToFifo);
+    QTest::newRow("link to a file") << int(FileShape::LinkToFile);
+    QTest::newRow("link to a device") << int(FileShape::LinkToDevice);
+    QTest::newRow("link that leads nowhere") << int(FileShape::DanglingLink);
+}
+
+// A FIFO named like the journal used to hold the start; a link had its target overwritten. The
+// window now starts at once with a journal of its own, and says nothing (the log names it).
+void TestJournalWindow::journalOfAnotherShapeDoesNotStopTheStart()
+{
+    QFETCH(int, shape);
+    ScratchDirectory dir;
+    QString target;
+    QVERIFY(
+        makeFileShape(QDir::current().filePath("zeitlotse.journal"), FileShape(shape), &target));
+    ModalDialogs dialogs;
+    {
+        MainWindow window;
+        window.show();
+        QTest::qWait(300);
+        QVERIFY(dialogs.seen.isEmpty());
+    }
+    const QFileInfo journal(QDir::current().filePath("zeitlotse.journal"));
+    QVERIFY(!journal.isSymLink() && journal.isFile());
+    QVERIFY(QFile(journal.filePath()).size() > 0);
+    const QStringList setAside =
+        QDir::current().entryList({"zeitlotse-*.damaged.journal"}, QDir::AllEntries | QDir::System);
+    QCOMPARE(setAside.size(), 1);
+    if (shape == int(FileShape::LinkToFile)) {
+        QFile in(target);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), QByteArray("target\n"));
+    }
+    if (shape == int(FileShape::DanglingLink))
+        QVERIFY(!QFileInfo::exists(target));
 }
 
 QTEST_MAIN(TestJournalWindow)

@@ -3,8 +3,11 @@
 #include "app/secrets.h"
 #include "testwindow.h"
 
+#include "fileshapes.h"
 #include <QFile>
 #include <QRegularExpression>
+
+#include <QElapsedTimer>
 #include <QtTest>
 
 class TestLogFile : public QObject
@@ -23,6 +26,8 @@ private Q_SLOTS:
     void addressCredentials();
     void noRecordHoldsASecret();
     void loggedBodiesAreCut();
+    void logThatIsNoRegularFile_data();
+    void logThatIsNoRegularFile();
     void cleanup() { qInstallMessageHandler(nullptr); }
 };
 
@@ -137,6 +142,27 @@ void TestLogFile::maskedSecrets_data()
     QTest::newRow("debug stream of bytes") << "schlüssel"
                                            << "\"schl\\xC3\\xBCssel\""
                                            << "\"***\"";
+    // Echoed by a reply in the spellings of JSON and HTML, once or twice over.
+    const QString echoed = QStringLiteral("Geh eim+/ü&=7");
+    QTest::newRow("JSON, '\\/'") << echoed << R"({"msg":"falsch: Geh eim+\/ü&=7"})"
+                                 << R"({"msg":"falsch: ***"})";
+    QTest::newRow("JSON, \\u00..")
+        << echoed << R"({"msg":"\u0047eh\u0020eim\u002b\/\u00fc\u0026\u003d7"})"
+        << R"({"msg":"***"})";
+    QTest::newRow("HTML, &#x2F; and &amp;") << echoed << "<p>Geh eim+&#x2F;&uuml;&amp;=7</p>"
+                                            << "<p>***</p>";
+    QTest::newRow("HTML, &#47; and &#38;") << echoed << "<p>Geh eim&#43;&#47;&#252;&#38;&#61;7</p>"
+                                           << "<p>***</p>";
+    QTest::newRow("HTML, named") << echoed << "Geh eim&plus;&sol;&uuml;&amp;&equals;7"
+                                 << "***";
+    QTest::newRow("HTML inside JSON") << echoed << R"("Geh eim+\u0026#x2F;ü\u0026amp;=7")"
+                                      << R"("***")";
+    QTest::newRow("HTML twice") << echoed << "Geh eim+&amp;#x2F;&amp;#xFC;&amp;amp;=7"
+                                << "***";
+    QTest::newRow("HTML, capitals") << echoed << "Geh eim+&#X2f;&#XFC;&AMP;=7"
+                                    << "***";
+    QTest::newRow("escapes without a key stay") << echoed << R"(<a href="x">&amp; \/ \u00fc</a>)"
+                                                << R"(<a href="x">&amp; \/ \u00fc</a>)";
     QTest::newRow("other text stays") << "geheim"
                                       << "gehe im Wald"
                                       << "gehe im Wald";
@@ -204,6 +230,41 @@ void TestLogFile::loggedBodiesAreCut()
     QCOMPARE(loggedOutsideText(body), QString(295, 'x') + "***yy" + QChar(0x2026));
     QCOMPARE(loggedOutsideText(QString(300, 'z')), QString(300, 'z'));
     QCOMPARE(loggedOutsideText(QString(301, 'z')), QString(300, 'z') + QChar(0x2026));
+}
+
+void TestLogFile::logThatIsNoRegularFile_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::newRow("link to a file") << int(FileShape::LinkToFile);
+    QTest::newRow("link that leads nowhere") << int(FileShape::DanglingLink);
+    QTest::newRow("link to a FIFO") << int(FileShape::LinkToFifo);
+    QTest::newRow("FIFO") << int(FileShape::Fifo);
+    QTest::newRow("directory") << int(FileShape::Directory);
+}
+
+// The message is lost, as when "log" cannot be opened; nothing is written through the name, and
+// a FIFO nobody reads does not hold the program.
+void TestLogFile::logThatIsNoRegularFile()
+{
+    QFETCH(int, shape);
+    ScratchDirectory dir;
+    QString target;
+    QVERIFY(makeFileShape(QDir::current().filePath("log"), FileShape(shape), &target));
+    QElapsedTimer took;
+    took.start();
+    qInstallMessageHandler(logMessageHandler);
+    qInfo("checked");
+    qInstallMessageHandler(nullptr);
+    QVERIFY(took.elapsed() < 2000);
+    const QFileInfo log(QDir::current().filePath("log"));
+    QCOMPARE(log.isSymLink(), shape != int(FileShape::Fifo) && shape != int(FileShape::Directory));
+    if (shape == int(FileShape::LinkToFile)) {
+        QFile in(target);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), QByteArray("target\n"));
+    }
+    if (shape == int(FileShape::DanglingLink))
+        QVERIFY(!QFileInfo::exists(target));
 }
 
 QTEST_GUILESS_MAIN(TestLogFile)

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void startTimeReplies();
     void finishTimeReplies_data();
     void finishTimeReplies();
+    void emptyStagePollAnswers_data();
+    void emptyStagePollAnswers();
     void finishReplyAfterSwitchingOff();
     void accessCheck();
 
@@ -246,7 +248,10 @@ void TestTimingService::finishTimeReplies_data()
     QTest::newRow("saying started")
         << drivingTime("42", "12", "gestartet") << "Startnr.: 12 Zeit: 1:02.30 gestartet";
     QTest::newRow("empty status") << drivingTime("42", "12", "") << "Startnr.: 12 Zeit: 1:02.30 ";
-    QTest::newRow("not JSON") << QByteArray("<html/>") << "Startnr.:  Zeit:  ";
+    // Nothing to show: no row "Startnr.:  Zeit:  ".
+    QTest::newRow("not JSON") << QByteArray("<html/>") << "";
+    QTest::newRow("empty answer") << QByteArray() << "";
+    QTest::newRow("empty object") << QByteArray("{}") << "";
 }
 
 void TestTimingService::finishTimeReplies()
@@ -263,11 +268,43 @@ void TestTimingService::finishTimeReplies()
     ew.stageWatch->setChecked(true);
     ew.clockList->addItem("10:04:55.05");
     ew.confirm("12");
+    if (row.isEmpty()) {
+        QVERIFY(waitUntil([&] { return ew.requestsTo("/api/store").size() == 1; }));
+        QTest::qWait(300);
+        QCOMPARE(ew.drivingTimes->count(), 0);
+        return;
+    }
     QVERIFY(waitUntil([&] { return ew.drivingTimes->count() == 1; }));
     QCOMPARE(ew.drivingTimes->item(0)->text(), row);
     QVERIFY(!ew.drivingTimes->item(0)->data(Qt::DecorationRole).isValid());
     QTest::qWait(200);
     QCOMPARE(ew.drivingTimes->count(), 1);
+}
+
+void TestTimingService::emptyStagePollAnswers_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("empty object") << QByteArray("{}");
+    QTest::newRow("not JSON") << QByteArray("<html/>");
+}
+
+// An empty answer to the stage poll writes no line to the log and no row to the list.
+void TestTimingService::emptyStagePollAnswers()
+{
+    QFETCH(QByteArray, body);
+    EventWindow ew;
+    ew.answerTimingService = [&](const RecordedRequest &) {
+        return ScriptedAnswer::reply(200, body);
+    };
+    QVERIFY(ew.setEvent());
+    ew.stageWatch->setChecked(true);
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/state").size() >= 3; }, 6000));
+    ew.stageWatch->setChecked(false);
+    QTest::qWait(200);
+    QCOMPARE(ew.drivingTimes->count(), 0);
+    const QString log = ew.dir.logText();
+    QCOMPARE(log.count(" Info: "), 2); // "checked", "not checked"
 }
 
 void TestTimingService::finishReplyAfterSwitchingOff()

@@ -83,6 +83,8 @@ private Q_SLOTS:
 
     void requestsAndSignals_data();
     void requestsAndSignals();
+    void compressedAnswers_data();
+    void compressedAnswers();
     void failuresWithoutAServerAnswer_data();
     void failuresWithoutAServerAnswer();
     void untrustedCertificateIsNeverAccepted();
@@ -111,8 +113,6 @@ void TestWorker::requestsAndSignals_data()
     const ScriptedAnswer atTheLimit = ScriptedAnswer::reply(200, QByteArray(1024 * 1024, 'x'));
     ScriptedAnswer overTheLimit = ScriptedAnswer::reply(200, QByteArray(1024 * 1024 + 1, 'x'));
     overTheLimit.announceLength = false;
-    ScriptedAnswer gzip = ScriptedAnswer::reply(200, gzipped(ok.body));
-    gzip.extraHeaders = "Content-Encoding: gzip\r\n";
     ScriptedAnswer identity = ok;
     identity.extraHeaders = "Content-Encoding: identity\r\n";
 
@@ -153,9 +153,7 @@ void TestWorker::requestsAndSignals_data()
         << "mypost" << largeUnannounced << QByteArray("POST") << "mypost" << QStringList{};
     QTest::newRow("put, body of 6 MB")
         << "put" << large << QByteArray("PUT") << "put" << QStringList{};
-    // Nothing compressed is read, so nothing is inflated.
-    QTest::newRow("post, gzip encoded")
-        << "post" << gzip << QByteArray("POST") << "post" << QStringList{"postFailed"};
+    // Compressed answers: see compressedAnswers.
     QTest::newRow("post, identity encoded")
         << "post" << identity << QByteArray("POST") << "post" << QStringList{"isFinished"};
 
@@ -219,7 +217,8 @@ void TestWorker::requestsAndSignals()
     const RecordedRequest &request = server.requests.last();
     QCOMPARE(request.method, method);
     QCOMPARE(request.path, QByteArray("/pfad/api.php"));
-    QCOMPARE(request.headers.value("accept-encoding"), QByteArray("identity"));
+    // Qt asks for compression itself and inflates what comes, within the bound.
+    QCOMPARE(request.headers.value("accept-encoding"), QByteArray("gzip, deflate"));
     if (slot == "get") {
         QVERIFY(!request.headers.contains("content-type"));
         QVERIFY(request.body.isEmpty());
@@ -239,6 +238,51 @@ void TestWorker::requestsAndSignals()
     }
     if (!signalNames.isEmpty() && answer.status >= 400)
         QVERIFY(dir.logText().contains(" Debug: Q")); // the failed reply object
+}
+
+void TestWorker::compressedAnswers_data()
+{
+    QTest::addColumn<ScriptedAnswer>("answer");
+    QTest::addColumn<QByteArray>("inflated"); // empty: the request fails
+    const QByteArray ok = R"({"status":201,"msg":"gespeichert"})";
+    const auto encoded = [](const QByteArray &body, const QByteArray &encoding) {
+        ScriptedAnswer answer = ScriptedAnswer::reply(200, body);
+        answer.extraHeaders = "Content-Encoding: " + encoding + "\r\n";
+        return answer;
+    };
+    // "deflate" is a zlib stream: qCompress's less its four bytes of length.
+    QTest::newRow("gzip, as a compressing proxy sends it") << encoded(gzipped(ok), "gzip") << ok;
+    QTest::newRow("deflate") << encoded(qCompress(ok).mid(4), "deflate") << ok;
+    const QByteArray megabyte(1024 * 1024, 'x');
+    QTest::newRow("gzip of 1 MB") << encoded(gzipped(megabyte), "gzip") << megabyte;
+    QTest::newRow("gzip of 1 MB and a byte")
+        << encoded(gzipped(megabyte + 'x'), "gzip") << QByteArray();
+    ScriptedAnswer bomb = encoded(gzipBomb(qint64(256) * 1024 * 1024), "gzip");
+    bomb.pieces = 8;
+    QTest::newRow("gzip bomb of 256 MB in pieces") << bomb << QByteArray();
+    QTest::newRow("gzip bomb of 256 MB at once")
+        << encoded(gzipBomb(qint64(256) * 1024 * 1024), "gzip") << QByteArray();
+    QTest::newRow("not gzip at all") << encoded("kein gzip", "gzip") << QByteArray();
+}
+
+void TestWorker::compressedAnswers()
+{
+    QFETCH(ScriptedAnswer, answer);
+    QFETCH(QByteArray, inflated);
+    ScratchDirectory dir;
+    TestServer server;
+    QVERIFY(server.start());
+    server.setDefaultAnswer(answer);
+    Worker worker;
+    Recorder recorder(worker);
+    issue(worker, "post", server.baseUrl() + "/ev/api.php", "API_KEY=k");
+    QVERIFY(waitUntilReleased(worker, 20000));
+    if (inflated.isEmpty()) {
+        QCOMPARE(recorder.signalNames(), QStringList{"postFailed"});
+        return;
+    }
+    QCOMPARE(recorder.signalNames(), QStringList{"isFinished"});
+    QCOMPARE(recorder.emissions[0].body, inflated);
 }
 
 void TestWorker::failuresWithoutAServerAnswer_data()

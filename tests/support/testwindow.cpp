@@ -43,12 +43,31 @@ const QFile::Permissions readOnlyMode = QFile::ReadOwner | QFile::ExeOwner | QFi
 ScratchDirectory::ScratchDirectory(Setup setup) : m_previous(QDir::currentPath())
 {
     QDir::setCurrent(m_dir.path());
-    if (setup == Setup::JournalLeadsNowhere &&
-        !QFile::link(QStringLiteral("missing/zeitlotse.journal"),
-                     QStringLiteral("zeitlotse.journal")))
-        m_problem = QStringLiteral("the link zeitlotse.journal cannot be made");
+    if (setup == Setup::JournalCannotBeCreated)
+        lockEntries();
     if (setup == Setup::ReadOnly)
         makeReadOnly();
+}
+
+void ScratchDirectory::lockEntries()
+{
+    m_locked = m_dir.filePath(QStringLiteral("locked"));
+    QFile log(m_locked + QStringLiteral("/log"));
+    // The log is there already and stays writable; no new file can be made beside it.
+    if (!QDir().mkdir(m_locked) || !log.open(QIODevice::WriteOnly)) {
+        m_problem = QStringLiteral("cannot make ") + log.fileName();
+        return;
+    }
+    log.close();
+    QFile::setPermissions(m_locked, readOnlyMode);
+    QDir::setCurrent(m_locked);
+    if (!canWriteIn(m_locked))
+        return;
+    // Root makes files whatever the mode says; an immutable directory stops it too.
+    m_problem = runTool(QStringLiteral("chattr"), {QStringLiteral("+i"), m_locked});
+    m_immutable = m_problem.isEmpty();
+    if (m_immutable && canWriteIn(m_locked))
+        m_problem = m_locked + QStringLiteral(" stays writable after chattr +i");
 }
 
 void ScratchDirectory::makeReadOnly()
@@ -79,6 +98,10 @@ void ScratchDirectory::makeReadOnly()
 ScratchDirectory::~ScratchDirectory()
 {
     QDir::setCurrent(m_previous);
+    if (m_immutable)
+        runTool(QStringLiteral("chattr"), {QStringLiteral("-i"), m_locked});
+    if (!m_locked.isEmpty())
+        QFile::setPermissions(m_locked, readOnlyMode | QFile::WriteOwner);
     if (m_mounted) {
         const QString problem = runTool(QStringLiteral("umount"), {m_readOnly});
         if (!problem.isEmpty())
@@ -90,7 +113,7 @@ ScratchDirectory::~ScratchDirectory()
 
 QString ScratchDirectory::logText() const
 {
-    QFile file(m_dir.filePath(QStringLiteral("log")));
+    QFile file((m_locked.isEmpty() ? m_dir.path() : m_locked) + QStringLiteral("/log"));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromLocal8Bit(file.readAll());

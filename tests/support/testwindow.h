@@ -13,9 +13,11 @@ public:
     // What the window finds in its working directory.
     enum class Setup {
         Writable,
-        // "zeitlotse.journal" leads into a directory that does not exist: the journal can be
-        // neither read nor written, whoever runs the program.
-        JournalLeadsNowhere,
+        // The working directory is a subdirectory of path() where no file can be made (by its
+        // mode, or for root, whom the mode does not stop, by making it immutable), but the file
+        // "log" is there and writable: the journal can be neither made nor written, whoever runs
+        // the program.
+        JournalCannotBeCreated,
         // The working directory is a read-only subdirectory of path(): made so by its mode, or,
         // for root, whom the mode does not stop, by a read-only file system mounted on it.
         ReadOnly,
@@ -31,11 +33,14 @@ public:
 
 private:
     void makeReadOnly();
+    void lockEntries();
 
     QTemporaryDir m_dir;
     QString m_previous;
     QString m_readOnly;
     bool m_mounted = false;
+    QString m_locked; // the working directory of JournalCannotBeCreated
+    bool m_immutable = false;
     QString m_problem;
 };
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The program's own files (journal, its archives, the log, exports, ".konf" files) are only ever
+// regular files: nothing is written through a symbolic link or into a device, FIFO or directory,
+// and nothing is read from them (a FIFO would block the window).
+
+// Why `path` is not such a file, for the operator ("eine Verknüpfung, keine gewöhnliche Datei");
+// empty when it is a regular file or nothing stands there. A link counts even when its target
+// is a regular file or missing.
+QString notARegularFile(const QString &path);
+
+// A regular file of its own stands at `path`.
+bool isRegularFile(const QString &path);
