@@ -1,7 +1,8 @@
 ; The installer of Zeitlotse for Windows (German). makensis is given VERSION, SIZE_KB, STAGE
 ; (the staged program folder), UNFILES (its uninstall list) and OUTFILE by
 ; packaging/windows/package.
-Unicode true
+; A 64-bit installer for a 64-bit program (and Wine without its 32-bit part runs it).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 !define PRODUCT "Zeitlotse"

@@ -9,7 +9,8 @@
 //   stage                       the stage watch on
 //   wait-clock N                until the clock time list holds N lines (30 s)
 //   wait-sent N / wait-failed N the same for the sent times and the failure list
-//   confirm TIMETYPE NUMBER     time type chosen, number typed, Enter
+//   confirm NUMBER TIMETYPE     time type chosen, number typed, Enter
+//   again ROW                   a double-click on that clock time (to the top, free again)
 //   resend                      "Sendepuffer senden"
 //   lists                       every list, one line each
 //   quit                        the window closed
@@ -104,7 +105,9 @@ public:
         else if (verb == QLatin1String("wait-failed"))
             waitFor("failListWidget", rest.toInt());
         else if (verb == QLatin1String("confirm"))
-            confirm(rest.section(QLatin1Char(' '), 0, 0), rest.section(QLatin1Char(' '), 1));
+            confirm(rest.section(QLatin1Char(' '), 1), rest.section(QLatin1Char(' '), 0, 0));
+        else if (verb == QLatin1String("again"))
+            again(rest.toInt());
         else if (verb == QLatin1String("resend"))
             resend();
         else if (verb == QLatin1String("lists"))
@@ -175,6 +178,19 @@ private:
         field->setText(number);
         QTest::keyClick(field, Qt::Key_Return);
         answer(QStringLiteral("ok confirm ") + timeType + QLatin1Char(' ') + number);
+    }
+
+    void again(int row)
+    {
+        auto *list = child<QListWidget>("UhrlistWidget");
+        QListWidgetItem *item = list->item(row);
+        if (!item) {
+            answer(QStringLiteral("fail again: no clock time in row ") + QString::number(row));
+            return;
+        }
+        const QString text = item->text();
+        Q_EMIT list->itemDoubleClicked(item);
+        answer(QStringLiteral("ok again ") + text);
     }
 
     void resend()
