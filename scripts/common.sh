@@ -19,7 +19,7 @@ ZEITLOTSE_HEADLESS_PACKAGES=(xvfb xauth x11-apps imagemagick)
 # Wine, NSIS, a serial line pair (socat), and what a Qt built from its sources needs.
 ZEITLOTSE_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    wine wine64 nsis socat zip unzip xz-utils perl python3 cmark-gfm dpkg-dev libwine-dev
+    wine wine64 nsis socat zip unzip xz-utils perl python3 openssl cmark-gfm dpkg-dev libwine-dev
 )
 
 ensure_packages() {

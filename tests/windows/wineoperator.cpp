@@ -13,6 +13,7 @@
 //   again ROW                   a double-click on that clock time (to the top, free again)
 //   resend                      "Sendepuffer senden"
 //   lists                       every list, one line each
+//   portal                      the portal line: its text and colour
 //   quit                        the window closed
 #include "app/logfile.h"
 #include "ui/mainwindow.h"
@@ -112,6 +113,8 @@ public:
             resend();
         else if (verb == QLatin1String("lists"))
             lists();
+        else if (verb == QLatin1String("portal"))
+            portal();
         else if (verb == QLatin1String("quit")) {
             answer(QStringLiteral("ok quit"));
             m_window.close();
@@ -206,6 +209,13 @@ private:
             answer(QStringLiteral("list ") + QLatin1String(name) + QStringLiteral(": ") +
                    texts(child<QListWidget>(name)));
         answer(QStringLiteral("ok lists"));
+    }
+
+    void portal()
+    {
+        const auto *label = child<QLabel>("portallabel");
+        answer(QStringLiteral("ok portal ") + label->text() + QStringLiteral(" {") +
+               label->styleSheet() + QLatin1Char('}'));
     }
 
     // Closes the modal dialog on top, once it has been seen twice (its own event loop runs).
