@@ -43,7 +43,8 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString
     const QString record =
         formatLogRecord(type, withoutSecrets(message), QDateTime::currentDateTime());
     QFile file(QStringLiteral("log"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Text mode: lines end in CR LF on Windows, where the log is read in Notepad.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         QTextStream out(&file);
         out << record << '\n';
         out.flush();
