@@ -45,9 +45,11 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString
         formatLogRecord(type, withoutSecrets(message), QDateTime::currentDateTime());
     const QString name = QStringLiteral("log");
     // A link, FIFO or device named "log" is never written: the message is lost, as when the
-    // file cannot be opened.
+    // file cannot be opened. Text mode: lines end in CR LF on Windows, where the log is read in
+    // Notepad.
     QFile file(name);
-    if (notARegularFile(name).isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (notARegularFile(name).isEmpty() &&
+        file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         QTextStream out(&file);
         out << record << '\n';
         out.flush();

@@ -17,6 +17,12 @@ ZEITLOTSE_PACKAGES=(
 ZEITLOTSE_PACKAGING_PACKAGES=(dpkg-dev file cmark-gfm desktop-file-utils)
 # What a run without a display needs besides: a virtual display and a screenshot tool.
 ZEITLOTSE_HEADLESS_PACKAGES=(xvfb xauth x11-apps imagemagick)
+# The Windows build and its test under Wine (./scripts/windows): MinGW-w64 with POSIX threads,
+# Wine, NSIS, a serial line pair (socat), and what a Qt built from its sources needs.
+ZEITLOTSE_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    wine wine64 nsis socat zip unzip xz-utils perl python3 openssl cmark-gfm dpkg-dev libwine-dev
+)
 
 ensure_packages() {
     local missing=()

@@ -165,6 +165,10 @@ void TestCommandLine::programAnswersWithoutDisplay()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+#ifdef Q_OS_WIN
+    // A text-mode console stream on Windows ends its lines with CR LF.
+    expected.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+#endif
     if (expected.endsWith('\n'))
         QCOMPARE(output, expected);
     else
