@@ -13,8 +13,14 @@ void startProgram(QProcess &program, const QString &directory, const QString &pl
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", platform);
-    if (!display.isEmpty())
+    if (!display.isEmpty()) {
         environment.insert("DISPLAY", display);
+        // libxkbcommon-x11 hands strndup a buffer shorter than the length it names; under
+        // AddressSanitizer's strict string checks that stops the program before its first window.
+        const QString sanitizer = environment.value("ASAN_OPTIONS");
+        if (!sanitizer.isEmpty())
+            environment.insert("ASAN_OPTIONS", sanitizer + ":strict_string_checks=0");
+    }
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(directory);
     program.start(PROGRAM, QStringList{});
