@@ -502,7 +502,7 @@ void TestClockLink::wrongChecksumIsMarkedAndNotSent()
              qPrintable(ew.dir.logText()));
 
     // Moved by double-click, it stays marked.
-    ew.clockList->addItem("14:03:29.00");
+    ew.addClockLine("14:03:29.00");
     ew.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ew.window));
     doubleClick(ew.clockList, 1);

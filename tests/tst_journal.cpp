@@ -311,10 +311,14 @@ void TestJournal::recovery_data()
         << two + sent(1, 2, "7", "ZIEL", "18", "50642.1", line2) +
                outcome(1, "not-stored", "Meldung") + clockEvent("top", 2)
         << QStringList{"2 " + line2, "1 " + line1} << QStringList() << 0 << "";
-    QTest::newRow("a failure entry that could not be sent again waits as a clock time")
+    // As an earlier version journaled a resend that could not go out: the time as a clock time
+    // of its own, then the resend returned. A returned resend goes back to the failure list, so
+    // such a journal brings the time back twice, never lost.
+    QTest::newRow("a failure entry that could not be sent again, as journaled before")
         << header() + failure(5, "7", "ZIEL", "17", line1, "a") + manual(3, line1) +
                resent(6, "7", "ZIEL", "17", line1) + outcome(6, "returned", "nicht gesendet")
-        << QStringList{"3 " + line1} << QStringList() << 0 << "";
+        << QStringList{"3 " + line1} << QStringList{"7|ZIEL|17|" + line1 + "|nicht gesendet"} << 0
+        << "";
     QTest::newRow("a resent record not stored goes back to the failure list")
         << header() + resent(2, "7", "ZIEL", "17", line1) + outcome(2, "not-stored", "Meldung")
         << QStringList() << QStringList{"7|ZIEL|17|" + line1 + "|Meldung"} << 0 << "";
