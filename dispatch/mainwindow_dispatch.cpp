@@ -26,7 +26,7 @@ void MainWindow::confirmStartNumber()
 {
     const QString startNumber = ui->StartNrlineEdit->text();
     const bool deletion = startNumber == QLatin1String("0");
-    const int row = deletion ? m_ledger->topmostEntry() : m_ledger->topmostTime();
+    int row = deletion ? m_ledger->topmostEntry() : m_ledger->topmostTime();
     const QString stageItem = ui->WPcomboBox->currentText();
     m_currentStage = stageItem.isEmpty() ? stageItem : stageNumber(stageItem);
     m_currentTimeType = ui->ZeitartcomboBox->currentText();
@@ -39,8 +39,15 @@ void MainWindow::confirmStartNumber()
         return;
     }
     // A held time is never skipped: the operator decides on it before the next car's time.
-    if (!deletion && m_ledger->clockTimes().at(row).held && !askToSendHeld(row, startNumber))
-        return;
+    if (!deletion && m_ledger->clockTimes().at(row).held) {
+        const quint64 clockId = m_ledger->clockTimes().at(row).clockId;
+        if (!askToSendHeld(row, startNumber))
+            return;
+        // Answers arrived while the question was open may have moved it.
+        row = m_ledger->rowOf(clockId);
+        if (row < 0 || m_ledger->clockTimes().at(row).inFlight())
+            return;
+    }
     send({startNumber, m_currentStage, m_currentTimeType, row, -1});
 }
 

@@ -174,9 +174,9 @@ void TimeLedger::settle(quint64 recordId, RecordResult result, const QString &me
 
 bool TimeLedger::bringBack(int sentRow)
 {
-    if (sentRow < 0 || sentRow >= m_sent.size() || m_sent[sentRow].recordId != 0)
+    if (sentRow < 0 || sentRow >= m_sent.size() || sentEntry(sentRow).recordId != 0)
         return false;
-    const SentEntry entry = m_sent[sentRow];
+    const SentEntry entry = sentEntry(sentRow);
     removeSentRow(sentRow);
     if (entry.clockId != 0 && m_known.contains(entry.clockId)) {
         record(JournalEvent::movedToTop(entry.clockId));
@@ -256,7 +256,7 @@ void TimeLedger::endOfRun()
     }
     // A new run begins its sent times list empty.
     while (!m_sent.isEmpty())
-        removeSentRow(0);
+        removeSentRow(0); // the newest, at the end of the vector
 }
 
 // ---- Applying an event: the one place where the state changes.
@@ -399,7 +399,7 @@ void TimeLedger::outcome(const JournalEvent &event)
 
     const int sentRow = sentRowOfRecord(event.recordId);
     if (sentRow >= 0) {
-        SentEntry &entry = m_sent[sentRow];
+        SentEntry &entry = m_sent[sentIndex(sentRow)];
         entry.recordId = 0;
         switch (event.result) {
         case RecordResult::Confirmed:
@@ -549,8 +549,9 @@ int TimeLedger::rowOfRecord(quint64 recordId) const
 
 int TimeLedger::sentRowOfRecord(quint64 recordId) const
 {
+    // Records in flight are among the newest entries.
     for (int row = 0; row < m_sent.size(); ++row)
-        if (m_sent[row].recordId == recordId)
+        if (sentEntry(row).recordId == recordId)
             return row;
     return -1;
 }
@@ -571,13 +572,13 @@ void TimeLedger::removeClockRow(int row)
 
 void TimeLedger::insertSent(const SentEntry &entry)
 {
-    m_sent.prepend(entry);
+    m_sent.append(entry);
     Q_EMIT sentEntryInserted(0);
 }
 
 void TimeLedger::removeSentRow(int row)
 {
-    m_sent.remove(row);
+    m_sent.remove(sentIndex(row));
     Q_EMIT sentEntryRemoved(row);
 }
 

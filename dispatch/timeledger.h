@@ -57,7 +57,9 @@ public:
 
     const QVector<OpenClockTime> &clockTimes() const { return m_clockTimes; }
     const QVector<FailureEntry> &failures() const { return m_failures; }
-    const QVector<SentEntry> &sentEntries() const { return m_sent; }
+    // The sent times list, row 0 on top.
+    int sentCount() const { return m_sent.size(); }
+    const SentEntry &sentEntry(int row) const { return m_sent.at(sentIndex(row)); }
     const std::map<quint64, RecordInFlight> &recordsInFlight() const { return m_inFlight; }
     // How many times of day the clock line in `row` holds (the stand-in of a resent record: 1).
     int timesIn(int row) const { return m_timesIn.at(row); }
@@ -72,6 +74,8 @@ public:
     int topmostEntry() const;
     // Lines that hold no time at all (noise): shown grey, skipped by Enter.
     int linesWithoutTime() const;
+    // The row of an open clock time; -1 if it is not open.
+    int rowOf(quint64 clockId) const;
     bool hasStartNumberInFlight(const QString &startNumber) const;
     // Times not yet stored: open clock times, failure entries and records in flight.
     int unconfirmed() const;
@@ -144,9 +148,9 @@ private:
     void removeClockTime(quint64 clockId, bool asDeletion);
     void addFailure(const FailureEntry &entry);
 
-    int rowOf(quint64 clockId) const;
     int rowOfRecord(quint64 recordId) const;
     int sentRowOfRecord(quint64 recordId) const;
+    int sentIndex(int row) const { return m_sent.size() - 1 - row; }
     void insertClockTime(int row, const OpenClockTime &time);
     void removeClockRow(int row);
     void insertSent(const SentEntry &entry);
@@ -158,7 +162,7 @@ private:
     QVector<OpenClockTime> m_clockTimes; // top first
     QVector<int> m_timesIn;              // how many times each clock line holds
     QVector<FailureEntry> m_failures;    // top first
-    QVector<SentEntry> m_sent;           // top first
+    QVector<SentEntry> m_sent;           // oldest first: a day of entries is appended
     std::map<quint64, RecordInFlight> m_inFlight;
     QHash<quint64, KnownClockTime> m_known; // every clock time of the run, for bringing back
     QSet<quint64> m_recordsSeen;

@@ -168,6 +168,8 @@ private Q_SLOTS:
     void recovery_data();
     void recovery();
     void writerAppendsAndSyncs();
+    void fileWriteProblemsNameTheCause_data();
+    void fileWriteProblemsNameTheCause();
     void writerReportsWhatCannotBeWritten_data();
     void writerReportsWhatCannotBeWritten();
     void startWithoutJournal();
@@ -414,6 +416,32 @@ void TestJournal::writerAppendsAndSyncs()
     QCOMPARE(state.highestClockId, quint64(41));
     QCOMPARE(state.highestRecordId, quint64(12));
     QVERIFY(!state.damage.isDamaged());
+}
+
+void TestJournal::fileWriteProblemsNameTheCause_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("systemText");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("full disk") << int(QFileDevice::ResourceError) << "Unknown error"
+                               << "Kein Platz auf dem Datenträger";
+    QTest::newRow("full disk, the system's words")
+        << int(QFileDevice::WriteError) << "No space left on device"
+        << "Kein Platz auf dem Datenträger";
+    QTest::newRow("permissions") << int(QFileDevice::PermissionsError) << "Permission denied"
+                                 << "Keine Berechtigung zum Schreiben";
+    QTest::newRow("nothing known") << int(QFileDevice::WriteError) << "Unknown error"
+                                   << "Schreibfehler";
+    QTest::newRow("another cause") << int(QFileDevice::WriteError) << "Input/output error"
+                                   << "Input/output error";
+}
+
+void TestJournal::fileWriteProblemsNameTheCause()
+{
+    QFETCH(int, error);
+    QFETCH(QString, systemText);
+    QFETCH(QString, shown);
+    QCOMPARE(fileWriteProblem(QFileDevice::FileError(error), systemText), shown);
 }
 
 void TestJournal::writerReportsWhatCannotBeWritten_data()

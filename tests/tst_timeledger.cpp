@@ -201,7 +201,7 @@ void TestTimeLedger::linesWithoutTimeAreSweptTogether()
     QCOMPARE(lines(ledger), (QStringList{"10:00:01.1", "10:00:02.2"}));
     QCOMPARE(removed.count(), 4);
     // Swept lines leave no deletion entries.
-    QVERIFY(ledger.sentEntries().isEmpty());
+    QCOMPARE(ledger.sentCount(), 0);
 }
 
 void TestTimeLedger::timesInClockLine_data()

@@ -82,7 +82,7 @@ void LedgerViews::showSentEntry(QListWidgetItem *item, int row) const
 {
     if (!item)
         return;
-    const SentEntry &entry = m_ledger.sentEntries().at(row);
+    const SentEntry &entry = m_ledger.sentEntry(row);
     item->setText(entry.text);
     item->setData(ClockIdRole, entry.clockId);
     item->setData(RecordIdRole, entry.recordId != 0 ? QVariant(entry.recordId) : QVariant());
@@ -116,7 +116,7 @@ void LedgerViews::rebuild()
         m_clockList->addItem(item);
     }
     m_sentList->clear();
-    for (int row = 0; row < m_ledger.sentEntries().size(); ++row) {
+    for (int row = 0; row < m_ledger.sentCount(); ++row) {
         auto *item = new QListWidgetItem;
         m_sentList->addItem(item);
         showSentEntry(item, row);
