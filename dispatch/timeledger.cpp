@@ -142,13 +142,10 @@ quint64 TimeLedger::resendFailure(int failureRow, const QString &timeValue)
         return 0;
     const FailureEntry entry = m_failures[failureRow];
     const quint64 recordId = m_lastRecordId + 1;
-    // The resent event alone takes the entry out and puts the record in flight; the sent event
-    // beside it carries the time value for the export.
-    const QDateTime now = QDateTime::currentDateTime();
-    record(JournalEvent::resent(recordId, entry.stage, entry.timeType, entry.startNumber,
-                                entry.clockLine, now));
+    // A record sent without a clock time of its own is a failure entry sent again: the one
+    // event takes the entry out and puts the record in flight.
     record(JournalEvent::recordSent(recordId, 0, entry.stage, entry.timeType, entry.startNumber,
-                                    timeValue, entry.clockLine, RequestKind::Portal, now));
+                                    timeValue, entry.clockLine, RequestKind::Portal));
     return recordId;
 }
 
@@ -330,7 +327,7 @@ void TimeLedger::recordSent(const JournalEvent &event)
     if (event.request != RequestKind::Portal || m_recordsSeen.contains(event.recordId))
         return;
     if (event.clockId == 0) {
-        // A resent failure entry whose resent event is missing: sent all the same.
+        // A failure entry sent again (earlier versions wrote a resent event before it).
         resent(event);
         return;
     }

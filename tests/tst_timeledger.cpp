@@ -21,6 +21,7 @@ private Q_SLOTS:
     void earlierDayTimesComeBackHeld();
     void answersFindTheirOwnRecordOnce();
     void linesWithoutTimeAreSweptTogether();
+    void everyRequestIsJournaledBeforeItIsApplied();
     void timesInClockLine_data();
     void timesInClockLine();
 };
@@ -202,6 +203,38 @@ void TestTimeLedger::linesWithoutTimeAreSweptTogether()
     QCOMPARE(removed.count(), 4);
     // Swept lines leave no deletion entries.
     QCOMPARE(ledger.sentCount(), 0);
+}
+
+// The journal is the record of what went to the portal, the control room's early-start reports
+// included, and each event is written before the ledger shows its change.
+void TestTimeLedger::everyRequestIsJournaledBeforeItIsApplied()
+{
+    struct Sink : JournalSink
+    {
+        const TimeLedger *ledger = nullptr;
+        QVector<JournalEvent> events;
+        QVector<int> clockTimesWhenWritten;
+        void write(const JournalEvent &event) override
+        {
+            events << event;
+            clockTimesWhenWritten << ledger->clockTimes().size();
+        }
+    } sink;
+    TimeLedger ledger;
+    sink.ledger = &ledger;
+    ledger.setJournal(&sink);
+    const quint64 clockId = ledger.receiveClockLine("10:00:55.1");
+    QCOMPARE(sink.clockTimesWhenWritten, QVector<int>{0});
+    const PortalRecord record{"12", "3", "START A-B", "10:00:55.1"};
+    ledger.noteReport(clockId, record, "36060.0");
+    ledger.sendTime(0, record, "36060.0");
+    QCOMPARE(sink.events.size(), 3);
+    QCOMPARE(sink.events[1].kind, JournalEventKind::RecordSent);
+    QCOMPARE(sink.events[1].request, RequestKind::Report);
+    QCOMPARE(sink.events[1].startNumber, QString("12"));
+    QCOMPARE(sink.events[2].request, RequestKind::Portal);
+    QCOMPARE(sink.events[2].timeValue, QString("36060.0"));
+    QVERIFY(sink.events[1].recordId != sink.events[2].recordId);
 }
 
 void TestTimeLedger::timesInClockLine_data()
