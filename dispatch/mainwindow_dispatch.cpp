@@ -90,6 +90,7 @@ MainWindow::SendResult MainWindow::send(const OutgoingTime &time)
         clockId = open.clockId;
         // A record that failed its checksum may hold a wrong time: only "0" (delete) takes it.
         request.clockLineDamaged = open.checksumWrong;
+        request.timesInLine = m_ledger->timesIn(time.clockRow);
     }
     request.clockLine = clockLine;
     request.earlyStartReports = ui->msg_checkBox->isChecked();
@@ -121,12 +122,17 @@ MainWindow::SendResult MainWindow::send(const OutgoingTime &time)
     }
     if (plan.timingServiceRecord)
         sendTime(time.startNumber, plan.nettozeit, time.stage, plan.reducedTimeType);
-    // Journaled before it leaves: a kill in between leaves the time open, not lost.
-    const quint64 id = resend ? m_ledger->resendFailure(time.failureRow, plan.nettozeit)
-                              : m_ledger->sendTime(time.clockRow, record, plan.nettozeit);
-    QNetworkReply *reply =
-        sendData(time.startNumber, plan.nettozeit, time.stage, plan.reducedTimeType, clockLine);
-    reply->setProperty("record", id);
+    // Journaled before it leaves, so a kill in between leaves the time open, not lost; handed
+    // over before the lists show it, so that the request leaves at once.
+    const auto handOver = [&](quint64 id) {
+        QNetworkReply *reply =
+            sendData(time.startNumber, plan.nettozeit, time.stage, plan.reducedTimeType, clockLine);
+        reply->setProperty("record", id);
+    };
+    if (resend)
+        m_ledger->resendFailure(time.failureRow, plan.nettozeit, handOver);
+    else
+        m_ledger->sendTime(time.clockRow, record, plan.nettozeit, handOver);
     return SendResult::Sent;
 }
 

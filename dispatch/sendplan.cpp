@@ -50,7 +50,9 @@ SendPlan planSend(const SendRequest &request)
     const ClockTime time = readClockTime(request.clockLine);
     // A line holding two times is two records run together: which one belongs to the car is
     // not for the program to guess.
-    const bool merged = timesInClockLine(request.clockLine) > 1;
+    const int times =
+        request.timesInLine >= 0 ? request.timesInLine : timesInClockLine(request.clockLine);
+    const bool merged = times > 1;
     if (!time.complete || request.clockLineDamaged || merged) {
         plan.action = SendPlan::Refuse;
         if (request.clockLineDamaged)

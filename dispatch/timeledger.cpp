@@ -30,10 +30,7 @@ int TimeLedger::topmostEntry() const
 
 int TimeLedger::linesWithoutTime() const
 {
-    int count = 0;
-    for (int row = 0; row < m_clockTimes.size(); ++row)
-        count += !m_clockTimes[row].inFlight() && m_timesIn[row] == 0;
-    return count;
+    return m_linesWithoutTime;
 }
 
 bool TimeLedger::hasStartNumberInFlight(const QString &startNumber) const
@@ -68,6 +65,7 @@ void TimeLedger::copyOpenState(const TimeLedger &other)
 {
     m_clockTimes = other.m_clockTimes;
     m_timesIn = other.m_timesIn;
+    m_linesWithoutTime = other.m_linesWithoutTime;
     m_failures = other.m_failures;
     m_inFlight = other.m_inFlight;
     m_lastClockId = other.m_lastClockId;
@@ -76,10 +74,12 @@ void TimeLedger::copyOpenState(const TimeLedger &other)
 
 // ---- The changes: each decides, journals, applies (and so announces).
 
-void TimeLedger::record(const JournalEvent &event)
+void TimeLedger::record(const JournalEvent &event, const HandOver &handOver)
 {
     if (m_journal)
         m_journal->write(event);
+    if (handOver)
+        handOver(event.recordId);
     apply(event);
 }
 
@@ -125,18 +125,21 @@ int TimeLedger::sweepLinesWithoutTime()
     return noise.size();
 }
 
-quint64 TimeLedger::sendTime(int row, const PortalRecord &sent, const QString &timeValue)
+quint64 TimeLedger::sendTime(int row, const PortalRecord &sent, const QString &timeValue,
+                             const HandOver &handOver)
 {
     if (row < 0 || row >= m_clockTimes.size() || m_clockTimes[row].inFlight())
         return 0;
     const quint64 recordId = m_lastRecordId + 1;
     record(JournalEvent::recordSent(recordId, m_clockTimes[row].clockId, sent.stage, sent.timeType,
                                     sent.startNumber, timeValue, sent.clockLine,
-                                    RequestKind::Portal));
+                                    RequestKind::Portal),
+           handOver);
     return recordId;
 }
 
-quint64 TimeLedger::resendFailure(int failureRow, const QString &timeValue)
+quint64 TimeLedger::resendFailure(int failureRow, const QString &timeValue,
+                                  const HandOver &handOver)
 {
     if (failureRow < 0 || failureRow >= m_failures.size())
         return 0;
@@ -145,7 +148,8 @@ quint64 TimeLedger::resendFailure(int failureRow, const QString &timeValue)
     // A record sent without a clock time of its own is a failure entry sent again: the one
     // event takes the entry out and puts the record in flight.
     record(JournalEvent::recordSent(recordId, 0, entry.stage, entry.timeType, entry.startNumber,
-                                    timeValue, entry.clockLine, RequestKind::Portal));
+                                    timeValue, entry.clockLine, RequestKind::Portal),
+           handOver);
     return recordId;
 }
 
@@ -214,9 +218,11 @@ void TimeLedger::restore(const RecoveredJournal &state)
     m_sent.clear();
     m_inFlight.clear();
     m_known.clear();
+    m_linesWithoutTime = 0;
     for (const OpenClockTime &time : state.clockTimes) {
         m_clockTimes << time;
         m_timesIn << timesInClockLine(time.clockLine);
+        m_linesWithoutTime += m_timesIn.last() == 0;
         if (time.clockId != 0)
             m_known.insert(time.clockId, {time.clockLine, time.at, time.checksumWrong});
     }
@@ -556,12 +562,15 @@ int TimeLedger::sentRowOfRecord(quint64 recordId) const
 void TimeLedger::insertClockTime(int row, const OpenClockTime &time)
 {
     m_clockTimes.insert(row, time);
-    m_timesIn.insert(row, time.clockId == 0 ? 1 : timesInClockLine(time.clockLine));
+    const int times = time.clockId == 0 ? 1 : timesInClockLine(time.clockLine);
+    m_timesIn.insert(row, times);
+    m_linesWithoutTime += times == 0;
     Q_EMIT clockTimeInserted(row);
 }
 
 void TimeLedger::removeClockRow(int row)
 {
+    m_linesWithoutTime -= m_timesIn[row] == 0;
     m_clockTimes.remove(row);
     m_timesIn.remove(row);
     Q_EMIT clockTimeRemoved(row);

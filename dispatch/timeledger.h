@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <map>
 
 // Where the ledger writes an event before it applies it.
@@ -90,10 +91,13 @@ public:
     void moveToTop(int row);
     void deleteTime(int row);
     int sweepLinesWithoutTime();
+    // Hands a record to the wire, once it is journaled and before the lists show it.
+    using HandOver = std::function<void(quint64 recordId)>;
     // A portal time record for the clock time in `row` handed to the portal; its id.
-    quint64 sendTime(int row, const PortalRecord &record, const QString &timeValue);
+    quint64 sendTime(int row, const PortalRecord &record, const QString &timeValue,
+                     const HandOver &handOver = {});
     // The failure entry in `failureRow` sent again with its own fields; the new record's id.
-    quint64 resendFailure(int failureRow, const QString &timeValue);
+    quint64 resendFailure(int failureRow, const QString &timeValue, const HandOver &handOver = {});
     // An early-start report, for the journal only: its answer changes nothing.
     quint64 noteReport(quint64 clockId, const PortalRecord &record, const QString &timeValue);
     // What became of a record. Unknown or settled records change nothing.
@@ -136,7 +140,7 @@ private:
         bool checksumWrong = false;
     };
 
-    void record(const JournalEvent &event);
+    void record(const JournalEvent &event, const HandOver &handOver = {});
     void copyOpenState(const TimeLedger &other);
     void apply(const JournalEvent &event);
     void addClockTime(const JournalEvent &event);
@@ -161,8 +165,9 @@ private:
     JournalSink *m_journal = nullptr;
     QVector<OpenClockTime> m_clockTimes; // top first
     QVector<int> m_timesIn;              // how many times each clock line holds
-    QVector<FailureEntry> m_failures;    // top first
-    QVector<SentEntry> m_sent;           // oldest first: a day of entries is appended
+    int m_linesWithoutTime = 0;
+    QVector<FailureEntry> m_failures; // top first
+    QVector<SentEntry> m_sent;        // oldest first: a day of entries is appended
     std::map<quint64, RecordInFlight> m_inFlight;
     QHash<quint64, KnownClockTime> m_known; // every clock time of the run, for bringing back
     QSet<quint64> m_recordsSeen;

@@ -46,35 +46,60 @@ LedgerViews::LedgerViews(const TimeLedger &ledger, QListWidget *clockList, QList
     rebuild();
 }
 
+namespace {
+
+// Changes an item's role only where it differs: every change repaints and relays the row.
+void put(QListWidgetItem *item, int role, const QVariant &value)
+{
+    if (item->data(role) != value)
+        item->setData(role, value);
+}
+
+} // namespace
+
 void LedgerViews::showClockTime(QListWidgetItem *item, int row) const
 {
     if (!item)
         return;
     const OpenClockTime &time = m_ledger.clockTimes().at(row);
-    item->setText(time.earlierDay.isValid()
-                      ? time.clockLine + QStringLiteral("   ") + earlierDayText(time.earlierDay)
-                      : time.clockLine);
-    item->setData(ClockIdRole, time.clockId);
-    markFree(item);
-    item->setData(ChecksumWrongRole, QVariant());
-    item->setData(Qt::ForegroundRole, QVariant());
-    item->setToolTip(QString());
+    put(item, Qt::DisplayRole,
+        time.earlierDay.isValid()
+            ? time.clockLine + QStringLiteral("   ") + earlierDayText(time.earlierDay)
+            : time.clockLine);
+    QVariant recordId, held, checksumWrong, foreground, toolTip;
+    bool italic = false;
     if (time.inFlight()) {
-        markInFlight(item, time.recordId);
+        recordId = time.recordId;
+        italic = true;
+        foreground = QBrush(Qt::darkGray);
     } else if (time.held) {
-        markHeld(item, time.heldStartNumber.isEmpty()
-                           ? time.heldMessage
-                           : tr("Startnummer %1: %2").arg(time.heldStartNumber, time.heldMessage));
+        const QString why =
+            time.heldStartNumber.isEmpty()
+                ? time.heldMessage
+                : tr("Startnummer %1: %2").arg(time.heldStartNumber, time.heldMessage);
+        held = why;
+        foreground = QBrush(Qt::red);
+        toolTip = plainToolTip(why);
     } else if (time.checksumWrong) {
-        item->setData(ChecksumWrongRole, true);
-        item->setForeground(QBrush(Qt::red));
-        item->setToolTip(tr("Prüfsumme falsch"));
+        checksumWrong = true;
+        foreground = QBrush(Qt::red);
+        toolTip = tr("Prüfsumme falsch");
     } else if (m_ledger.timesIn(row) > 1) {
-        item->setForeground(QBrush(Qt::red));
-        item->setToolTip(tr("mehrere Zeiten in einer Zeile"));
+        foreground = QBrush(Qt::red);
+        toolTip = tr("mehrere Zeiten in einer Zeile");
     } else if (m_ledger.timesIn(row) == 0) {
-        item->setForeground(QBrush(Qt::gray));
-        item->setToolTip(tr("keine Zeit in dieser Zeile"));
+        foreground = QBrush(Qt::gray);
+        toolTip = tr("keine Zeit in dieser Zeile");
+    }
+    put(item, RecordIdRole, recordId);
+    put(item, HeldRole, held);
+    put(item, ChecksumWrongRole, checksumWrong);
+    put(item, Qt::ForegroundRole, foreground);
+    put(item, Qt::ToolTipRole, toolTip);
+    if (item->font().italic() != italic) {
+        QFont font = item->font();
+        font.setItalic(italic);
+        item->setFont(font);
     }
 }
 
@@ -83,9 +108,8 @@ void LedgerViews::showSentEntry(QListWidgetItem *item, int row) const
     if (!item)
         return;
     const SentEntry &entry = m_ledger.sentEntry(row);
-    item->setText(entry.text);
-    item->setData(ClockIdRole, entry.clockId);
-    item->setData(RecordIdRole, entry.recordId != 0 ? QVariant(entry.recordId) : QVariant());
+    put(item, Qt::DisplayRole, entry.text);
+    put(item, RecordIdRole, entry.recordId != 0 ? QVariant(entry.recordId) : QVariant());
     switch (entry.look) {
     case SentEntry::Plain:
         break;
