@@ -25,9 +25,9 @@ struct SendRequest
     QString stage; // stage number, "7"
     QString timeType;
     bool clockLineDamaged = false;  // its record failed its checksum
-    int timesInLine = -1;           // what timesInClockLine gives for it; -1: not counted yet
     bool earlyStartReports = false; // "msg_checkBox"
     bool stageWatchOn = false;      // "WPStateButton"
+    int timesInLine = -1;           // what timesInClockLine gives for it; -1: not counted yet
 };
 
 // What the send rules do with it.
