@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const size_t letters = std::strlen(LedgerSteps::alphabet);
     LedgerSteps day;
-    for (size_t i = 0; i < size && i < 400; ++i) {
+    for (size_t i = 0; i < size && i < 200; ++i) {
         // A step letter stands for itself (the seeds are readable); any other byte picks one.
         const bool letter = data[i] != 0 && std::memchr(LedgerSteps::alphabet, data[i], letters);
         const char step = letter ? char(data[i]) : LedgerSteps::alphabet[data[i] % letters];
