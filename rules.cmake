@@ -12,6 +12,7 @@ set(ZEITLOTSE_RULES_SOURCES
     dispatch/sendrules.cpp dispatch/sendrules.h
     dispatch/portalrecords.cpp dispatch/portalrecords.h
     dispatch/sendplan.cpp dispatch/sendplan.h
+    dispatch/timeledger.cpp dispatch/timeledger.h
     online/formbody.h
     online/portalprotocol.cpp online/portalprotocol.h
     online/timingservice.cpp online/timingservice.h

@@ -1,6 +1,7 @@
 // Recovery of a long day's journal at start, each figure beside its baseline in one run.
 // Prints rows of a Markdown table; never fails on a figure.
 //   zeitlotse-journal-bench [events]
+#include "dispatch/timeledger.h"
 #include "journal/journalevent.h"
 #include "journal/journalfiles.h"
 #include "journal/journalrecovery.h"
@@ -104,6 +105,24 @@ int main(int argc, char *argv[])
                      .arg(Measure::ms(parsing, 1)),
                  QString::number(recovery / parsing, 'f', 2), QStringLiteral("under 100 ms"),
                  recovery < 100 ? QStringLiteral("met") : QStringLiteral("not met"));
+
+    // The ledger alone applying the day's events, as at a start: the window's one path.
+    int replayed = 0;
+    std::size_t open = 0;
+    const double replay = medianMs(21, [&] {
+        TimeLedger ledger;
+        JournalDamage damage;
+        replayed = replayJournal(journal, ledger, damage);
+        open = std::size_t(ledger.clockTimes().size()) + ledger.recordsInFlight().size();
+    });
+    Measure::row(QStringLiteral("Time ledger: replay of a day of %1 events (open at its end: %2) "
+                                "(median of 21)")
+                     .arg(replayed)
+                     .arg(open),
+                 Measure::ms(replay, 1),
+                 QStringLiteral("QJsonDocument alone on its lines %1").arg(Measure::ms(parsing, 1)),
+                 QString::number(replay / parsing, 'f', 2), QStringLiteral("under 100 ms"),
+                 replay < 100 ? QStringLiteral("met") : QStringLiteral("not met"));
 
     // At start: read the journal, keep it as the archive, write the fresh one, all synced.
     QTemporaryDir dir;

@@ -13,7 +13,7 @@ namespace {
 double enterToArrival(EventWindow &ew, const QString &clockLine, const QString &number)
 {
     const int before = ew.timeRecords().size();
-    ew.clockList->addItem(clockLine);
+    ew.addClockLine(clockLine);
     QElapsedTimer clock;
     clock.start();
     ew.confirm(number);

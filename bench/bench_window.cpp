@@ -4,6 +4,7 @@
 #include "clock/clockrecords.h"
 #include "demonstration.h"
 #include "dispatch/sendrules.h"
+#include "dispatch/timeledger.h"
 #include "measure.h"
 #include "modaldialogs.h"
 #include "online/portalprotocol.h"
@@ -222,6 +223,7 @@ int enterToWire(int count)
         return 2;
     auto *list = demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
     auto *number = demo.window.findChild<QLineEdit *>(QStringLiteral("StartNrlineEdit"));
+    auto *ledger = demo.window.findChild<TimeLedger *>(QStringLiteral("timeLedger"));
     demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"))
         ->setCurrentText(QStringLiteral("ZIEL"));
     qint64 received = -1;
@@ -237,7 +239,8 @@ int enterToWire(int count)
     for (int k = 0; k < warmUp + count; ++k) {
         const QString line = clockLineFromRecord(ClockSimulator::record(k, nthTime(k)), true);
         const QString startNumber = QString::number(k % 400 + 1);
-        list->addItem(line);
+        // Straight into the ledger, as the clock link hands it over: this row measures Enter.
+        ledger->receiveClockLine(line);
         number->setText(startNumber);
         received = -1;
         const qint64 enter = now().nsecsElapsed();

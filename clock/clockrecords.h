@@ -4,11 +4,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <Qt>
-
-// Clock time list entries whose record failed its checksum carry `true` in this role: they
-// are shown, but not sent.
-constexpr int ChecksumWrongRole = Qt::UserRole + 10;
 
 // The most bytes a record may have before its record end; longer ones lose their oldest bytes.
 constexpr int MaxRecordBytes = 4096;

@@ -3,8 +3,7 @@
 #include "app/plainmessagebox.h"
 #include "clock/clocklink.h"
 #include "clock/comdialog.h"
-#include "dispatch/listmarks.h"
-#include "journal/journalevent.h"
+#include "dispatch/timeledger.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -12,17 +11,6 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QSerialPortInfo>
-
-namespace {
-
-void markChecksumWrong(QListWidgetItem *item)
-{
-    item->setData(ChecksumWrongRole, true);
-    item->setForeground(QBrush(Qt::red));
-    item->setToolTip(MainWindow::tr("Prüfsumme falsch"));
-}
-
-} // namespace
 
 void MainWindow::connectClockLink()
 {
@@ -118,22 +106,16 @@ void MainWindow::showClockLines(const QVector<ClockLine> &lines)
     if (lines.isEmpty())
         return;
     for (const ClockLine &line : lines) {
-        // Into the journal before it is shown: a time on the screen survives a crash.
-        const quint64 clockId = newClockId();
-        journal(JournalEvent::clockLineReceived(clockId, line.text));
-        auto *item = new QListWidgetItem(line.text);
-        item->setData(ClockIdRole, clockId);
         if (line.droppedBytes > 0)
             qWarning().noquote()
                 << tr("Uhr: Datensatz länger als %1 Bytes, die ersten %2 Bytes verworfen")
                        .arg(MaxRecordBytes)
                        .arg(line.droppedBytes);
-        if (line.checksumWrong) {
-            markChecksumWrong(item);
+        if (line.checksumWrong)
             qWarning().noquote()
                 << tr("Uhr: Prüfsumme falsch im Datensatz %1").arg(loggedBytes(line.record));
-        }
-        ui->UhrlistWidget->addItem(item);
+        // Into the journal before it is shown: a time on the screen survives a crash.
+        m_ledger->receiveClockLine(line.text, line.checksumWrong);
     }
     ui->UhrlistWidget->setCurrentRow(0);
     ui->UhrlistWidget->item(0)->setBackground(QBrush(Qt::lightGray));
@@ -142,22 +124,11 @@ void MainWindow::showClockLines(const QVector<ClockLine> &lines)
 
 void MainWindow::on_UhrlistWidget_itemDoubleClicked(QListWidgetItem *listWidgetItem)
 {
-    QListWidget *list = ui->UhrlistWidget;
-    auto *moved = new QListWidgetItem(listWidgetItem->text());
-    const quint64 clockId = clockIdOf(listWidgetItem);
-    if (clockId != 0) {
-        moved->setData(ClockIdRole, clockId);
-        journal(JournalEvent::movedToTop(clockId));
-    }
-    // A record in flight finds its clock time by the id the entry carries. A time the portal
-    // refused is not carried over: moved to the top it is free, and the next Enter sends it
-    // with the number then typed.
-    if (isInFlight(listWidgetItem))
-        markInFlight(moved, listWidgetItem->data(RecordIdRole).toULongLong());
-    if (listWidgetItem->data(ChecksumWrongRole).toBool())
-        markChecksumWrong(moved);
-    list->insertItem(0, moved);
-    list->repaint();
-    delete list->takeItem(list->row(listWidgetItem));
-    list->setCurrentRow(0);
+    // A record in flight keeps its mark; a held time moved to the top is free.
+    m_ledger->moveToTop(ui->UhrlistWidget->row(listWidgetItem));
+    // The moved entry has the default background, the top one's grey mark included.
+    if (QListWidgetItem *top = ui->UhrlistWidget->item(0))
+        top->setData(Qt::BackgroundRole, QVariant());
+    ui->UhrlistWidget->repaint();
+    ui->UhrlistWidget->setCurrentRow(0);
 }

@@ -2,32 +2,6 @@
 
 #include <QStringList>
 
-quint64 PortalRecords::add(const PortalRecord &record)
-{
-    const quint64 id = m_nextId++;
-    m_records.insert(id, record);
-    return id;
-}
-
-std::optional<PortalRecord> PortalRecords::take(quint64 id)
-{
-    const auto found = m_records.find(id);
-    if (found == m_records.end())
-        return std::nullopt;
-    PortalRecord record = found.value();
-    m_records.erase(found);
-    return record;
-}
-
-bool PortalRecords::hasStartNumberInFlight(const QString &startNumber) const
-{
-    for (const PortalRecord &record : m_records) {
-        if (record.startNumber == startNumber)
-            return true;
-    }
-    return false;
-}
-
 QString sentTimesEntry(const QString &reducedTimeType, const QString &startNumber,
                        const QString &clockLine)
 {

@@ -48,13 +48,23 @@ SendPlan planSend(const SendRequest &request)
         return plan;
     }
     const ClockTime time = readClockTime(request.clockLine);
-    if (!time.complete || request.clockLineDamaged) {
+    // A line holding two times is two records run together: which one belongs to the car is
+    // not for the program to guess.
+    const int times =
+        request.timesInLine >= 0 ? request.timesInLine : timesInClockLine(request.clockLine);
+    const bool merged = times > 1;
+    if (!time.complete || request.clockLineDamaged || merged) {
         plan.action = SendPlan::Refuse;
-        plan.refusal = request.clockLineDamaged
-                           ? tr("Prüfsumme falsch in der Zeile \"%1\": Zeit bitte von Hand "
-                                "eingeben")
-                                 .arg(request.clockLine)
-                           : tr("keine gültige Zeit in der Zeile \"%1\"").arg(request.clockLine);
+        if (request.clockLineDamaged)
+            plan.refusal = tr("Prüfsumme falsch in der Zeile \"%1\": Zeit bitte von Hand "
+                              "eingeben")
+                               .arg(request.clockLine);
+        else if (merged)
+            plan.refusal = tr("mehrere Zeiten in der Zeile \"%1\": Zeit bitte von Hand "
+                              "eingeben")
+                               .arg(request.clockLine);
+        else
+            plan.refusal = tr("keine gültige Zeit in der Zeile \"%1\"").arg(request.clockLine);
         return plan;
     }
     const TimeValue value = timeValue(time, request.timeType);

@@ -27,6 +27,7 @@ struct SendRequest
     bool clockLineDamaged = false;  // its record failed its checksum
     bool earlyStartReports = false; // "msg_checkBox"
     bool stageWatchOn = false;      // "WPStateButton"
+    int timesInLine = -1;           // what timesInClockLine gives for it; -1: not counted yet
 };
 
 // What the send rules do with it.

@@ -1,5 +1,6 @@
 #include "dispatch/sendrules.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
 
@@ -65,6 +66,17 @@ ClockTime readClockTime(const QString &clockLine)
         time.seconds = seconds;
     }
     return time;
+}
+
+int timesInClockLine(const QString &clockLine)
+{
+    // Digits on either side would make it part of something longer.
+    static const QRegularExpression time(
+        QStringLiteral("(?<![0-9])[0-9]{1,2}:[0-9]{2}:[0-9]{2}\\.[0-9]"));
+    int count = 0;
+    for (auto match = time.globalMatch(clockLine); match.hasNext(); match.next())
+        ++count;
+    return count;
 }
 
 QString reducedTimeType(const QString &timeType)

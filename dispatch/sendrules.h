@@ -17,6 +17,10 @@ struct ClockTime
 
 ClockTime readClockTime(const QString &clockLine);
 
+// How many times of day (h:mm:ss.f or hh:mm:ss.f, in digits) a clock line holds: 0 for noise,
+// 2 or more for records the line has merged, neither of which can be sent.
+int timesInClockLine(const QString &clockLine);
+
 // "START Rundkurs" and "START A-B" give "START"; "ZIEL" and "FAHRZEIT" stay.
 QString reducedTimeType(const QString &timeType);
 

@@ -8,9 +8,9 @@
 namespace {
 
 const char *const kindNames[] = {"clock", "manual", "sent", "outcome", "deleted",
-                                 "top",   "resent", "held", "failure"};
+                                 "top",   "resent", "held", "failure", "swept"};
 const char *const requestNames[] = {"portal", "report"};
-const char *const resultNames[] = {"confirmed", "not-stored", "failed", "returned"};
+const char *const resultNames[] = {"confirmed", "not-stored", "failed", "returned", "rejected"};
 
 template <typename Enum, size_t N>
 bool enumFromName(const QJsonValue &value, const char *const (&names)[N], Enum *out)
@@ -83,6 +83,7 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
     };
     // A message is optional: a confirmation may come without one.
     readText(object, "message", &event->message);
+    event->checksumWrong = object.value(QLatin1String("damaged")).toBool();
 
     switch (event->kind) {
     case JournalEventKind::ClockLine:
@@ -93,11 +94,23 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
                readText(object, "timeValue", &event->timeValue) &&
                enumFromName(object.value(QLatin1String("request")), requestNames, &event->request);
     case JournalEventKind::Outcome:
+        // A held resent record names the clock id its time gets; other outcomes have none.
+        if (object.contains(QLatin1String("clock")) && !clock())
+            return false;
         return record() &&
                enumFromName(object.value(QLatin1String("result")), resultNames, &event->result);
+    case JournalEventKind::Held:
+        readText(object, "startNumber", &event->startNumber);
+        if (object.contains(QLatin1String("day"))) {
+            event->day =
+                QDate::fromString(object.value(QLatin1String("day")).toString(), Qt::ISODate);
+            if (!event->day.isValid())
+                return false;
+        }
+        return clock() && event->clockId != 0;
     case JournalEventKind::Deleted:
     case JournalEventKind::MovedToTop:
-    case JournalEventKind::Held:
+    case JournalEventKind::Swept:
         return clock() && event->clockId != 0;
     case JournalEventKind::Resent:
     case JournalEventKind::Failure:
@@ -109,11 +122,12 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
 } // namespace
 
 JournalEvent JournalEvent::clockLineReceived(quint64 clockId, const QString &clockLine,
-                                             const QDateTime &at)
+                                             const QDateTime &at, bool checksumWrong)
 {
     JournalEvent event = makeEvent(JournalEventKind::ClockLine, at);
     event.clockId = clockId;
     event.clockLine = clockLine;
+    event.checksumWrong = checksumWrong;
     return event;
 }
 
@@ -179,11 +193,20 @@ JournalEvent JournalEvent::resent(quint64 recordId, const QString &stage, const 
     return event;
 }
 
-JournalEvent JournalEvent::held(quint64 clockId, const QString &message, const QDateTime &at)
+JournalEvent JournalEvent::swept(quint64 clockId, const QDateTime &at)
+{
+    JournalEvent event = makeEvent(JournalEventKind::Swept, at);
+    event.clockId = clockId;
+    return event;
+}
+
+JournalEvent JournalEvent::held(quint64 clockId, const QString &message, const QDateTime &at,
+                                const QDate &day)
 {
     JournalEvent event = makeEvent(JournalEventKind::Held, at);
     event.clockId = clockId;
     event.message = message;
+    event.day = day;
     return event;
 }
 
@@ -213,6 +236,8 @@ QByteArray journalLine(const JournalEvent &event)
     case JournalEventKind::ManualEntry:
         object.insert(QStringLiteral("clock"), qint64(event.clockId));
         object.insert(QStringLiteral("line"), event.clockLine);
+        if (event.checksumWrong)
+            object.insert(QStringLiteral("damaged"), true);
         break;
     case JournalEventKind::RecordSent:
         object.insert(QStringLiteral("record"), qint64(event.recordId));
@@ -225,14 +250,21 @@ QByteArray journalLine(const JournalEvent &event)
         object.insert(QStringLiteral("record"), qint64(event.recordId));
         object.insert(QStringLiteral("result"), QLatin1String(resultNames[int(event.result)]));
         object.insert(QStringLiteral("message"), event.message);
+        if (event.clockId != 0)
+            object.insert(QStringLiteral("clock"), qint64(event.clockId));
         break;
     case JournalEventKind::Deleted:
     case JournalEventKind::MovedToTop:
+    case JournalEventKind::Swept:
         object.insert(QStringLiteral("clock"), qint64(event.clockId));
         break;
     case JournalEventKind::Held:
         object.insert(QStringLiteral("clock"), qint64(event.clockId));
         object.insert(QStringLiteral("message"), event.message);
+        if (!event.startNumber.isEmpty())
+            object.insert(QStringLiteral("startNumber"), event.startNumber);
+        if (event.day.isValid())
+            object.insert(QStringLiteral("day"), event.day.toString(Qt::ISODate));
         break;
     case JournalEventKind::Resent:
         object.insert(QStringLiteral("record"), qint64(event.recordId));

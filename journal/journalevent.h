@@ -21,9 +21,11 @@ enum class JournalEventKind {
     Deleted,     // "deleted": a clock time deleted with start number "0"
     MovedToTop,  // "top": a clock time brought (back) to the top of the clock time list
     Resent,      // "resent": a failure entry sent again
-    // Written only when a journal is started afresh, to carry over what was still open:
-    Held,    // "held": an open clock time the portal answered without storing it
-    Failure, // "failure": an entry of the failure list
+    // "held": an open clock time held back: the portal answered without storing it (written
+    // when a journal is started afresh), or it was taken on an earlier day ("day")
+    Held,
+    Failure, // "failure": an entry of the failure list, written when a journal starts afresh
+    Swept,   // "swept": a clock line without any time removed with the others like it
 };
 
 enum class RequestKind {
@@ -35,9 +37,11 @@ enum class RecordResult {
     Confirmed, // "confirmed": the portal stored the time
     NotStored, // "not-stored": the portal answered but did not store it; its message says why
     Failed,    // "failed": the request failed; the message is the reason
-    // "returned": the portal answered without storing it, and its clock time is free to be
-    // sent again (a notice, or an error page)
+    // "returned": the portal answered with a notice; its clock time is free to be sent again
     Returned,
+    // "rejected": the portal answered with an error page (a status other than 200); its clock
+    // time is free to be sent again, its sent times entry is gone
+    Rejected,
 };
 
 // One line of the journal. Which fields a kind uses is listed at each factory.
@@ -54,11 +58,14 @@ struct JournalEvent
     QString timeValue;                             // "timeValue", as sent: "36300.0"
     RequestKind request = RequestKind::Portal;     // "request"
     RecordResult result = RecordResult::Confirmed; // "result"
-    QString message; // "message": the portal's message, or why a request failed
+    QString message;            // "message": the portal's message, or why a request failed
+    bool checksumWrong = false; // "damaged": a clock line whose record failed its checksum
+    QDate day;                  // "day": the earlier day a held clock time was taken on
 
-    // clock, line
+    // clock, line, damaged (only when true)
     static JournalEvent clockLineReceived(quint64 clockId, const QString &clockLine,
-                                          const QDateTime &at = QDateTime::currentDateTime());
+                                          const QDateTime &at = QDateTime::currentDateTime(),
+                                          bool checksumWrong = false);
     // clock, line
     static JournalEvent manualEntry(quint64 clockId, const QString &clockLine,
                                     const QDateTime &at = QDateTime::currentDateTime());
@@ -69,7 +76,8 @@ struct JournalEvent
                                    const QString &timeValue, const QString &clockLine,
                                    RequestKind request,
                                    const QDateTime &at = QDateTime::currentDateTime());
-    // record, result, message
+    // record, result, message; clock (when not 0): the id a resent record's time gets when the
+    // portal holds it back
     static JournalEvent outcome(quint64 recordId, RecordResult result,
                                 const QString &message = QString(),
                                 const QDateTime &at = QDateTime::currentDateTime());
@@ -84,9 +92,12 @@ struct JournalEvent
                                const QString &startNumber, const QString &clockLine,
                                const QDateTime &at = QDateTime::currentDateTime());
 
+    // clock
+    static JournalEvent swept(quint64 clockId, const QDateTime &at = QDateTime::currentDateTime());
+    // clock, message, day (when valid)
+    static JournalEvent held(quint64 clockId, const QString &message, const QDateTime &at,
+                             const QDate &day = QDate());
     // Only for a journal started afresh:
-    // clock, message
-    static JournalEvent held(quint64 clockId, const QString &message, const QDateTime &at);
     // record (the one that failed), stage, timeType, startNumber, line, message (the reason)
     static JournalEvent failure(quint64 recordId, const QString &stage, const QString &timeType,
                                 const QString &startNumber, const QString &clockLine,

@@ -52,6 +52,7 @@ QString resultText(const ExportedRecord &record)
         return QString::fromUtf8("bestätigt");
     case RecordResult::NotStored:
     case RecordResult::Returned:
+    case RecordResult::Rejected:
         return QStringLiteral("nicht gespeichert");
     case RecordResult::Failed:
         return QStringLiteral("fehlgeschlagen");

@@ -5,15 +5,23 @@
 #include <QString>
 #include <QVector>
 
-// A clock time that was neither confirmed nor deleted.
+// A clock time that was neither confirmed nor deleted: an entry of the clock time list.
 struct OpenClockTime
 {
+    // 0 for the stand-in ("resend dummy") of a resent failure entry while it is in flight.
     quint64 clockId = 0;
     QString clockLine;
-    QDateTime at;        // when it arrived
-    bool held = false;   // the portal answered without storing it
-    QString heldMessage; // the portal's message then
+    QDateTime at;               // when it arrived
+    bool checksumWrong = false; // its record failed its checksum: only "0" takes it
+    quint64 recordId = 0;       // in flight: the portal time record waiting for its answer
+    // Held back: the next Enter asks before it sends it. The portal answered without storing
+    // it (its message, and the number it was sent under), or it was taken on an earlier day.
+    bool held = false;
+    QString heldMessage;
+    QString heldStartNumber;
+    QDate earlierDay;
 
+    bool inFlight() const { return recordId != 0; }
     bool operator==(const OpenClockTime &other) const;
 };
 
@@ -45,6 +53,16 @@ struct JournalDamage
     QString description() const;
 };
 
+// A portal time record waiting for its answer.
+struct RecordInFlight
+{
+    quint64 clockId = 0; // 0 for a resent failure entry
+    FailureEntry entry;  // what goes to the failure list if it fails or stays unanswered
+    quint64 order = 0;   // in the order sent
+
+    bool operator==(const RecordInFlight &other) const;
+};
+
 // The open state a journal leaves behind.
 struct RecoveredJournal
 {
@@ -61,7 +79,15 @@ struct RecoveredJournal
     int restoredCount() const { return clockTimes.size() + failures.size(); }
 };
 
-// Reads a journal's content. Never fails: what cannot be read is counted in `damage`.
+class TimeLedger;
+
+// Applies a journal's events to `ledger` as they were written, a later header ending the run
+// before it; the run of the last header stays open. What cannot be read is counted in
+// `damage`; the number of events read is returned.
+int replayJournal(const QByteArray &content, TimeLedger &ledger, JournalDamage &damage);
+
+// Reads a journal's content: its events replayed, the last run ended. Never fails: what cannot
+// be read is counted in `damage`.
 RecoveredJournal recoverJournal(const QByteArray &content);
 
 // A journal that holds only the open state of `state` (and its highest ids), so that

@@ -8,26 +8,46 @@ bool JournalWriter::open()
 {
     if (m_file.isOpen())
         return true;
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return fail(m_file.errorString());
-    if (m_file.size() == 0) {
-        const QByteArray header = journalHeader(QDateTime::currentDateTime());
-        if (m_file.write(header) != header.size() || !m_file.flush())
-            return fail(m_file.errorString());
-        m_unsynced = true;
-    }
-    m_error.clear();
-    return true;
+    // Unbuffered: a write that the disk takes only in part says how much it took, so the rest
+    // waits in memory and the file never gets a hole.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return fail(fileWriteProblem(m_file.error(), m_file.errorString()));
+    if (m_file.size() == 0)
+        m_waiting.prepend(journalHeader(QDateTime::currentDateTime()));
+    return writeWaiting();
 }
 
 bool JournalWriter::append(const JournalEvent &event)
 {
-    if (!open())
-        return false;
-    const QByteArray line = journalLine(event);
-    if (m_file.write(line) != line.size() || !m_file.flush())
-        return fail(m_file.errorString());
-    m_unsynced = true;
+    m_waiting += journalLine(event);
+    if (!m_file.isOpen())
+        return open();
+    return writeWaiting();
+}
+
+void JournalWriter::write(const JournalEvent &event)
+{
+    if (!append(event) && m_onFailure)
+        m_onFailure();
+}
+
+bool JournalWriter::catchUp()
+{
+    if (!m_file.isOpen())
+        return open();
+    return writeWaiting();
+}
+
+bool JournalWriter::writeWaiting()
+{
+    while (!m_waiting.isEmpty()) {
+        const qint64 written = m_file.write(m_waiting);
+        if (written <= 0)
+            return fail(fileWriteProblem(m_file.error(), m_file.errorString()));
+        m_waiting.remove(0, int(written));
+        m_unsynced = true;
+    }
+    m_error.clear();
     return true;
 }
 
@@ -46,4 +66,17 @@ bool JournalWriter::fail(const QString &reason)
     m_error = QStringLiteral("Journal %1 kann nicht geschrieben werden: %2")
                   .arg(m_file.fileName(), reason);
     return false;
+}
+
+QString fileWriteProblem(QFileDevice::FileError error, const QString &systemText)
+{
+    // Qt reports a full disk as a resource error; the system's text may be "Unknown error".
+    if (error == QFileDevice::ResourceError ||
+        systemText.contains(QLatin1String("No space left"), Qt::CaseInsensitive))
+        return QString::fromUtf8("Kein Platz auf dem Datenträger");
+    if (error == QFileDevice::PermissionsError)
+        return QStringLiteral("Keine Berechtigung zum Schreiben");
+    if (systemText.isEmpty() || systemText == QLatin1String("Unknown error"))
+        return QStringLiteral("Schreibfehler");
+    return systemText;
 }

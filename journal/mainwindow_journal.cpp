@@ -1,7 +1,6 @@
 // The journal on disk: opening it at start, bringing back what it holds open, what goes wrong
 // with it, and the export of a day's records.
-#include "dispatch/listmarks.h"
-#include "dispatch/portalrecords.h"
+#include "dispatch/timeledger.h"
 #include "journal/journalexport.h"
 #include "journal/journalfiles.h"
 #include "journal/journalrecovery.h"
@@ -25,10 +24,8 @@ void MainWindow::openJournal()
     const JournalStart start = startJournal(QDir::currentPath());
     for (const QString &message : start.messages)
         qWarning().noquote() << message;
-    // Ids go on after those of the earlier runs, so that the journal never confuses two times.
-    m_lastClockId = start.recovered.highestClockId;
-    m_portalRecords.continueAfter(start.recovered.highestRecordId);
     m_journal = std::make_unique<JournalWriter>(start.journalPath);
+    m_journal->setFailureHandler([this] { showJournalFailure(); });
     if (!m_journal->open())
         showJournalFailure();
     restoreFromJournal(start.recovered);
@@ -36,29 +33,22 @@ void MainWindow::openJournal()
 
 void MainWindow::restoreFromJournal(const RecoveredJournal &recovered)
 {
+    // The journal's start has written this state afresh; what changes from here is journaled.
+    m_ledger->restore(recovered);
+    m_ledger->setJournal(m_journal.get());
+    const int earlierDay = m_ledger->startRun(QDate::currentDate());
     if (recovered.restoredCount() == 0)
         return;
-    for (const OpenClockTime &open : recovered.clockTimes) {
-        auto *item = new QListWidgetItem(open.clockLine);
-        item->setData(ClockIdRole, open.clockId);
-        ui->UhrlistWidget->addItem(item);
-        if (open.held)
-            markHeld(item, open.heldMessage);
-    }
     if (ui->UhrlistWidget->count() > 0) {
         ui->UhrlistWidget->setCurrentRow(0);
         ui->UhrlistWidget->item(0)->setBackground(QBrush(Qt::lightGray));
-    }
-    for (const FailureEntry &entry : recovered.failures) {
-        auto *item = new QListWidgetItem(failureEntry(
-            PortalRecord{entry.startNumber, entry.stage, entry.timeType, entry.clockLine}));
-        item->setToolTip(entry.reason);
-        ui->failListWidget->addItem(item);
     }
 
     QString text = tr("%1 Zeiten aus dem Journal wiederhergestellt").arg(recovered.restoredCount());
     if (!recovered.failures.isEmpty())
         text += tr(", davon %1 im Sendepuffer").arg(recovered.failures.size());
+    if (earlierDay > 0)
+        text += tr(", %1 von einem früheren Tag (zurückgehalten)").arg(earlierDay);
     qInfo().noquote() << text;
     ui->statuslistWidget->insertItem(0, text);
     // Shown once the window is up: the constructor opens no box.
@@ -66,40 +56,54 @@ void MainWindow::restoreFromJournal(const RecoveredJournal &recovered)
                        [this, text] { QMessageBox::information(this, tr("Journal"), text); });
 }
 
-void MainWindow::journal(const JournalEvent &event)
-{
-    if (m_journal && !m_journal->append(event))
-        showJournalFailure();
-}
-
 void MainWindow::showJournalFailure()
 {
-    // Once: sending goes on without the journal, and a box per clock line would stop the stage.
-    if (m_journalFailureShown)
+    // One red line and one box while the journal is not whole: sending goes on, and a box per
+    // clock line would stop the stage.
+    if (m_journalProblemLine.isValid())
         return;
-    m_journalFailureShown = true;
     const QString text = m_journal->errorString();
     qWarning().noquote() << text;
     ui->statuslistWidget->insertItem(0, text);
     ui->statuslistWidget->item(0)->setForeground(QBrush(Qt::red));
+    m_journalProblemLine = QPersistentModelIndex(ui->statuslistWidget->model()->index(0, 0));
     // Not from inside the clock reader or a reply: the box waits for the event loop.
     QTimer::singleShot(0, this, [this, text] {
         QMessageBox::warning(this, tr("Journal"),
-                             text + tr("\nDie Zeiten werden weiter gesendet, aber nicht "
-                                       "gesichert."));
+                             text + tr("\nDie Zeiten werden weiter gesendet; was nicht "
+                                       "geschrieben werden kann, wird nachgetragen, sobald "
+                                       "es wieder geht."));
     });
 }
 
-quint64 MainWindow::clockIdOf(const QListWidgetItem *item) const
+void MainWindow::catchUpJournal()
 {
-    return item ? item->data(ClockIdRole).toULongLong() : 0;
+    if (!m_journal)
+        return;
+    if (!m_journal->isWhole()) {
+        const int waiting = m_journal->waitingEvents();
+        if (!m_journal->catchUp()) {
+            showJournalFailure();
+            return;
+        }
+        // The red line says that the journal is whole again.
+        const QString text =
+            tr("Journal wieder vollständig: %1 Ereignisse nachgetragen").arg(waiting);
+        qInfo().noquote() << text;
+        if (QListWidgetItem *line = ui->statuslistWidget->item(m_journalProblemLine.row())) {
+            line->setText(text);
+            line->setData(Qt::ForegroundRole, QVariant());
+        }
+        m_journalProblemLine = QPersistentModelIndex();
+    }
+    // At most once a second onto the disk, and only after something was written.
+    if (m_journal->hasUnsyncedEvents() && !m_journal->syncToDisk())
+        showJournalFailure();
 }
 
 int MainWindow::unconfirmedTimes() const
 {
-    // A record in flight keeps its clock time in the clock time list.
-    return std::max(ui->UhrlistWidget->count() + ui->failListWidget->count(),
-                    m_portalRecords.size());
+    return m_ledger->unconfirmed();
 }
 
 void MainWindow::on_actionZeiten_exportieren_triggered()

@@ -1,9 +1,7 @@
 // The portal and timing service requests, their replies, and the stage state watch.
 #include "app/outsidetext.h"
 #include "app/plainmessagebox.h"
-#include "dispatch/listmarks.h"
-#include "dispatch/portalrecords.h"
-#include "journal/journalevent.h"
+#include "dispatch/timeledger.h"
 #include "online/portalprotocol.h"
 #include "online/timingservice.h"
 #include "ui/mainwindow.h"
@@ -30,22 +28,6 @@ QString networkErrorName(QNetworkReply::NetworkError error)
         QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
 }
 
-// How the journal keeps a portal answer: a refused time is held, a notice or an error page
-// leaves it free in the clock time list again.
-RecordResult journalResultOf(PortalVerdict::Outcome outcome)
-{
-    switch (outcome) {
-    case PortalVerdict::Confirmed:
-        return RecordResult::Confirmed;
-    case PortalVerdict::NotStored:
-        return RecordResult::NotStored;
-    case PortalVerdict::Notice:
-    case PortalVerdict::Rejected:
-        break;
-    }
-    return RecordResult::Returned;
-}
-
 } // namespace
 
 void MainWindow::showPortalStatusBox(int status, const QString &body)
@@ -54,33 +36,13 @@ void MainWindow::showPortalStatusBox(int status, const QString &body)
                      tr("Status: %1 ").arg(status) + shownOutsideText(body));
 }
 
-void MainWindow::sendData(QString Startnummer, QString nettozeit, QString WP, QString Zeitart,
-                          QString Zeitstring)
+QNetworkReply *MainWindow::sendData(QString Startnummer, QString nettozeit, QString WP,
+                                    QString Zeitart, QString)
 {
     const QByteArray body = portalTimeRecordBody(m_apiKey, WP, Zeitart, nettozeit, Startnummer);
     if (m_eventAddress.isEmpty())
-        return;
-    const PortalRecord record =
-        m_recordToSend.value_or(PortalRecord{Startnummer, WP, Zeitart, Zeitstring});
-    const quint64 id = m_portalRecords.add(record);
-    // Journaled before it leaves: a kill in between leaves the time open, not lost.
-    const quint64 clockId = m_resending ? 0 : clockIdOf(m_clockItemToSend);
-    if (m_resending) {
-        journal(JournalEvent::resent(id, m_resending->stage, m_resending->timeType,
-                                     m_resending->startNumber, m_resending->clockLine));
-        m_resending.reset();
-    }
-    journal(JournalEvent::recordSent(id, clockId, record.stage, record.timeType, record.startNumber,
-                                     nettozeit, record.clockLine, RequestKind::Portal));
-
-    QNetworkReply *reply = m_worker.post(m_eventAddress, body);
-    auto *entry = new QListWidgetItem(sentTimesEntry(Zeitart, Startnummer, Zeitstring));
-    ui->SendlistWidget->insertItem(0, entry);
-    entry->setData(RecordIdRole, id);
-    if (clockId != 0)
-        entry->setData(ClockIdRole, clockId);
-    markInFlight(m_clockItemToSend, id);
-    reply->setProperty("record", id);
+        return nullptr;
+    return m_worker.post(m_eventAddress, body);
 }
 
 void MainWindow::sendMessage(QString Startnummer, QString WP, QString)
@@ -129,111 +91,88 @@ void MainWindow::checkurl_failed(QNetworkReply *reply)
 
 void MainWindow::post_success(QNetworkReply *reply)
 {
-    if (reply->property("name").toString() == QLatin1String("mypost")) {
-        if (httpStatus(reply) != 200)
-            return;
-        const QByteArray body = reply->readAll();
-        const TimingReply answer = readTimingReply(body);
-        if (answer.isEmpty())
-            return;
-        qInfo() << loggedOutsideText(QString::fromUtf8(body));
-        qInfo() << loggedOutsideText(answer.updatedAt);
-        const QString row = shownOutsideText(drivingTimeRow(answer, false));
-        qInfo() << loggedOutsideText(row);
-        if (!answer.status.isEmpty()) {
-            ui->returnListWidget->insertItem(0, row);
-            ui->returnListWidget->item(0)->setData(Qt::DecorationRole, answer.updatedAt);
-        }
-        return;
-    }
+    if (reply->property("name").toString() == QLatin1String("mypost"))
+        takeTimingServiceAnswer(reply);
+    else
+        takePortalAnswer(reply);
+}
 
+void MainWindow::takeTimingServiceAnswer(QNetworkReply *reply)
+{
+    if (httpStatus(reply) != 200)
+        return;
+    const QByteArray body = reply->readAll();
+    const TimingReply answer = readTimingReply(body);
+    if (answer.isEmpty())
+        return;
+    qInfo() << loggedOutsideText(QString::fromUtf8(body));
+    qInfo() << loggedOutsideText(answer.updatedAt);
+    const QString row = shownOutsideText(drivingTimeRow(answer, false));
+    qInfo() << loggedOutsideText(row);
+    if (!answer.status.isEmpty()) {
+        ui->returnListWidget->insertItem(0, row);
+        ui->returnListWidget->item(0)->setData(Qt::DecorationRole, answer.updatedAt);
+    }
+}
+
+void MainWindow::takePortalAnswer(QNetworkReply *reply)
+{
     PortalVerdict verdict = judgePortalReply(httpStatus(reply), reply->readAll());
     // The portal's words are outside text: shown cut, and logged cut and masked.
     verdict.message = shownOutsideText(verdict.message);
+    const VerdictEffects effects = portalVerdictEffects(verdict.outcome);
     const std::optional<quint64> id = recordIdOf(reply);
-    const std::optional<PortalRecord> record = id ? m_portalRecords.take(*id) : std::nullopt;
-    QListWidgetItem *sentItem = record ? findRecordItem(ui->SendlistWidget, *id) : nullptr;
-    QListWidgetItem *clockItem = record ? findRecordItem(ui->UhrlistWidget, *id) : nullptr;
-    // Journaled before the window shows the answer: a kill in between leaves it in flight.
-    if (record) {
-        const RecordResult result = journalResultOf(verdict.outcome);
-        // A resent record's time that comes back free is a clock time of its own from now on,
-        // journaled before the outcome, so that a kill in between cannot lose it.
-        if (result == RecordResult::Returned && clockItem && clockIdOf(clockItem) == 0) {
-            const quint64 clockId = newClockId();
-            journal(JournalEvent::manualEntry(clockId, record->clockLine));
-            clockItem->setData(ClockIdRole, clockId);
-        }
-        journal(JournalEvent::outcome(*id, result, verdict.message));
-    }
-    // From now on the sent times entry is an ordinary entry.
-    if (sentItem)
-        sentItem->setData(RecordIdRole, QVariant());
-
-    switch (verdict.outcome) {
-    case PortalVerdict::Rejected:
-        delete sentItem;
-        releaseClockTime(clockItem, record);
-        showPortalStatusBox(httpStatus(reply), verdict.message);
-        return;
-    case PortalVerdict::NotStored:
-        // The portal has refused this time: it must not go to the next car with the next
-        // Enter, so it waits, held and marked, until the operator decides.
-        markNotStored(sentItem, verdict.message);
-        if (clockItem) {
-            clockItem->setText(record->clockLine);
-            markHeld(clockItem, verdict.message);
-        }
-        if (record)
+    const auto &inFlight = m_ledger->recordsInFlight();
+    const auto found = id ? inFlight.find(*id) : inFlight.end();
+    bool backToTheFailures = false;
+    QString startNumber;
+    if (found != inFlight.end()) {
+        const RecordInFlight record = found->second;
+        // Journaled before the window shows the answer: a kill in between leaves it in flight.
+        m_ledger->settle(*id, effects.result, verdict.message);
+        if (effects.clearStartNumber && ui->StartNrlineEdit->text() == record.entry.startNumber)
+            ui->StartNrlineEdit->clear();
+        if (effects.logRefusal)
             qWarning().noquote() << QStringLiteral(
                                         "Zeit nicht gespeichert: Startnummer %1, WP %2: %3")
-                                        .arg(record->startNumber, record->stage,
+                                        .arg(record.entry.startNumber, record.entry.stage,
                                              loggedOutsideText(verdict.message));
-        ui->statuslistWidget->insertItem(0, verdict.message);
-        return;
-    case PortalVerdict::Confirmed:
-        if (record) {
-            if (ui->StartNrlineEdit->text() == record->startNumber)
-                ui->StartNrlineEdit->clear();
-            if (sentItem)
-                sentItem->setBackground(QBrush(Qt::green));
-            delete clockItem;
-        }
-        break;
-    case PortalVerdict::Notice:
-        releaseClockTime(clockItem, record);
-        break;
+        backToTheFailures = record.clockId == 0 && (effects.result == RecordResult::Returned ||
+                                                    effects.result == RecordResult::Rejected);
+        startNumber = record.entry.startNumber;
     }
-    ui->StartNrlineEdit->setFocus(Qt::OtherFocusReason);
-    ui->statuslistWidget->insertItem(0, verdict.message);
-}
-
-void MainWindow::releaseClockTime(QListWidgetItem *clockItem,
-                                  const std::optional<PortalRecord> &record)
-{
-    if (!clockItem || !record)
-        return;
-    markFree(clockItem);
-    // A resent record's placeholder shows the record's own time again.
-    clockItem->setText(record->clockLine);
+    if (effects.showErrorBox) {
+        showPortalStatusBox(httpStatus(reply), verdict.message);
+    } else {
+        if (effects.focusStartNumber)
+            ui->StartNrlineEdit->setFocus(Qt::OtherFocusReason);
+        if (effects.listMessage)
+            ui->statuslistWidget->insertItem(0, verdict.message);
+    }
+    // A resent record keeps its fields in the failure list; the status list says why.
+    if (backToTheFailures)
+        ui->statuslistWidget->insertItem(
+            0, tr("Sendepuffer: Startnummer %1 nicht gespeichert (Status %2): %3")
+                   .arg(shownOutsideText(startNumber))
+                   .arg(httpStatus(reply))
+                   .arg(verdict.message));
 }
 
 void MainWindow::post_failed(QNetworkReply *reply)
 {
     const std::optional<quint64> id = recordIdOf(reply);
-    const std::optional<PortalRecord> record = id ? m_portalRecords.take(*id) : std::nullopt;
-    if (!record)
+    const auto &inFlight = m_ledger->recordsInFlight();
+    const auto found = id ? inFlight.find(*id) : inFlight.end();
+    if (found == inFlight.end())
         return;
-    journal(JournalEvent::outcome(*id, RecordResult::Failed, networkErrorName(reply->error())));
-    if (ui->StartNrlineEdit->text() == record->startNumber)
+    const FailureEntry entry = found->second.entry;
+    m_ledger->settle(*id, RecordResult::Failed, networkErrorName(reply->error()));
+    if (ui->StartNrlineEdit->text() == entry.startNumber)
         ui->StartNrlineEdit->clear();
-    ui->failListWidget->insertItem(0, failureEntry(*record));
     qWarning().noquote()
         << QStringLiteral("Zeit nicht gesendet, im Sendepuffer: Startnummer %1, WP %2, %3: %4")
-               .arg(record->startNumber, record->stage, record->timeType,
+               .arg(entry.startNumber, entry.stage, entry.timeType,
                     networkErrorName(reply->error()));
-    delete findRecordItem(ui->SendlistWidget, *id);
-    delete findRecordItem(ui->UhrlistWidget, *id);
 }
 
 void MainWindow::sendTime(QString Startnummer, QString nettozeit, QString WP, QString Zeitart)

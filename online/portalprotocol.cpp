@@ -77,3 +77,33 @@ PortalVerdict judgePortalReply(int httpStatus, const QByteArray &body)
     }
     return verdict;
 }
+
+VerdictEffects portalVerdictEffects(PortalVerdict::Outcome outcome)
+{
+    VerdictEffects effects;
+    switch (outcome) {
+    case PortalVerdict::Confirmed:
+        effects.result = RecordResult::Confirmed;
+        effects.clearStartNumber = true;
+        effects.listMessage = true;
+        effects.focusStartNumber = true;
+        break;
+    case PortalVerdict::Notice:
+        // Nothing stored: the time is free again under the number still typed.
+        effects.result = RecordResult::Returned;
+        effects.listMessage = true;
+        effects.focusStartNumber = true;
+        break;
+    case PortalVerdict::NotStored:
+        // Refused: held, so that the next Enter cannot give it to the next car unasked.
+        effects.result = RecordResult::NotStored;
+        effects.listMessage = true;
+        effects.logRefusal = true;
+        break;
+    case PortalVerdict::Rejected:
+        effects.result = RecordResult::Rejected;
+        effects.showErrorBox = true;
+        break;
+    }
+    return effects;
+}

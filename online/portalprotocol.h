@@ -1,5 +1,7 @@
 #pragma once
 
+#include "journal/journalevent.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -38,3 +40,15 @@ struct PortalVerdict
     QString message;
 };
 PortalVerdict judgePortalReply(int httpStatus, const QByteArray &body);
+
+// What the window does with the portal's verdict on a time record.
+struct VerdictEffects
+{
+    RecordResult result = RecordResult::NotStored; // journaled and applied to the record's time
+    bool clearStartNumber = false;                 // the number it was sent under, if still typed
+    bool showErrorBox = false;                     // "Fehler" with the status and the body
+    bool listMessage = false;                      // the message on top of the status list
+    bool focusStartNumber = false;
+    bool logRefusal = false;
+};
+VerdictEffects portalVerdictEffects(PortalVerdict::Outcome outcome);

@@ -155,7 +155,8 @@ bool ScriptedOperator::closeMessageBox()
     if (!box || !box->isVisible())
         return false;
     ++m_counts.messageBoxes;
-    box->done(QMessageBox::Ok);
+    // The question about a held time: the timekeeper typed that time's own number.
+    box->done(box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
     return true;
 }
 

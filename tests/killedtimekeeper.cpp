@@ -8,6 +8,7 @@
 //   listed <clock line>              a clock time has appeared in the clock time list
 //   settled <start number>           the portal's answer to a record has been taken in
 //   idle                             (with --finish) nothing is open any more
+// The portal refuses numbers from 1000 on, which the timekeeper types by mistake now and then.
 // Usage: zeitlotse-killed-timekeeper <event file> <clock line> [--finish]
 #include "app/logfile.h"
 #include "dispatch/listmarks.h"
@@ -20,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -47,12 +50,23 @@ QString carOf(const QString &clockLine)
     return seconds > 36000 ? QString::number(seconds - 36000) : QString();
 }
 
-QListWidgetItem *topmostFreeItem(const QListWidget *list)
+// The time Enter acts on: the topmost one not in flight, held or not.
+QListWidgetItem *topmostItem(const QListWidget *list)
 {
     for (int row = 0; row < list->count(); ++row)
-        if (!isInFlight(list->item(row)) && !isHeld(list->item(row)))
+        if (!isInFlight(list->item(row)))
             return list->item(row);
     return nullptr;
+}
+
+// Yes to the question whether to send a held time; any other box is accepted.
+void sayYes(QWidget *modal)
+{
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    if (box && box->button(QMessageBox::Yes))
+        box->done(QMessageBox::Yes);
+    else
+        ModalDialogs::accept()(modal);
 }
 
 bool anyInFlight(const QListWidget *list)
@@ -127,17 +141,28 @@ int main(int argc, char *argv[])
         return 3;
     tell(QStringLiteral("ready"));
 
-    // The timekeeper: the car's number for the topmost free clock time, Enter; failures are sent
+    // The timekeeper: the car's number for the topmost clock time, Enter. Now and then the
+    // number is mistyped (the portal refuses it) or a later time is moved to the top; a time
+    // the portal held back is corrected with the car's own number and Yes. Failures are sent
     // again by double-click, one at a time.
     int quietSteps = 0;
     QTimer step;
     QObject::connect(&step, &QTimer::timeout, [&] {
         if (QApplication::activeModalWidget())
             return;
-        if (QListWidgetItem *next = topmostFreeItem(clockList)) {
+        QRandomGenerator *random = QRandomGenerator::global();
+        if (clockList->count() >= 2 && random->bounded(8) == 0) {
+            emit clockList->itemDoubleClicked(clockList->item(clockList->count() - 1));
+            return;
+        }
+        if (QListWidgetItem *next = topmostItem(clockList)) {
             const QString car = carOf(next->text());
             if (!car.isEmpty()) {
-                startNumber->setText(car);
+                const bool held = isHeld(next);
+                if (held)
+                    dialogs.then(sayYes);
+                const bool mistyped = !held && random->bounded(6) == 0;
+                startNumber->setText(mistyped ? QString::number(car.toInt() + 1000) : car);
                 emit startNumber->returnPressed();
             }
             quietSteps = 0;

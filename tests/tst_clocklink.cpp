@@ -1,6 +1,7 @@
 #include "app/logfile.h"
 #include "clock/clockrecords.h"
 #include "clocksimulator.h"
+#include "dispatch/listmarks.h"
 #include "eventwindow.h"
 #include "modaldialogs.h"
 #include "testwindow.h"
@@ -367,7 +368,7 @@ void TestClockLink::wrongChecksumIsMarkedAndNotSent()
              qPrintable(ew.dir.logText()));
 
     // Moved by double-click, it stays marked.
-    ew.clockList->addItem("14:03:29.00");
+    ew.addClockLine("14:03:29.00");
     ew.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ew.window));
     doubleClick(ew.clockList, 1);

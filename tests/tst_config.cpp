@@ -676,7 +676,7 @@ void TestConfig::noTransmissionAfterAnEvent()
     // Times still go to the address, and its check goes on every second.
     const int checks = ew.requestsTo("/ev/api.php").size();
     ew.select(2, "ZIEL");
-    ew.clockList->addItem("10:04:55.05");
+    ew.addClockLine("10:04:55.05");
     ew.confirm("8");
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 0 && ew.timeRecords().size() == 1; }));
     QVERIFY(waitUntil([&] { return ew.requestsTo("/ev/api.php").size() >= checks + 2; }, 3000));
@@ -965,7 +965,7 @@ void TestConfig::saveAndLoadThroughTheWindow()
     QCOMPARE(ew.timeTypes->currentText(), QString("ZIEL"));
     QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/Rallye-Süd/api.php");
 
-    ew.clockList->addItem("10:04:55.05");
+    ew.addClockLine("10:04:55.05");
     ew.confirm("8");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
     const RecordedRequest record = ew.timeRecords()[0];
@@ -1155,7 +1155,7 @@ void TestConfig::badFiles()
     QCOMPARE(ew.timeTypes->currentText(), QString("ZIEL"));
     // A refused file is not loaded at all: no checks either.
     QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == (refused ? 1 : 2); }));
-    ew.clockList->addItem("10:04:55.05");
+    ew.addClockLine("10:04:55.05");
     ew.confirm("8");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
     QVERIFY(ew.timeRecords()[0].body.startsWith("API_KEY=k%2By&"));
@@ -1263,7 +1263,7 @@ void TestConfig::filesWithAddressesInClear()
     // Nothing of the file is taken: the event in force goes on with its own key.
     QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
     QCOMPARE(ew.stages->currentText(), QString("WP 3"));
-    ew.clockList->addItem("10:04:55.05");
+    ew.addClockLine("10:04:55.05");
     ew.confirm("8");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
     QVERIFY(ew.timeRecords()[0].body.startsWith("API_KEY=k%2By&"));

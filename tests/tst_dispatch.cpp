@@ -3,6 +3,7 @@
 #include "dispatch/sendrules.h"
 #include "eventwindow.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QRandomGenerator>
 #include <QTimeEdit>
@@ -41,7 +42,8 @@ private Q_SLOTS:
     void zeroNeedsAPassedValidation();
     void validationBox_data();
     void validationBox();
-    void clockLineWithoutTime();
+    void linesWithoutTime();
+    void mergedRecordsAreRefused();
 
     void portalStateTable_data();
     void portalStateTable();
@@ -53,7 +55,9 @@ private Q_SLOTS:
 
     void resendUsesItsOwnFields();
     void resendThatFailsAgainKeepsItsTime();
-    void resendAnsweredWithoutStoringFreesItsTime();
+    void resendNotStoredKeepsItsFields_data();
+    void resendNotStoredKeepsItsFields();
+    void resendWithoutAnEvent();
     void sentTimesDoubleClick();
 
     void addressCheck();
@@ -148,7 +152,7 @@ void TestDispatch::sendsTheWorkedExamples()
     QVERIFY(ew.setEvent());
     ew.select(3, timeType);
     ew.earlyStartReport->setChecked(true);
-    ew.clockList->addItem(clockLine);
+    ew.addClockLine(clockLine);
     ew.confirm(number, byButton);
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
 
@@ -192,8 +196,8 @@ void TestDispatch::startNumberZeroDeletes()
     QVERIFY(ew.setEvent());
     ew.select(7, "START A-B");
     ew.earlyStartReport->setChecked(true);
-    ew.clockList->addItem(manual + "10:04:55.050");
-    ew.clockList->addItem("10:05:00.00");
+    ew.addClockLine(manual + "10:04:55.050");
+    ew.addClockLine("10:05:00.00");
     ew.confirm("0");
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"10:05:00.00"});
     QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"gelöscht | " + manual + "10:04:55.050"});
@@ -208,7 +212,7 @@ void TestDispatch::zeroNeedsAPassedValidation()
 {
     EventWindow ew;
     QVERIFY(ew.setEvent());
-    ew.clockList->addItem("10:05:00.00");
+    ew.addClockLine("10:05:00.00");
     ew.confirm("0");
     QCOMPARE(ew.dialogs.seen.size(), 1);
     QCOMPARE(ew.dialogs.seen[0].text, QString("keine WP gewählt\nkeine Zeitart gewählt"));
@@ -250,7 +254,7 @@ void TestDispatch::validationBox()
         QVERIFY(ew.setEvent());
     ew.select(stage, timeType);
     for (int i = 0; i < clockLines; ++i)
-        ew.clockList->addItem("10:00:00.0");
+        ew.addClockLine("10:00:00.0");
     ew.confirm(number);
     QCOMPARE(ew.dialogs.seen.size(), 1);
     QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
@@ -260,21 +264,58 @@ void TestDispatch::validationBox()
     QCOMPARE(ew.startNumber->text(), number);
 }
 
-void TestDispatch::clockLineWithoutTime()
+// Noise costs no correction per line: lines without a time are grey, skipped by Enter with a
+// number, and removed together by one menu entry, which the journal keeps.
+void TestDispatch::linesWithoutTime()
 {
     EventWindow ew;
     QVERIFY(ew.setEvent());
     ew.select(2, "ZIEL");
-    ew.clockList->addItem("resend dummy");
+    auto *sweep = ew.window.findChild<QAction *>("actionZeilen_ohne_Zeit_entfernen");
+    QVERIFY(!sweep->isEnabled());
+    ew.addClockLine("resend dummy");
+    ew.addClockLine("\x01\x7f?");
+    ew.addClockLine("14:03:27.41");
+    ew.addClockLine("");
+    QVERIFY(sweep->isEnabled());
+    QCOMPARE(ew.clockList->item(0)->foreground().color(), QColor(Qt::gray));
+    QCOMPARE(ew.clockList->item(3)->foreground().color(), QColor(Qt::gray));
+    ew.confirm("12");
+    QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1 && ew.clockList->count() == 3; }));
+    QCOMPARE(EventWindow::item(ew.timeRecords()[0], "ZEIT"), QString("50607.4"));
+    // With only noise left there is no time for a number; "0" deletes the grey line on top, as
+    // the operator sees it, never a time below it.
+    ew.confirm("13");
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].text, QString("keine Zeit vorhanden\n"));
+    QCOMPARE(ew.clockList->count(), 3);
+    ew.confirm("0");
+    QCOMPARE(ew.clockList->count(), 2);
+    QCOMPARE(ew.sentList->item(0)->text(), QString("gelöscht | resend dummy"));
+
+    sweep->trigger();
+    QCOMPARE(ew.clockList->count(), 0);
+    QVERIFY(!sweep->isEnabled());
+    QCOMPARE(ew.sentList->count(), 2);
+    QCOMPARE(ew.statusList->item(0)->text(), QString("2 Zeilen ohne Zeit entfernt"));
+    // A restart brings none of them back.
+    MainWindow again;
+    QCOMPARE(again.findChild<QListWidget *>("UhrlistWidget")->count(), 0);
+}
+
+// A line holding two times (a lost record end) is refused like a damaged one; "0" removes it.
+void TestDispatch::mergedRecordsAreRefused()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.select(2, "ZIEL");
+    ew.addClockLine("14:03:27.41\rABC14:03:28.52");
+    QCOMPARE(ew.clockList->item(0)->foreground().color(), QColor(Qt::red));
     ew.confirm("12");
     QCOMPARE(ew.dialogs.seen.size(), 1);
-    QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
-    QVERIFY(ew.dialogs.seen[0].text.contains("resend dummy"));
-    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"resend dummy"});
-    QCOMPARE(ew.sentList->count(), 0);
+    QVERIFY(ew.dialogs.seen[0].text.startsWith("mehrere Zeiten in der Zeile"));
     ew.confirm("0");
     QCOMPARE(ew.clockList->count(), 0);
-    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"gelöscht | resend dummy"});
     QTest::qWait(100);
     QVERIFY(ew.timeRecords().isEmpty());
 }
@@ -327,7 +368,7 @@ void TestDispatch::portalStateTable()
     QVERIFY(ew.setEvent());
     ew.answerTimeRecords = [&](const RecordedRequest &) { return answer; };
     ew.select(3, "ZIEL");
-    ew.clockList->addItem("14:03:27.41");
+    ew.addClockLine("14:03:27.41");
     ew.confirm("17");
     QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"Z | 17 | 14:03:27.41"});
     QVERIFY(isInFlight(ew.clockList->item(0)));
@@ -378,7 +419,7 @@ void TestDispatch::failuresWithoutAnAnswer()
             return ScriptedAnswer::of(ScriptedAnswer::Silent);
         };
     ew.select(3, "ZIEL");
-    ew.clockList->addItem("14:03:27.41");
+    ew.addClockLine("14:03:27.41");
     ew.confirm("17");
     QVERIFY(
         waitUntil([&] { return ew.failList->count() == 1; }, Timings().transferTimeoutMs + 10000));
@@ -408,7 +449,7 @@ void TestDispatch::repliesInReverseOrder()
     QStringList lines;
     for (int i = 1; i <= count; ++i) {
         lines << QStringLiteral("10:00:0%1.%1").arg(i);
-        ew.clockList->addItem(lines.last());
+        ew.addClockLine(lines.last());
     }
     for (int i = 1; i <= count; ++i)
         ew.confirm(QString::number(i));
@@ -448,8 +489,8 @@ void TestDispatch::startNumberTypedSinceStays()
         return ScriptedAnswer::of(ScriptedAnswer::Drop);
     };
     ew.select(4, "ZIEL");
-    ew.clockList->addItem("10:00:01.1");
-    ew.clockList->addItem("10:00:02.2");
+    ew.addClockLine("10:00:01.1");
+    ew.addClockLine("10:00:02.2");
     ew.confirm("1");
     ew.startNumber->setText("2");
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
@@ -471,7 +512,7 @@ void TestDispatch::resendUsesItsOwnFields()
     };
     ew.select(3, "START A-B");
     ew.earlyStartReport->setChecked(true);
-    ew.clockList->addItem("14:03:55.41");
+    ew.addClockLine("14:03:55.41");
     ew.confirm("17");
     QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
     QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|START A-B|17|14:03:55.41"});
@@ -504,7 +545,7 @@ void TestDispatch::resendThatFailsAgainKeepsItsTime()
         return ScriptedAnswer::of(ScriptedAnswer::Drop);
     };
     ew.select(3, "ZIEL");
-    ew.clockList->addItem("14:03:27.41");
+    ew.addClockLine("14:03:27.41");
     ew.confirm("17");
     QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
     ew.select(5, "START Rundkurs");
@@ -514,23 +555,76 @@ void TestDispatch::resendThatFailsAgainKeepsItsTime()
     QCOMPARE(ew.sentList->count(), 0);
 }
 
-void TestDispatch::resendAnsweredWithoutStoringFreesItsTime()
+void TestDispatch::resendNotStoredKeepsItsFields_data()
 {
+    QTest::addColumn<ScriptedAnswer>("answer");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("notice") << stored("Meldung: gesperrt") << "";
+    QTest::newRow("redirect") << ScriptedAnswer::reply(302, "anderswo") << "Status: 302 anderswo";
+    QTest::newRow("another 2xx") << ScriptedAnswer::reply(202, "später") << "Status: 202 später";
+}
+
+// A failure entry keeps its fields until the portal stores it: a resend that comes back not
+// stored stays in the failure list and never turns into a free clock time.
+void TestDispatch::resendNotStoredKeepsItsFields()
+{
+    QFETCH(ScriptedAnswer, answer);
+    QFETCH(QString, box);
     EventWindow ew;
     QVERIFY(ew.setEvent());
     bool offline = true;
     ew.answerTimeRecords = [&](const RecordedRequest &) {
-        return offline ? ScriptedAnswer::of(ScriptedAnswer::Drop) : stored("Meldung: gesperrt");
+        return offline ? ScriptedAnswer::of(ScriptedAnswer::Drop) : answer;
     };
     ew.select(3, "ZIEL");
-    ew.clockList->addItem("14:03:27.41");
+    ew.addClockLine("14:03:27.41");
     ew.confirm("17");
     QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
     offline = false;
     doubleClick(ew.failList, 0);
-    QVERIFY(waitUntil([&] { return ew.statusList->count() == 1; }));
-    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
-    QVERIFY(!isInFlight(ew.clockList->item(0)));
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"resend dummy"});
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+    QCOMPARE(ew.clockList->count(), 0);
+    QVERIFY(
+        ew.statusList->item(0)->text().startsWith("Sendepuffer: Startnummer 17 nicht gespeichert"));
+    QStringList boxes;
+    for (const auto &seen : ew.dialogs.seen)
+        boxes << seen.text;
+    QCOMPARE(boxes, box.isEmpty() ? QStringList{} : QStringList{box});
+    // And so after a restart.
+    MainWindow again;
+    QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("failListWidget")),
+             QStringList{"3|ZIEL|17|14:03:27.41"});
+}
+
+// Right after a restart no event is loaded: the resend cannot go out and says so; the entry
+// keeps its fields, and "Sendepuffer senden" leaves them all as they are.
+void TestDispatch::resendWithoutAnEvent()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.answerTimeRecords = [](const RecordedRequest &) {
+        return ScriptedAnswer::of(ScriptedAnswer::Drop);
+    };
+    ew.select(3, "ZIEL");
+    ew.addClockLine("14:03:27.41");
+    ew.confirm("17");
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+
+    MainWindow again;
+    auto *failList = again.findChild<QListWidget *>("failListWidget");
+    auto *clockList = again.findChild<QListWidget *>("UhrlistWidget");
+    auto *statusList = again.findChild<QListWidget *>("statuslistWidget");
+    QCOMPARE(EventWindow::texts(failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+    emit failList->itemDoubleClicked(failList->item(0));
+    again.findChild<QAction *>("actionSendepuffer_senden")->trigger();
+    QCOMPARE(EventWindow::texts(failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+    QCOMPARE(clockList->count(), 0);
+    QCOMPARE(statusList->item(1)->text(),
+             QString("Sendepuffer: Startnummer 17 nicht gesendet, keine Veranstaltung gewählt"));
+    QCOMPARE(statusList->item(0)->text(),
+             QString("Sendepuffer: 1 Einträge nicht gesendet, keine Veranstaltung gewählt"));
 }
 
 void TestDispatch::sentTimesDoubleClick()
@@ -538,8 +632,8 @@ void TestDispatch::sentTimesDoubleClick()
     EventWindow ew;
     QVERIFY(ew.setEvent());
     ew.select(3, "ZIEL");
-    ew.clockList->addItem("14:03:27.41");
-    ew.clockList->addItem("14:03:28.52");
+    ew.addClockLine("14:03:27.41");
+    ew.addClockLine("14:03:28.52");
     ew.confirm("17");
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
     ew.confirm("0"); // deletes 14:03:28.52
@@ -602,7 +696,7 @@ void TestDispatch::addressCheck()
 void TestDispatch::manualTimeEntry()
 {
     EventWindow ew;
-    ew.clockList->addItem("14:03:27.41");
+    ew.addClockLine("14:03:27.41");
     ew.dialogs.then([](QWidget *modal) {
         auto *edit = modal->findChild<QTimeEdit *>("timeEdit");
         QCOMPARE(edit->time(), QTime(0, 0));
@@ -648,7 +742,7 @@ void TestDispatch::fiveHundredTimesAgainstAFlakyPortal()
     for (int i = 0; i < 500; ++i) {
         const QString line = QTime(10, 0).addMSecs(i * 1100).toString("hh:mm:ss.z");
         lines.insert(line);
-        ew.clockList->addItem(line);
+        ew.addClockLine(line);
     }
     for (int i = 1; i <= 500; ++i) {
         ew.confirm(QString::number(i));

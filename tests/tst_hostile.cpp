@@ -200,7 +200,7 @@ void TestHostile::markupInAReplyIsText()
     QVERIFY(ew.setEvent());
     if (answered != "check") {
         ew.select(3, "ZIEL");
-        ew.clockList->addItem("10:04:55.05");
+        ew.addClockLine("10:04:55.05");
         ew.confirm("8");
     }
     QVERIFY(waitUntil([&] { return !ew.dialogs.seen.isEmpty(); }));
@@ -231,7 +231,7 @@ void TestHostile::oversizedReplies()
     ew.answerTimeRecords = [&](const RecordedRequest &) { return answer; };
     QVERIFY(ew.setEvent());
     ew.select(3, "ZIEL");
-    ew.clockList->addItem("10:04:55.05");
+    ew.addClockLine("10:04:55.05");
     QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 1; }));
 
     resetPeakMemory();
@@ -274,7 +274,7 @@ void TestHostile::echoedKeyStaysHidden()
     QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
     ew.select(3, "START A-B");
     ew.stageWatch->setChecked(true);
-    ew.clockList->addItem("10:04:55.05");
+    ew.addClockLine("10:04:55.05");
     ew.confirm("12");
     QVERIFY(waitUntil(
         [&] {
@@ -345,7 +345,7 @@ void TestHostile::keyEchoedInOtherSpellings()
     QVERIFY(ew.setEvent(key));
     QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
     ew.select(3, "ZIEL");
-    ew.clockList->addItem("10:04:55.05");
+    ew.addClockLine("10:04:55.05");
     ew.confirm("12");
     QVERIFY(waitUntil([&] { return ew.statusList->count() == 1; }));
 

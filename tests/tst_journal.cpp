@@ -210,6 +210,8 @@ private Q_SLOTS:
     void recovery_data();
     void recovery();
     void writerAppendsAndSyncs();
+    void fileWriteProblemsNameTheCause_data();
+    void fileWriteProblemsNameTheCause();
     void writerReportsWhatCannotBeWritten_data();
     void writerReportsWhatCannotBeWritten();
     void startWithoutJournal();
@@ -358,10 +360,14 @@ void TestJournal::recovery_data()
         << two + sent(1, 2, "7", "ZIEL", "18", "50642.1", line2) +
                outcome(1, "not-stored", "Meldung") + clockEvent("top", 2)
         << QStringList{"2 " + line2, "1 " + line1} << QStringList() << 0 << "";
-    QTest::newRow("a failure entry that could not be sent again waits as a clock time")
+    // As an earlier version journaled a resend that could not go out: the time as a clock time
+    // of its own, then the resend returned. A returned resend goes back to the failure list, so
+    // such a journal brings the time back twice, never lost.
+    QTest::newRow("a failure entry that could not be sent again, as journaled before")
         << header() + failure(5, "7", "ZIEL", "17", line1, "a") + manual(3, line1) +
                resent(6, "7", "ZIEL", "17", line1) + outcome(6, "returned", "nicht gesendet")
-        << QStringList{"3 " + line1} << QStringList() << 0 << "";
+        << QStringList{"3 " + line1} << QStringList{"7|ZIEL|17|" + line1 + "|nicht gesendet"} << 0
+        << "";
     QTest::newRow("a resent record not stored goes back to the failure list")
         << header() + resent(2, "7", "ZIEL", "17", line1) + outcome(2, "not-stored", "Meldung")
         << QStringList() << QStringList{"7|ZIEL|17|" + line1 + "|Meldung"} << 0 << "";
@@ -457,6 +463,32 @@ void TestJournal::writerAppendsAndSyncs()
     QCOMPARE(state.highestClockId, quint64(41));
     QCOMPARE(state.highestRecordId, quint64(12));
     QVERIFY(!state.damage.isDamaged());
+}
+
+void TestJournal::fileWriteProblemsNameTheCause_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("systemText");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("full disk") << int(QFileDevice::ResourceError) << "Unknown error"
+                               << "Kein Platz auf dem Datenträger";
+    QTest::newRow("full disk, the system's words")
+        << int(QFileDevice::WriteError) << "No space left on device"
+        << "Kein Platz auf dem Datenträger";
+    QTest::newRow("permissions") << int(QFileDevice::PermissionsError) << "Permission denied"
+                                 << "Keine Berechtigung zum Schreiben";
+    QTest::newRow("nothing known") << int(QFileDevice::WriteError) << "Unknown error"
+                                   << "Schreibfehler";
+    QTest::newRow("another cause") << int(QFileDevice::WriteError) << "Input/output error"
+                                   << "Input/output error";
+}
+
+void TestJournal::fileWriteProblemsNameTheCause()
+{
+    QFETCH(int, error);
+    QFETCH(QString, systemText);
+    QFETCH(QString, shown);
+    QCOMPARE(fileWriteProblem(QFileDevice::FileError(error), systemText), shown);
 }
 
 void TestJournal::writerReportsWhatCannotBeWritten_data()

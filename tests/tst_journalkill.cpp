@@ -1,5 +1,6 @@
 // The timekeeper's program killed (SIGKILL) at random moments while the clock takes times and
-// the portal stores them, and started again each time in the same working directory. After every
+// the portal stores or refuses them and the timekeeper corrects refused numbers, and started
+// again each time in the same working directory. After every
 // start, each clock time it had listed is stored at the portal or back in one of its lists; at
 // the end every one is stored, each for its own car, and a time is stored twice only where its
 // record was in flight at a kill. The program runs as a child process
@@ -127,6 +128,9 @@ void TestJournalKill::killedAtRandomLosesNoTime()
         if (!request.body.contains("ACTION=ZEIT_SPEICHERN"))
             return ScriptedAnswer::reply(200); // the address check passes
         const int car = formItem(request, "STARTNUMMER").toInt();
+        // A mistyped number: refused, stored nowhere; the timekeeper corrects it.
+        if (car >= 1000)
+            return ScriptedAnswer::reply(200, R"({"status":400,"msg":"Startnummer unbekannt"})");
         ++sentInRun[car];
         const int fate = random.bounded(8);
         if (fate == 0)
@@ -179,7 +183,8 @@ void TestJournalKill::killedAtRandomLosesNoTime()
         for (const QString &entry : qAsConst(start.restoredFailures)) {
             const QStringList fields = entry.split('|');
             QCOMPARE(fields.size(), 4);
-            QCOMPARE(fields[2].toInt(), carOfClockLine(fields[3])); // still its own car
+            // Still its own car, or its mistyped number (car + 1000) that the portal refuses.
+            QCOMPARE(fields[2].toInt() % 1000, carOfClockLine(fields[3]));
         }
         for (const QString &line : qAsConst(listed)) {
             const int car = carOfClockLine(line);

@@ -14,6 +14,10 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include "dispatch/timeledger.h"
+#include "journal/journalfiles.h"
+#include "journal/journalrecovery.h"
+
 Q_DECLARE_METATYPE(ScratchDirectory::Setup)
 
 class TestJournalWindow : public QObject
@@ -27,6 +31,8 @@ private Q_SLOTS:
     void exportWritesTheDaysRecords();
     void journalOfAnotherShapeDoesNotStopTheStart_data();
     void journalOfAnotherShapeDoesNotStopTheStart();
+    void fullDiskLosesNothing();
+    void earlierDayComesBackHeld();
 };
 
 namespace {
@@ -284,6 +290,102 @@ void TestJournalWindow::journalOfAnotherShapeDoesNotStopTheStart()
     }
     if (shape == int(FileShape::DanglingLink))
         QVERIFY(!QFileInfo::exists(target));
+}
+
+// A disk that runs full while times arrive and are sent: the journal keeps what it cannot write,
+// says why in red, writes it all once there is room again and says so; what is then on the disk
+// is exactly what the window shows, so a kill at that moment loses nothing.
+void TestJournalWindow::fullDiskLosesNothing()
+{
+    EventWindow ew(TestServer::Scheme::Https, true, ScratchDirectory::Setup::SmallDisk);
+    if (!ew.dir.setupProblem().isEmpty())
+        QSKIP(qPrintable("no small tmpfs can be mounted here: " + ew.dir.setupProblem()));
+    QVERIFY(ew.setEvent());
+    ew.select(3, "ZIEL");
+    auto *ledger = ew.window.findChild<TimeLedger *>("timeLedger");
+
+    // Fill the disk to the last byte.
+    QFile filler("filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    while (filler.write("x", 1) == 1) {
+    }
+    const auto redLines = [&] {
+        int red = 0;
+        for (int row = 0; row < ew.statusList->count(); ++row)
+            red += ew.statusList->item(row)->foreground().color() == Qt::red;
+        return red;
+    };
+    // The journal's last block takes some lines yet; then it is full.
+    int second = 0;
+    const auto nextLine = [&] {
+        ++second;
+        return QTime(14, 0).addSecs(second).toString("hh:mm:ss") + ".1";
+    };
+    while (redLines() == 0 && second < 500)
+        ew.addClockLine(nextLine());
+    QCOMPARE(redLines(), 1);
+    QVERIFY2(ew.statusList->item(0)->text().contains("Kein Platz auf dem Datenträger"),
+             qPrintable(ew.statusList->item(0)->text()));
+    // More times while it is full, sent and stored, deleted, moved.
+    for (int i = 0; i < 5; ++i)
+        ew.addClockLine(nextLine());
+    ew.confirm("1");
+    ew.confirm("2");
+    QVERIFY(waitUntil([&] { return ledger->recordsInFlight().empty(); }));
+    ew.confirm("0");
+    emit ew.clockList->itemDoubleClicked(ew.clockList->item(ew.clockList->count() - 1));
+    QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
+    QVERIFY(ew.dialogs.seen[0].text.contains("Kein Platz auf dem Datenträger"));
+    QTest::qWait(1200); // a tick: still full, still red, nothing more shown
+    QCOMPARE(redLines(), 1);
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+
+    filler.remove();
+    QVERIFY(waitUntil([&] { return redLines() == 0; }, 3000));
+    bool saysWhole = false;
+    for (int row = 0; row < ew.statusList->count(); ++row)
+        saysWhole |= ew.statusList->item(row)->text().startsWith("Journal wieder vollständig");
+    QVERIFY(saysWhole);
+
+    // What the disk holds now is what the window shows.
+    QByteArray content;
+    QString problem;
+    QVERIFY(readJournalFile(journalFileName(), &content, &problem));
+    const RecoveredJournal onDisk = recoverJournal(content);
+    QVERIFY2(!onDisk.damage.isDamaged(), qPrintable(onDisk.damage.description()));
+    QCOMPARE(onDisk.clockTimes, ledger->clockTimes());
+    QCOMPARE(onDisk.failures.size(), 0);
+    const QStringList shown = EventWindow::texts(ew.clockList);
+    MainWindow again;
+    QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget")), shown);
+}
+
+// Times left open on an earlier day come back held, showing their day, and counted in the box.
+void TestJournalWindow::earlierDayComesBackHeld()
+{
+    ScratchDirectory dir;
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    QFile journal(journalFileName());
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write(journalHeader(yesterday) +
+                  journalLine(JournalEvent::clockLineReceived(1, "14:03:27.41", yesterday)));
+    journal.close();
+    ModalDialogs dialogs;
+    MainWindow window;
+    auto *clockList = window.findChild<QListWidget *>("UhrlistWidget");
+    const QString day = yesterday.date().toString("dd.MM.yyyy");
+    QCOMPARE(EventWindow::texts(clockList), QStringList{"14:03:27.41   vom " + day});
+    QVERIFY(isHeld(clockList->item(0)));
+    QVERIFY(waitUntil([&] { return dialogs.seen.size() == 1; }));
+    QCOMPARE(dialogs.seen[0].text, QString("1 Zeiten aus dem Journal wiederhergestellt, 1 von "
+                                           "einem früheren Tag (zurückgehalten)"));
+    // A second start the same day shows it the same, and counts it once more as restored.
+    MainWindow again;
+    QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget")),
+             QStringList{"14:03:27.41   vom " + day});
 }
 
 QTEST_MAIN(TestJournalWindow)

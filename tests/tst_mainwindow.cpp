@@ -248,6 +248,7 @@ void TestMainWindow::menusAndShortcuts()
                      "actionKonfiguration_laden=Konfiguration laden=",
                      "actionKonfiguration_speichern=Konfiguration speichern=",
                      "actionSendepuffer_senden=Sendepuffer senden=",
+                     "actionZeilen_ohne_Zeit_entfernen=Zeilen ohne Zeit entfernen=",
                      "actionZeiten_exportieren=Zeiten exportieren …=", "actionexit=Beenden="}));
     QCOMPARE(entries("menuHilfe"),
              (QStringList{"actionUeber_Zeitlotse=über Zeitlotse=", "actionHilfe=Hilfe="}));
@@ -308,7 +309,8 @@ void TestMainWindow::slotsInDeclaredOrder()
                                "updateWpState()",
                                "on_WPStateButton_toggled(bool)",
                                "on_actionSendepuffer_senden_triggered()",
-                               "on_actionZeiten_exportieren_triggered()"};
+                               "on_actionZeiten_exportieren_triggered()",
+                               "on_actionZeilen_ohne_Zeit_entfernen_triggered()"};
     const QMetaObject &meta = MainWindow::staticMetaObject;
     QStringList declared;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
@@ -317,7 +319,7 @@ void TestMainWindow::slotsInDeclaredOrder()
             declared << QString::fromLatin1(method.methodSignature());
     }
     QCOMPARE(declared, expected);
-    QCOMPARE(declared.size(), 33);
+    QCOMPARE(declared.size(), 34);
 }
 
 void TestMainWindow::everyNamedSlotFindsItsSignal()

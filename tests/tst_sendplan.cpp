@@ -17,7 +17,6 @@ private Q_SLOTS:
     void plans();
     void verdicts_data();
     void verdicts();
-    void ledger();
     void failureEntryRoundTrip_data();
     void failureEntryRoundTrip();
     void shortFailureEntries();
@@ -194,33 +193,6 @@ void TestSendPlan::verdicts()
     const PortalVerdict verdict = judgePortalReply(httpStatus, body);
     QCOMPARE(int(verdict.outcome), outcome);
     QCOMPARE(verdict.message, message);
-}
-
-void TestSendPlan::ledger()
-{
-    PortalRecords records;
-    const quint64 first = records.add({"12", "3", "ZIEL", "10:00:00.1"});
-    const quint64 second = records.add({"13", "3", "ZIEL", "10:00:01.2"});
-    QVERIFY(first != second);
-    QCOMPARE(records.size(), 2);
-    QVERIFY(records.hasStartNumberInFlight("12"));
-    QVERIFY(!records.hasStartNumberInFlight("1"));
-
-    // Answers in any order find their own record, once.
-    const std::optional<PortalRecord> answeredSecond = records.take(second);
-    QVERIFY(answeredSecond);
-    QCOMPARE(answeredSecond->startNumber, QString("13"));
-    QCOMPARE(answeredSecond->clockLine, QString("10:00:01.2"));
-    QVERIFY(!records.take(second));
-    QVERIFY(!records.hasStartNumberInFlight("13"));
-    QCOMPARE(records.take(first)->startNumber, QString("12"));
-    QCOMPARE(records.size(), 0);
-    QVERIFY(!records.hasStartNumberInFlight("12"));
-
-    // Ids are never given twice, so a late answer cannot find a newer record.
-    const quint64 third = records.add({"12", "3", "ZIEL", "x"});
-    QVERIFY(third != first && third != second);
-    QVERIFY(!records.take(first));
 }
 
 void TestSendPlan::failureEntryRoundTrip_data()

@@ -14,6 +14,7 @@ class TestSlowLink : public QObject
 private Q_SLOTS:
     void periodicRequestsNeverPileUp();
     void refusedTimeIsHeld();
+    void refusedTimeThenZero();
     void resentTimeRefusedIsHeld();
     void secondEnterIsNotASecondCar();
     void tricklingReplyEndsAtTheDeadline();
@@ -73,7 +74,7 @@ void TestSlowLink::periodicRequestsNeverPileUp()
     ew.select(3, "ZIEL");
     ew.stageWatch->setChecked(true);
     QTest::qWait(4500);
-    ew.clockList->addItem("14:03:27.41");
+    ew.addClockLine("14:03:27.41");
     ew.confirm("17");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }, 2000));
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }, 5000));
@@ -96,8 +97,8 @@ void TestSlowLink::refusedTimeIsHeld()
                    : stored();
     };
     ew.select(3, "ZIEL");
-    ew.clockList->addItem("14:03:27.41");
-    ew.clockList->addItem("14:03:28.52");
+    ew.addClockLine("14:03:27.41");
+    ew.addClockLine("14:03:28.52");
     ew.confirm("12");
     QVERIFY(waitUntil([&] { return ew.statusList->count() == 1; }));
 
@@ -108,26 +109,65 @@ void TestSlowLink::refusedTimeIsHeld()
     QCOMPARE(held->text(), QString("14:03:27.41"));
     QVERIFY(isHeld(held));
     QCOMPARE(held->foreground().color(), QColor(Qt::red));
-    QCOMPARE(held->toolTip(), QString("Zeit bereits vorhanden"));
+    QCOMPARE(held->toolTip(), QString("Startnummer 12: Zeit bereits vorhanden"));
     QVERIFY(ew.dir.logText().contains("Startnummer 12, WP 3: Zeit bereits vorhanden"));
 
-    // The next car gets its own time, not the held one.
+    // The next car's number typed without seeing the refusal: the held time is not skipped,
+    // the question shows it, and a reflexive Enter (No is the default) sends nothing.
+    ew.dialogs.then([](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        box->done(QMessageBox::No);
+    });
     ew.confirm("13");
-    QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
-    QCOMPARE(EventWindow::item(ew.timeRecords().last(), "STARTNUMMER"), QString("13"));
-    QCOMPARE(EventWindow::item(ew.timeRecords().last(), "ZEIT"), QString("50608.5"));
-    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
-
-    // With nothing free, Enter finds no time; a double-click frees the held one.
-    ew.confirm("14");
     QCOMPARE(ew.dialogs.seen.size(), 1);
-    QVERIFY(ew.dialogs.seen[0].text.contains("keine Zeit vorhanden"));
-    doubleClick(ew.clockList, 0);
-    QVERIFY(!isHeld(ew.clockList->item(0)));
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Zeit zurückgehalten"));
+    QCOMPARE(ew.dialogs.seen[0].text,
+             QString("Die oberste Zeit \"14:03:27.41\" ist zurückgehalten (unter Startnummer 12 "
+                     "nicht gespeichert: Zeit bereits vorhanden).\n\nUnter Startnummer 13 "
+                     "senden?"));
+    QCOMPARE(ew.startNumber->text(), QString("13"));
+    QTest::qWait(200);
+    QCOMPARE(ew.timeRecords().size(), 1);
+    QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:27.41", "14:03:28.52"}));
+
+    // The refused car's number retyped and confirmed with Yes: the held time goes out.
+    ew.dialogs.then(
+        [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::Yes); });
     ew.confirm("14");
-    QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
     QCOMPARE(EventWindow::item(ew.timeRecords().last(), "STARTNUMMER"), QString("14"));
     QCOMPARE(EventWindow::item(ew.timeRecords().last(), "ZEIT"), QString("50607.4"));
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:28.52"});
+    // The next car's time was untouched until then.
+    ew.confirm("13");
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
+    QCOMPARE(EventWindow::item(ew.timeRecords().last(), "ZEIT"), QString("50608.5"));
+}
+
+// "0" on a held time deletes it, not the next car's time.
+void TestSlowLink::refusedTimeThenZero()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.answerTimeRecords = [](const RecordedRequest &request) {
+        return EventWindow::item(request, "STARTNUMMER") == "12"
+                   ? ScriptedAnswer::reply(200, conflict)
+                   : stored();
+    };
+    ew.select(3, "ZIEL");
+    ew.addClockLine("14:03:27.41");
+    ew.confirm("12");
+    QVERIFY(waitUntil([&] { return isHeld(ew.clockList->item(0)); }));
+    ew.addClockLine("14:03:28.52");
+    ew.confirm("0");
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:28.52"});
+    QCOMPARE(ew.sentList->item(0)->text(), QString("gelöscht | 14:03:27.41"));
+    // A restart shows the same.
+    MainWindow again;
+    QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget")),
+             QStringList{"14:03:28.52"});
 }
 
 void TestSlowLink::resentTimeRefusedIsHeld()
@@ -140,21 +180,32 @@ void TestSlowLink::resentTimeRefusedIsHeld()
                        : ScriptedAnswer::reply(200, conflict);
     };
     ew.select(3, "ZIEL");
-    ew.clockList->addItem("14:03:27.41");
+    ew.addClockLine("14:03:27.41");
     ew.confirm("17");
     QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
-    ew.clockList->addItem("14:03:28.52"); // the next car's time
+    ew.addClockLine("14:03:28.52"); // the next car's time
     offline = false;
     doubleClick(ew.failList, 0);
     QVERIFY(waitUntil([&] { return ew.statusList->count() == 1; }));
 
-    // The resent time comes back held under its own clock line, below nothing free to take.
+    // The resent time comes back held under its own clock line, with its own number, on top
+    // of the next car's time.
     QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:27.41", "14:03:28.52"}));
     QVERIFY(isHeld(ew.clockList->item(0)));
+    QCOMPARE(ew.clockList->item(0)->toolTip(), QString("Startnummer 17: Zeit bereits vorhanden"));
+    QVERIFY(ew.failList->count() == 0);
+    // Corrected under another number, it is stored once; a restart does not bring it back.
     ew.answerTimeRecords = [](const RecordedRequest &) { return stored(); };
+    ew.dialogs.then(
+        [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::Yes); });
     ew.confirm("18");
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
-    QCOMPARE(EventWindow::item(ew.timeRecords().last(), "ZEIT"), QString("50608.5"));
+    QCOMPARE(EventWindow::item(ew.timeRecords().last(), "STARTNUMMER"), QString("18"));
+    QCOMPARE(EventWindow::item(ew.timeRecords().last(), "ZEIT"), QString("50607.4"));
+    MainWindow again;
+    QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget")),
+             QStringList{"14:03:28.52"});
+    QCOMPARE(again.findChild<QListWidget *>("failListWidget")->count(), 0);
 }
 
 void TestSlowLink::secondEnterIsNotASecondCar()
@@ -163,8 +214,8 @@ void TestSlowLink::secondEnterIsNotASecondCar()
     QVERIFY(ew.setEvent());
     ew.answerTimeRecords = [](const RecordedRequest &) { return stored("Zeit gespeichert", 400); };
     ew.select(3, "ZIEL");
-    ew.clockList->addItem("14:03:27.41");
-    ew.clockList->addItem("14:03:28.52");
+    ew.addClockLine("14:03:27.41");
+    ew.addClockLine("14:03:28.52");
     ew.confirm("12");
     ew.confirm("12", true);
     QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
@@ -191,7 +242,7 @@ void TestSlowLink::tricklingReplyEndsAtTheDeadline()
     trickle.pieceIntervalMs = 5000;
     ew.answerTimeRecords = [&](const RecordedRequest &) { return trickle; };
     ew.select(3, "ZIEL");
-    ew.clockList->addItem("14:03:27.41");
+    ew.addClockLine("14:03:27.41");
     ew.confirm("17");
     QVERIFY(
         waitUntil([&] { return ew.failList->count() == 1; }, Timings().recordDeadlineMs + 5000));
@@ -211,7 +262,7 @@ void TestSlowLink::droppedAfterReadingIsSentOnce()
     });
     ew.select(3, "START A-B");
     ew.earlyStartReport->setChecked(true);
-    ew.clockList->addItem("14:03:57.41");
+    ew.addClockLine("14:03:57.41");
     ew.confirm("17");
     QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
     QTest::qWait(1500);
@@ -226,7 +277,7 @@ void TestSlowLink::valuesReachThePortalExactly()
     QVERIFY(ew.setEvent("a+b&c=dü e"));
     ew.select(3, "START A-B");
     ew.earlyStartReport->setChecked(true);
-    ew.clockList->addItem("14:03:57.41");
+    ew.addClockLine("14:03:57.41");
     ew.confirm("1+2&3=ü 4");
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
     const QByteArray key = "a%2Bb%26c%3Dd%C3%BC%20e";
@@ -256,7 +307,7 @@ void TestSlowLink::resendAllAfterAnOutage()
     QVERIFY(ew.setEvent());
     ew.select(3, "ZIEL");
     for (int car = 1; car <= 20; ++car) {
-        ew.clockList->addItem(QStringLiteral("14:%1:00.0").arg(car, 2, 10, QLatin1Char('0')));
+        ew.addClockLine(QStringLiteral("14:%1:00.0").arg(car, 2, 10, QLatin1Char('0')));
         ew.confirm(QString::number(car));
         QVERIFY(waitUntil([&] { return ew.failList->count() == car; }));
     }

@@ -146,7 +146,7 @@ void TestTimingService::requestsOnTheWire()
     QVERIFY(ew.setEvent());
     ew.select(3, timeType);
     ew.stageWatch->setChecked(true);
-    ew.clockList->addItem(manual + "10:04:55.050");
+    ew.addClockLine(manual + "10:04:55.050");
     ew.confirm("12");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1 && ew.clockList->count() == 0; }));
     QTest::qWait(200);
@@ -175,8 +175,8 @@ void TestTimingService::nothingGoesWhileTheWatchIsOff()
     EventWindow ew;
     QVERIFY(ew.setEvent());
     ew.select(3, "ZIEL");
-    ew.clockList->addItem("10:04:55.05");
-    ew.clockList->addItem("10:04:56.05");
+    ew.addClockLine("10:04:55.05");
+    ew.addClockLine("10:04:56.05");
     ew.confirm("12");
     ew.stageWatch->setChecked(true);
     ew.stageWatch->setChecked(false);
@@ -219,7 +219,7 @@ void TestTimingService::startTimeReplies()
     QVERIFY(ew.setEvent());
     ew.select(3, "START A-B");
     ew.stageWatch->setChecked(true);
-    ew.clockList->addItem(manual + "10:04:55.050");
+    ew.addClockLine(manual + "10:04:55.050");
     ew.confirm("12");
     // A dropped connection is tried once more by Qt, so the store may be asked twice.
     QVERIFY(waitUntil(
@@ -266,7 +266,7 @@ void TestTimingService::finishTimeReplies()
     QVERIFY(ew.setEvent());
     ew.select(3, "ZIEL");
     ew.stageWatch->setChecked(true);
-    ew.clockList->addItem("10:04:55.05");
+    ew.addClockLine("10:04:55.05");
     ew.confirm("12");
     if (row.isEmpty()) {
         QVERIFY(waitUntil([&] { return ew.requestsTo("/api/store").size() == 1; }));
@@ -318,7 +318,7 @@ void TestTimingService::finishReplyAfterSwitchingOff()
     QVERIFY(ew.setEvent());
     ew.select(3, "ZIEL");
     ew.stageWatch->setChecked(true);
-    ew.clockList->addItem("10:04:55.05");
+    ew.addClockLine("10:04:55.05");
     ew.confirm("12");
     QVERIFY(ew.server.waitForRequests(1));
     QVERIFY(waitUntil([&] { return ew.requestsTo("/api/store").size() == 1; }));
@@ -409,7 +409,7 @@ void TestTimingService::cursorFollowsTheTopRow()
 
     // A finish time's row carries no cursor: the poll then sends the bare key.
     ew.select(4, "ZIEL");
-    ew.clockList->addItem("10:04:55.05");
+    ew.addClockLine("10:04:55.05");
     ew.confirm("12");
     QVERIFY(waitUntil([&] { return ew.drivingTimes->count() == 2; }));
     const int before = ew.requestsTo("/api/state").size();
@@ -429,7 +429,7 @@ void TestTimingService::stagePolledIsTheCurrentStage()
     QVERIFY(waitUntil([&] { return ew.requestsTo("/api/state").size() >= 1; }, 3000));
     QCOMPARE(EventWindow::item(ew.requestsTo("/api/state").last(), "wp"), QString("4"));
 
-    ew.clockList->addItem("10:04:55.05");
+    ew.addClockLine("10:04:55.05");
     ew.confirm("12");
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
     const int before = ew.requestsTo("/api/state").size();
@@ -458,7 +458,7 @@ void TestTimingService::noTimingServiceSet()
     QCOMPARE(ew.stageWatch->text(), QString("WP Status "));
 
     ew.select(3, "START A-B");
-    ew.clockList->addItem(manual + "10:04:55.050");
+    ew.addClockLine(manual + "10:04:55.050");
     ew.confirm("12");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1 && ew.clockList->count() == 0; }));
     QTest::qWait(1200);

@@ -2,8 +2,10 @@
 
 #include "app/addresses.h"
 #include "clock/clocklink.h"
+#include "dispatch/timeledger.h"
 #include "journal/journalwriter.h"
 #include "ui/helpdialog.h"
+#include "ui/ledgerviews.h"
 #include "ui/listrowlayout.h"
 #include "ui/ueberdialog.h"
 #include "ui_mainwindow.h"
@@ -25,8 +27,10 @@ static QIcon builtInIcon()
 }
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::MainWindow), m_clockLink(new ClockLink(this))
+    : QMainWindow(parent), ui(new Ui::MainWindow), m_clockLink(new ClockLink(this)),
+      m_ledger(new TimeLedger(this))
 {
+    m_ledger->setObjectName(QStringLiteral("timeLedger"));
     ui->setupUi(this);
     // Thousands of rows in a burst of clock records must not make each change slower.
     for (QListWidget *list : {ui->UhrlistWidget, ui->SendlistWidget, ui->failListWidget,
@@ -41,11 +45,15 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&m_worker, &Worker::postFailed, this, &MainWindow::post_failed);
     connect(&m_worker, &Worker::isFinished, this, &MainWindow::post_success);
     connect(&m_worker, &Worker::timeRequestFinished, this, &MainWindow::put_success);
-    // "Sendepuffer senden" is offered only while there is something to send.
-    connect(ui->failListWidget->model(), &QAbstractItemModel::rowsInserted, this,
-            &MainWindow::updateResendAllAction);
-    connect(ui->failListWidget->model(), &QAbstractItemModel::rowsRemoved, this,
-            &MainWindow::updateResendAllAction);
+    m_views =
+        new LedgerViews(*m_ledger, ui->UhrlistWidget, ui->SendlistWidget, ui->failListWidget, this);
+    // "Sendepuffer senden" and "Zeilen ohne Zeit entfernen" are offered only while there is
+    // something to do.
+    for (auto changed :
+         {&TimeLedger::failureInserted, &TimeLedger::failureRemoved, &TimeLedger::clockTimeInserted,
+          &TimeLedger::clockTimeRemoved, &TimeLedger::clockTimeChanged})
+        connect(m_ledger, changed, this, &MainWindow::updateResendAllAction);
+    connect(m_ledger, &TimeLedger::reset, this, &MainWindow::updateResendAllAction);
     updateResendAllAction();
 
     setTimingServiceBase(QString());
@@ -69,9 +77,7 @@ MainWindow::~MainWindow()
 void MainWindow::timerEvent(QTimerEvent *)
 {
     m_clockLink->lookForLostPort();
-    // At most once a second onto the disk, and only after something was written.
-    if (m_journal && m_journal->hasUnsyncedEvents() && !m_journal->syncToDisk())
-        showJournalFailure();
+    catchUpJournal();
     if (ui->portallabel->text().contains(QLatin1String("http")))
         checkurl();
     if (ui->WPStateButton->isChecked())

@@ -2,11 +2,11 @@
 
 #include "app/timings.h"
 #include "clock/clockrecords.h"
-#include "dispatch/portalrecords.h"
 #include "net/worker.h"
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 
@@ -14,6 +14,8 @@
 #include <optional>
 
 class JournalWriter;
+class LedgerViews;
+class TimeLedger;
 class QCloseEvent;
 class QListWidgetItem;
 struct JournalEvent;
@@ -58,8 +60,9 @@ private Q_SLOTS:
     void on_actionexit_triggered();
     void sendTime(QString Startnummer, QString nettozeit, QString WP, QString Zeitart);
     void put_success(QNetworkReply *reply);
-    void sendData(QString Startnummer, QString nettozeit, QString WP, QString Zeitart,
-                  QString Zeitstring);
+    // Posts a portal time record; the reply, or none without an event address.
+    QNetworkReply *sendData(QString Startnummer, QString nettozeit, QString WP, QString Zeitart,
+                            QString Zeitstring);
     void sendMessage(QString Startnummer, QString WP, QString Zeitstring);
     void on_sendButton_clicked();
     void on_actionVeranstaltung_triggered();
@@ -83,12 +86,33 @@ private Q_SLOTS:
     void on_WPStateButton_toggled(bool checked);
     void on_actionSendepuffer_senden_triggered();
     void on_actionZeiten_exportieren_triggered();
+    void on_actionZeilen_ohne_Zeit_entfernen_triggered();
 
 private:
+    // One send: a clock time of the ledger under a start number, or a failure entry again
+    // with its own fields.
+    struct OutgoingTime
+    {
+        QString startNumber;
+        QString stage;
+        QString timeType;
+        int clockRow = -1;   // the ledger's clock time
+        int failureRow = -1; // or the ledger's failure entry
+    };
+    enum class SendResult {
+        Sent,
+        Deleted, // start number "0"
+        Refused, // the line holds no time that can be sent; the operator was told
+        NotSent, // no event address; the time stays where it was
+    };
+    SendResult send(const OutgoingTime &time);
     void confirmStartNumber();
-    QListWidgetItem *topmostFreeClockItem() const;
+    bool askToSendHeld(int row, const QString &startNumber);
+    void resendFailure(int row);
     std::optional<quint64> recordIdOf(QNetworkReply *reply) const;
-    void releaseClockTime(QListWidgetItem *clockItem, const std::optional<PortalRecord> &record);
+    // The two kinds of answer that post_success receives.
+    void takePortalAnswer(QNetworkReply *reply);
+    void takeTimingServiceAnswer(QNetworkReply *reply);
     void showPortalStatusBox(int status, const QString &body);
     bool isStaleAddressCheck(QNetworkReply *reply) const;
     void updateResendAllAction();
@@ -105,10 +129,8 @@ private:
     // The journal on disk (journal/mainwindow_journal.cpp).
     void openJournal();
     void restoreFromJournal(const RecoveredJournal &recovered);
-    void journal(const JournalEvent &event);
     void showJournalFailure();
-    quint64 newClockId() { return ++m_lastClockId; }
-    quint64 clockIdOf(const QListWidgetItem *item) const;
+    void catchUpJournal();
     int unconfirmedTimes() const;
 
     int m_timerId = 0;
@@ -123,16 +145,13 @@ private:
     QString m_currentTimeType;
     Worker m_worker;
     QString m_timingServiceBase;
-    PortalRecords m_portalRecords;
-    // The record that prepare_to_send hands to sendData, and its clock time.
-    std::optional<PortalRecord> m_recordToSend;
-    QListWidgetItem *m_clockItemToSend = nullptr;
+    // The times and their fate; the lists are its views.
+    TimeLedger *m_ledger;
+    LedgerViews *m_views = nullptr;
     // The periodic requests still open: a tick sends no second one.
     QPointer<QNetworkReply> m_addressCheck;
     QPointer<QNetworkReply> m_stagePoll;
     std::unique_ptr<JournalWriter> m_journal;
-    quint64 m_lastClockId = 0;
-    bool m_journalFailureShown = false;
-    // A failure entry being sent again: its record is journaled as resent.
-    std::optional<PortalRecord> m_resending;
+    // The red status line of a journal that is not whole; it says so when it is again.
+    QPersistentModelIndex m_journalProblemLine;
 };

@@ -1,6 +1,7 @@
 #include "eventwindow.h"
 
 #include "app/logfile.h"
+#include "dispatch/timeledger.h"
 
 #include <QNetworkProxyFactory>
 #include <QSettings>
@@ -100,6 +101,11 @@ bool EventWindow::load(const QMap<QString, QString> &values)
             settings.setValue(it.key(), it.value());
     }
     return QMetaObject::invokeMethod(&window, "loadSettings", Q_ARG(QString, file));
+}
+
+void EventWindow::addClockLine(const QString &clockLine)
+{
+    window.findChild<TimeLedger *>(QStringLiteral("timeLedger"))->receiveClockLine(clockLine);
 }
 
 void EventWindow::select(int stage, const QString &timeType)

@@ -52,6 +52,8 @@ public:
     // Loads a configuration file holding these keys.
     bool load(const QMap<QString, QString> &values);
     void select(int stage, const QString &timeType);
+    // A clock line arrives, as the clock link hands it to the window's ledger.
+    void addClockLine(const QString &clockLine);
     // Types the start number and presses Enter (or the send button).
     void confirm(const QString &number, bool byButton = false);
 

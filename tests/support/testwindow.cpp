@@ -47,6 +47,24 @@ ScratchDirectory::ScratchDirectory(Setup setup) : m_previous(QDir::currentPath()
         lockEntries();
     if (setup == Setup::ReadOnly)
         makeReadOnly();
+    if (setup == Setup::SmallDisk)
+        mountSmallDisk();
+}
+
+void ScratchDirectory::mountSmallDisk()
+{
+    m_setupDirectory = m_dir.filePath(QStringLiteral("disk"));
+    if (!QDir().mkdir(m_setupDirectory)) {
+        m_problem = QStringLiteral("cannot make ") + m_setupDirectory;
+        return;
+    }
+    m_problem = runTool(QStringLiteral("mount"),
+                        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                         QStringLiteral("size=256k"), QStringLiteral("tmpfs"), m_setupDirectory});
+    if (!m_problem.isEmpty())
+        return;
+    m_mounted = true;
+    QDir::setCurrent(m_setupDirectory);
 }
 
 void ScratchDirectory::lockEntries()
@@ -72,27 +90,29 @@ void ScratchDirectory::lockEntries()
 
 void ScratchDirectory::makeReadOnly()
 {
-    m_readOnly = m_dir.filePath(QStringLiteral("readonly"));
-    if (!QDir().mkdir(m_readOnly)) {
-        m_problem = QStringLiteral("cannot make ") + m_readOnly;
+    m_setupDirectory = m_dir.filePath(QStringLiteral("readonly"));
+    if (!QDir().mkdir(m_setupDirectory)) {
+        m_problem = QStringLiteral("cannot make ") + m_setupDirectory;
         return;
     }
-    QFile::setPermissions(m_readOnly, readOnlyMode);
-    if (canWriteIn(m_readOnly)) {
+    QFile::setPermissions(m_setupDirectory, readOnlyMode);
+    if (canWriteIn(m_setupDirectory)) {
         // Root writes whatever the mode says; a read-only file system stops it too.
-        QFile::setPermissions(m_readOnly, readOnlyMode | QFile::WriteOwner);
-        m_problem = runTool(QStringLiteral("mount"),
-                            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                             QStringLiteral("ro,size=1m"), QStringLiteral("tmpfs"), m_readOnly});
+        QFile::setPermissions(m_setupDirectory, readOnlyMode | QFile::WriteOwner);
+        m_problem =
+            runTool(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("ro,size=1m"), QStringLiteral("tmpfs"), m_setupDirectory});
         if (!m_problem.isEmpty())
             return;
         m_mounted = true;
-        if (canWriteIn(m_readOnly)) {
-            m_problem = m_readOnly + QStringLiteral(" stays writable after mounting it read-only");
+        if (canWriteIn(m_setupDirectory)) {
+            m_problem =
+                m_setupDirectory + QStringLiteral(" stays writable after mounting it read-only");
             return;
         }
     }
-    QDir::setCurrent(m_readOnly);
+    QDir::setCurrent(m_setupDirectory);
 }
 
 ScratchDirectory::~ScratchDirectory()
@@ -103,11 +123,11 @@ ScratchDirectory::~ScratchDirectory()
     if (!m_locked.isEmpty())
         QFile::setPermissions(m_locked, readOnlyMode | QFile::WriteOwner);
     if (m_mounted) {
-        const QString problem = runTool(QStringLiteral("umount"), {m_readOnly});
+        const QString problem = runTool(QStringLiteral("umount"), {m_setupDirectory});
         if (!problem.isEmpty())
             qWarning("%s", qPrintable(problem));
-    } else if (!m_readOnly.isEmpty()) {
-        QFile::setPermissions(m_readOnly, readOnlyMode | QFile::WriteOwner);
+    } else if (!m_setupDirectory.isEmpty()) {
+        QFile::setPermissions(m_setupDirectory, readOnlyMode | QFile::WriteOwner);
     }
 }
 

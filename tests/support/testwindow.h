@@ -21,6 +21,8 @@ public:
         // The working directory is a read-only subdirectory of path(): made so by its mode, or,
         // for root, whom the mode does not stop, by a read-only file system mounted on it.
         ReadOnly,
+        // The working directory is a tmpfs of 256 KiB (root only), for a disk that runs full.
+        SmallDisk,
     };
 
     explicit ScratchDirectory(Setup setup = Setup::Writable);
@@ -34,10 +36,11 @@ public:
 private:
     void makeReadOnly();
     void lockEntries();
+    void mountSmallDisk();
 
     QTemporaryDir m_dir;
     QString m_previous;
-    QString m_readOnly;
+    QString m_setupDirectory;
     bool m_mounted = false;
     QString m_locked; // the working directory of JournalCannotBeCreated
     bool m_immutable = false;

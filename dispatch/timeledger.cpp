@@ -1,0 +1,613 @@
+#include "dispatch/timeledger.h"
+
+#include "dispatch/sendrules.h"
+
+#include <algorithm>
+#include <vector>
+
+QString earlierDayText(const QDate &day)
+{
+    return QStringLiteral("vom ") + day.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+TimeLedger::TimeLedger(QObject *parent) : QObject(parent) {}
+
+int TimeLedger::topmostTime() const
+{
+    for (int row = 0; row < m_clockTimes.size(); ++row)
+        if (!m_clockTimes[row].inFlight() && m_timesIn[row] > 0)
+            return row;
+    return -1;
+}
+
+int TimeLedger::topmostEntry() const
+{
+    for (int row = 0; row < m_clockTimes.size(); ++row)
+        if (!m_clockTimes[row].inFlight())
+            return row;
+    return -1;
+}
+
+int TimeLedger::linesWithoutTime() const
+{
+    return m_linesWithoutTime;
+}
+
+bool TimeLedger::hasStartNumberInFlight(const QString &startNumber) const
+{
+    return std::any_of(m_inFlight.begin(), m_inFlight.end(), [&](const auto &record) {
+        return record.second.entry.startNumber == startNumber;
+    });
+}
+
+int TimeLedger::unconfirmed() const
+{
+    int count = m_failures.size();
+    for (const OpenClockTime &time : m_clockTimes)
+        count += time.clockId != 0 || time.inFlight();
+    return count;
+}
+
+RecoveredJournal TimeLedger::openState() const
+{
+    TimeLedger ended;
+    ended.copyOpenState(*this);
+    ended.endOfRun();
+    RecoveredJournal state;
+    state.clockTimes = ended.m_clockTimes;
+    state.failures = ended.m_failures;
+    state.highestClockId = m_lastClockId;
+    state.highestRecordId = m_lastRecordId;
+    return state;
+}
+
+void TimeLedger::copyOpenState(const TimeLedger &other)
+{
+    m_clockTimes = other.m_clockTimes;
+    m_timesIn = other.m_timesIn;
+    m_linesWithoutTime = other.m_linesWithoutTime;
+    m_failures = other.m_failures;
+    m_inFlight = other.m_inFlight;
+    m_lastClockId = other.m_lastClockId;
+    m_lastRecordId = other.m_lastRecordId;
+}
+
+// ---- The changes: each decides, journals, applies (and so announces).
+
+void TimeLedger::record(const JournalEvent &event, const HandOver &handOver)
+{
+    if (m_journal)
+        m_journal->write(event);
+    if (handOver)
+        handOver(event.recordId);
+    apply(event);
+}
+
+quint64 TimeLedger::receiveClockLine(const QString &clockLine, bool checksumWrong,
+                                     const QDateTime &at)
+{
+    const quint64 clockId = m_lastClockId + 1;
+    record(JournalEvent::clockLineReceived(clockId, clockLine, at, checksumWrong));
+    return clockId;
+}
+
+quint64 TimeLedger::enterTime(const QString &clockLine, const QDateTime &at)
+{
+    const quint64 clockId = m_lastClockId + 1;
+    record(JournalEvent::manualEntry(clockId, clockLine, at));
+    return clockId;
+}
+
+void TimeLedger::moveToTop(int row)
+{
+    // The stand-in of a resent record is no clock time of its own.
+    if (row < 0 || row >= m_clockTimes.size() || m_clockTimes[row].clockId == 0)
+        return;
+    record(JournalEvent::movedToTop(m_clockTimes[row].clockId));
+}
+
+void TimeLedger::deleteTime(int row)
+{
+    if (row < 0 || row >= m_clockTimes.size() || m_clockTimes[row].inFlight())
+        return;
+    record(JournalEvent::deleted(m_clockTimes[row].clockId));
+}
+
+int TimeLedger::sweepLinesWithoutTime()
+{
+    QVector<quint64> noise;
+    for (int row = 0; row < m_clockTimes.size(); ++row)
+        if (!m_clockTimes[row].inFlight() && m_timesIn[row] == 0)
+            noise << m_clockTimes[row].clockId;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const quint64 clockId : qAsConst(noise))
+        record(JournalEvent::swept(clockId, now));
+    return noise.size();
+}
+
+quint64 TimeLedger::sendTime(int row, const PortalRecord &sent, const QString &timeValue,
+                             const HandOver &handOver)
+{
+    if (row < 0 || row >= m_clockTimes.size() || m_clockTimes[row].inFlight())
+        return 0;
+    const quint64 recordId = m_lastRecordId + 1;
+    record(JournalEvent::recordSent(recordId, m_clockTimes[row].clockId, sent.stage, sent.timeType,
+                                    sent.startNumber, timeValue, sent.clockLine,
+                                    RequestKind::Portal),
+           handOver);
+    return recordId;
+}
+
+quint64 TimeLedger::resendFailure(int failureRow, const QString &timeValue,
+                                  const HandOver &handOver)
+{
+    if (failureRow < 0 || failureRow >= m_failures.size())
+        return 0;
+    const FailureEntry entry = m_failures[failureRow];
+    const quint64 recordId = m_lastRecordId + 1;
+    // A record sent without a clock time of its own is a failure entry sent again: the one
+    // event takes the entry out and puts the record in flight.
+    record(JournalEvent::recordSent(recordId, 0, entry.stage, entry.timeType, entry.startNumber,
+                                    timeValue, entry.clockLine, RequestKind::Portal),
+           handOver);
+    return recordId;
+}
+
+quint64 TimeLedger::noteReport(quint64 clockId, const PortalRecord &sent, const QString &timeValue)
+{
+    const quint64 recordId = m_lastRecordId + 1;
+    record(JournalEvent::recordSent(recordId, clockId, sent.stage, sent.timeType, sent.startNumber,
+                                    timeValue, sent.clockLine, RequestKind::Report));
+    return recordId;
+}
+
+void TimeLedger::settle(quint64 recordId, RecordResult result, const QString &message)
+{
+    const auto found = m_inFlight.find(recordId);
+    if (found == m_inFlight.end())
+        return;
+    JournalEvent event = JournalEvent::outcome(recordId, result, message);
+    // A resent record the portal holds back becomes a clock time of its own, under a new id.
+    if (result == RecordResult::NotStored && found->second.clockId == 0)
+        event.clockId = m_lastClockId + 1;
+    record(event);
+}
+
+bool TimeLedger::bringBack(int sentRow)
+{
+    if (sentRow < 0 || sentRow >= m_sent.size() || sentEntry(sentRow).recordId != 0)
+        return false;
+    const SentEntry entry = sentEntry(sentRow);
+    removeSentRow(sentRow);
+    if (entry.clockId != 0 && m_known.contains(entry.clockId)) {
+        record(JournalEvent::movedToTop(entry.clockId));
+    } else {
+        // A resent record's entry has no clock time of its own: it becomes one now.
+        enterTime(clockLineOfSentTimesEntry(entry.text));
+    }
+    return true;
+}
+
+int TimeLedger::startRun(const QDate &today)
+{
+    QVector<JournalEvent> holds;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const OpenClockTime &time : qAsConst(m_clockTimes)) {
+        if (time.clockId == 0 || time.earlierDay.isValid() || !time.at.isValid() ||
+            time.at.date() >= today)
+            continue;
+        QString message = earlierDayText(time.at.date());
+        if (time.held && !time.heldMessage.isEmpty())
+            message += QStringLiteral(": ") + time.heldMessage;
+        JournalEvent event = JournalEvent::held(time.clockId, message, now, time.at.date());
+        event.startNumber = time.heldStartNumber;
+        holds << event;
+    }
+    for (const JournalEvent &event : qAsConst(holds))
+        record(event);
+    return holds.size();
+}
+
+// ---- Reading back.
+
+void TimeLedger::restore(const RecoveredJournal &state)
+{
+    m_clockTimes.clear();
+    m_timesIn.clear();
+    m_failures = state.failures;
+    m_sent.clear();
+    m_inFlight.clear();
+    m_known.clear();
+    m_linesWithoutTime = 0;
+    for (const OpenClockTime &time : state.clockTimes) {
+        m_clockTimes << time;
+        m_timesIn << timesInClockLine(time.clockLine);
+        m_linesWithoutTime += m_timesIn.last() == 0;
+        if (time.clockId != 0)
+            m_known.insert(time.clockId, {time.clockLine, time.at, time.checksumWrong});
+    }
+    continueAfter(state.highestClockId, state.highestRecordId);
+    Q_EMIT reset();
+}
+
+void TimeLedger::replay(const JournalEvent &event)
+{
+    apply(event);
+}
+
+void TimeLedger::continueAfter(quint64 lastClockId, quint64 lastRecordId)
+{
+    m_lastClockId = std::max(m_lastClockId, lastClockId);
+    m_lastRecordId = std::max(m_lastRecordId, lastRecordId);
+}
+
+void TimeLedger::endOfRun()
+{
+    std::vector<RecordInFlight> unanswered;
+    for (const auto &record : m_inFlight)
+        unanswered.push_back(record.second);
+    std::sort(unanswered.begin(), unanswered.end(),
+              [](const RecordInFlight &a, const RecordInFlight &b) { return a.order < b.order; });
+    for (RecordInFlight &record : unanswered) {
+        m_inFlight.erase(record.entry.recordId);
+        const int row = rowOfRecord(record.entry.recordId);
+        if (row >= 0)
+            removeClockRow(row);
+        record.entry.reason = unansweredReason();
+        addFailure(record.entry);
+        ++m_unanswered;
+    }
+    // A new run begins its sent times list empty.
+    while (!m_sent.isEmpty())
+        removeSentRow(0); // the newest, at the end of the vector
+}
+
+// ---- Applying an event: the one place where the state changes.
+
+void TimeLedger::apply(const JournalEvent &event)
+{
+    m_lastClockId = std::max(m_lastClockId, event.clockId);
+    m_lastRecordId = std::max(m_lastRecordId, event.recordId);
+
+    switch (event.kind) {
+    case JournalEventKind::ClockLine:
+    case JournalEventKind::ManualEntry:
+        addClockTime(event);
+        break;
+    case JournalEventKind::RecordSent:
+        recordSent(event);
+        break;
+    case JournalEventKind::Resent:
+        resent(event);
+        break;
+    case JournalEventKind::Outcome:
+        outcome(event);
+        break;
+    case JournalEventKind::Deleted:
+        removeClockTime(event.clockId, true);
+        break;
+    case JournalEventKind::Swept:
+        removeClockTime(event.clockId, false);
+        break;
+    case JournalEventKind::MovedToTop:
+        bringToTop(event.clockId);
+        break;
+    case JournalEventKind::Held:
+        hold(event);
+        break;
+    case JournalEventKind::Failure: {
+        if (std::any_of(m_failures.begin(), m_failures.end(), [&](const FailureEntry &entry) {
+                return entry.recordId == event.recordId;
+            }))
+            break; // read twice
+        FailureEntry entry = inFlight(event, 0).entry;
+        entry.reason = event.message;
+        addFailure(entry);
+        break;
+    }
+    }
+}
+
+void TimeLedger::addClockTime(const JournalEvent &event)
+{
+    quint64 clockId = event.clockId;
+    const auto known = m_known.constFind(clockId);
+    if (known != m_known.constEnd()) {
+        // The same line twice is a repeated journal line. This program never gives one id to
+        // two times, so a different time under a known id comes from a damaged file: it gets an
+        // id of its own, so that no later event can act on one of the two for the other.
+        if (known->clockLine == event.clockLine && known->at == event.at)
+            return;
+        clockId = ++m_lastClockId;
+        ++m_reusedClockIds;
+    }
+    const KnownClockTime time{event.clockLine, event.at, event.checksumWrong};
+    m_known.insert(clockId, time);
+    const OpenClockTime open = openClockTime(clockId, time);
+    insertClockTime(event.kind == JournalEventKind::ClockLine ? m_clockTimes.size() : 0, open);
+}
+
+void TimeLedger::recordSent(const JournalEvent &event)
+{
+    // An early-start report has no answer that changes a list; a record read twice is one.
+    if (event.request != RequestKind::Portal || m_recordsSeen.contains(event.recordId))
+        return;
+    if (event.clockId == 0) {
+        // A failure entry sent again (earlier versions wrote a resent event before it).
+        resent(event);
+        return;
+    }
+    m_recordsSeen.insert(event.recordId);
+    m_inFlight[event.recordId] = inFlight(event, event.clockId);
+    // Live, a time in flight is never sent again; read from a damaged journal, the record waits
+    // for its answer all the same, without the clock time.
+    const int row = rowOf(event.clockId);
+    if (row >= 0 && !m_clockTimes[row].inFlight()) {
+        OpenClockTime &time = m_clockTimes[row];
+        time.recordId = event.recordId;
+        // Sent under a number: whatever held it back has been decided.
+        time.held = false;
+        time.heldMessage.clear();
+        time.heldStartNumber.clear();
+        time.earlierDay = QDate();
+        Q_EMIT clockTimeChanged(row);
+    }
+    SentEntry entry;
+    entry.text =
+        sentTimesEntry(reducedTimeType(event.timeType), event.startNumber, event.clockLine);
+    entry.clockId = event.clockId;
+    entry.recordId = event.recordId;
+    insertSent(entry);
+}
+
+void TimeLedger::resent(const JournalEvent &event)
+{
+    if (m_recordsSeen.contains(event.recordId))
+        return;
+    m_recordsSeen.insert(event.recordId);
+    const RecordInFlight record = inFlight(event, 0);
+    const auto same = [&](const FailureEntry &entry) {
+        return entry.stage == event.stage && entry.timeType == event.timeType &&
+               entry.startNumber == event.startNumber && entry.clockLine == event.clockLine;
+    };
+    const auto found = std::find_if(m_failures.begin(), m_failures.end(), same);
+    if (found != m_failures.end()) {
+        const int row = int(found - m_failures.begin());
+        m_failures.remove(row);
+        Q_EMIT failureRemoved(row);
+    }
+    m_inFlight[event.recordId] = record;
+    // The stand-in keeps the record's place on top of the clock time list until its answer.
+    OpenClockTime standIn;
+    standIn.clockLine = QStringLiteral("resend dummy");
+    standIn.at = event.at;
+    standIn.recordId = event.recordId;
+    insertClockTime(0, standIn);
+    SentEntry entry;
+    entry.text =
+        sentTimesEntry(reducedTimeType(event.timeType), event.startNumber, event.clockLine);
+    entry.recordId = event.recordId;
+    insertSent(entry);
+}
+
+void TimeLedger::outcome(const JournalEvent &event)
+{
+    const auto found = m_inFlight.find(event.recordId);
+    if (found == m_inFlight.end())
+        return;
+    RecordInFlight record = found->second;
+    m_inFlight.erase(found);
+    const int row = rowOfRecord(event.recordId);
+    const bool ownClockTime = record.clockId != 0;
+
+    const int sentRow = sentRowOfRecord(event.recordId);
+    if (sentRow >= 0) {
+        SentEntry &entry = m_sent[sentIndex(sentRow)];
+        entry.recordId = 0;
+        switch (event.result) {
+        case RecordResult::Confirmed:
+            entry.look = SentEntry::Confirmed;
+            Q_EMIT sentEntryChanged(sentRow);
+            break;
+        case RecordResult::NotStored:
+            entry.look = SentEntry::NotStored;
+            entry.message = event.message;
+            Q_EMIT sentEntryChanged(sentRow);
+            break;
+        case RecordResult::Returned:
+            Q_EMIT sentEntryChanged(sentRow);
+            break;
+        case RecordResult::Rejected:
+        case RecordResult::Failed:
+            removeSentRow(sentRow);
+            break;
+        }
+    }
+
+    switch (event.result) {
+    case RecordResult::Confirmed:
+        if (row >= 0)
+            removeClockRow(row);
+        return;
+    case RecordResult::NotStored: {
+        if (!ownClockTime && event.clockId == 0)
+            break; // a resent record without an id for its time stays a failure entry
+        const int heldRow = std::max(row, 0);
+        if (!ownClockTime) {
+            // The resent record's stand-in becomes a clock time of its own, held.
+            const KnownClockTime known{record.entry.clockLine, record.entry.at, false};
+            m_known.insert(event.clockId, known);
+            if (row >= 0)
+                removeClockRow(row);
+            insertClockTime(heldRow, openClockTime(event.clockId, known));
+        } else if (row < 0) {
+            return;
+        }
+        OpenClockTime &time = m_clockTimes[heldRow];
+        time.recordId = 0;
+        time.held = true;
+        time.heldMessage = event.message;
+        time.heldStartNumber = record.entry.startNumber;
+        Q_EMIT clockTimeChanged(heldRow);
+        return;
+    }
+    case RecordResult::Returned:
+    case RecordResult::Rejected:
+        if (ownClockTime) {
+            if (row >= 0) {
+                m_clockTimes[row].recordId = 0;
+                Q_EMIT clockTimeChanged(row);
+            }
+            return;
+        }
+        break; // a resent record goes back to the failure list with its own fields
+    case RecordResult::Failed:
+        break;
+    }
+    if (row >= 0)
+        removeClockRow(row);
+    record.entry.reason = event.message;
+    addFailure(record.entry);
+}
+
+void TimeLedger::bringToTop(quint64 clockId)
+{
+    int row = rowOf(clockId);
+    if (row < 0) {
+        // Confirmed or deleted before: it comes back.
+        const auto known = m_known.constFind(clockId);
+        if (known == m_known.constEnd())
+            return;
+        insertClockTime(0, openClockTime(clockId, *known));
+        return;
+    }
+    if (row > 0) {
+        m_clockTimes.move(row, 0);
+        m_timesIn.move(row, 0);
+        Q_EMIT clockTimeMoved(row, 0);
+    }
+    // Moved to the top by hand, it is free to be sent: the operator has seen it.
+    OpenClockTime &time = m_clockTimes[0];
+    time.held = false;
+    time.heldMessage.clear();
+    time.heldStartNumber.clear();
+    time.earlierDay = QDate();
+    Q_EMIT clockTimeChanged(0);
+}
+
+void TimeLedger::hold(const JournalEvent &event)
+{
+    const int row = rowOf(event.clockId);
+    if (row < 0 || m_clockTimes[row].inFlight())
+        return;
+    OpenClockTime &time = m_clockTimes[row];
+    time.held = true;
+    time.heldMessage = event.message;
+    time.heldStartNumber = event.startNumber;
+    if (event.day.isValid())
+        time.earlierDay = event.day;
+    Q_EMIT clockTimeChanged(row);
+}
+
+void TimeLedger::removeClockTime(quint64 clockId, bool asDeletion)
+{
+    const int row = rowOf(clockId);
+    if (row < 0 || m_clockTimes[row].inFlight())
+        return;
+    const QString clockLine = m_clockTimes[row].clockLine;
+    removeClockRow(row);
+    if (!asDeletion)
+        return;
+    SentEntry entry;
+    entry.text = deletionEntry(clockLine);
+    entry.clockId = clockId;
+    insertSent(entry);
+}
+
+void TimeLedger::addFailure(const FailureEntry &entry)
+{
+    m_failures.prepend(entry);
+    Q_EMIT failureInserted(0);
+}
+
+// ---- Rows.
+
+int TimeLedger::rowOf(quint64 clockId) const
+{
+    if (clockId == 0)
+        return -1;
+    for (int row = 0; row < m_clockTimes.size(); ++row)
+        if (m_clockTimes[row].clockId == clockId)
+            return row;
+    return -1;
+}
+
+int TimeLedger::rowOfRecord(quint64 recordId) const
+{
+    for (int row = 0; row < m_clockTimes.size(); ++row)
+        if (m_clockTimes[row].recordId == recordId)
+            return row;
+    return -1;
+}
+
+int TimeLedger::sentRowOfRecord(quint64 recordId) const
+{
+    // Records in flight are among the newest entries.
+    for (int row = 0; row < m_sent.size(); ++row)
+        if (sentEntry(row).recordId == recordId)
+            return row;
+    return -1;
+}
+
+void TimeLedger::insertClockTime(int row, const OpenClockTime &time)
+{
+    m_clockTimes.insert(row, time);
+    const int times = time.clockId == 0 ? 1 : timesInClockLine(time.clockLine);
+    m_timesIn.insert(row, times);
+    m_linesWithoutTime += times == 0;
+    Q_EMIT clockTimeInserted(row);
+}
+
+void TimeLedger::removeClockRow(int row)
+{
+    m_linesWithoutTime -= m_timesIn[row] == 0;
+    m_clockTimes.remove(row);
+    m_timesIn.remove(row);
+    Q_EMIT clockTimeRemoved(row);
+}
+
+void TimeLedger::insertSent(const SentEntry &entry)
+{
+    m_sent.append(entry);
+    Q_EMIT sentEntryInserted(0);
+}
+
+void TimeLedger::removeSentRow(int row)
+{
+    m_sent.remove(sentIndex(row));
+    Q_EMIT sentEntryRemoved(row);
+}
+
+OpenClockTime TimeLedger::openClockTime(quint64 clockId, const KnownClockTime &known)
+{
+    OpenClockTime open;
+    open.clockId = clockId;
+    open.clockLine = known.clockLine;
+    open.at = known.at;
+    open.checksumWrong = known.checksumWrong;
+    return open;
+}
+
+RecordInFlight TimeLedger::inFlight(const JournalEvent &event, quint64 clockId)
+{
+    RecordInFlight record;
+    record.clockId = clockId;
+    record.order = m_nextOrder++;
+    record.entry.recordId = event.recordId;
+    record.entry.stage = event.stage;
+    record.entry.timeType = event.timeType;
+    record.entry.startNumber = event.startNumber;
+    record.entry.clockLine = event.clockLine;
+    record.entry.at = event.at;
+    return record;
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "dispatch/portalrecords.h"
+#include "journal/journalevent.h"
+#include "journal/journalrecovery.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <map>
+
+// Where the ledger writes an event before it applies it.
+class JournalSink
+{
+public:
+    virtual ~JournalSink() = default;
+    virtual void write(const JournalEvent &event) = 0;
+};
+
+// An entry of the sent times list. The list lives as long as the run: a restart begins it
+// empty, and the journal keeps the day's records for the export.
+struct SentEntry
+{
+    enum Look {
+        Plain,
+        Confirmed, // green
+        NotStored, // red, with the portal's message
+    };
+    QString text;
+    quint64 clockId = 0;  // the clock time it stands for; 0 for a resent failure entry's
+    quint64 recordId = 0; // while its record waits for the answer
+    Look look = Plain;
+    QString message;
+};
+
+// The times of the day: the open clock times with their marks, the records waiting for an
+// answer, the failure entries with their own fields, and the sent times of this run.
+//
+// Every change goes through one method that decides, writes its journal event, applies the
+// event and announces what changed. Reading a journal back is the same ledger applying the same
+// events, so a restart shows what the window showed. Applying an event that has been applied
+// already (a repeated journal line) changes nothing.
+class TimeLedger : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TimeLedger(QObject *parent = nullptr);
+
+    // Events go there before they are applied; none: they are only applied.
+    void setJournal(JournalSink *journal) { m_journal = journal; }
+
+    const QVector<OpenClockTime> &clockTimes() const { return m_clockTimes; }
+    const QVector<FailureEntry> &failures() const { return m_failures; }
+    // The sent times list, row 0 on top.
+    int sentCount() const { return m_sent.size(); }
+    const SentEntry &sentEntry(int row) const { return m_sent.at(sentIndex(row)); }
+    const std::map<quint64, RecordInFlight> &recordsInFlight() const { return m_inFlight; }
+    // How many times of day the clock line in `row` holds (the stand-in of a resent record: 1).
+    int timesIn(int row) const { return m_timesIn.at(row); }
+    quint64 lastClockId() const { return m_lastClockId; }
+    quint64 lastRecordId() const { return m_lastRecordId; }
+
+    // The row of the clock time that Enter with a number acts on: the topmost one that is not
+    // in flight and holds a time, held or not. -1 if there is none.
+    int topmostTime() const;
+    // The row that "0" deletes: the topmost one not in flight, a line without a time included,
+    // so that a "0" meant for a grey line never deletes the time below it.
+    int topmostEntry() const;
+    // Lines that hold no time at all (noise): shown grey, skipped by Enter.
+    int linesWithoutTime() const;
+    // The row of an open clock time; -1 if it is not open.
+    int rowOf(quint64 clockId) const;
+    bool hasStartNumberInFlight(const QString &startNumber) const;
+    // Times not yet stored: open clock times, failure entries and records in flight.
+    int unconfirmed() const;
+    // What a journal must hold to give this state again (records in flight among the failures,
+    // as after the end of a run).
+    RecoveredJournal openState() const;
+
+    // The changes.
+    quint64 receiveClockLine(const QString &clockLine, bool checksumWrong = false,
+                             const QDateTime &at = QDateTime::currentDateTime());
+    quint64 enterTime(const QString &clockLine, const QDateTime &at = QDateTime::currentDateTime());
+    void moveToTop(int row);
+    void deleteTime(int row);
+    int sweepLinesWithoutTime();
+    // Hands a record to the wire, once it is journaled and before the lists show it.
+    using HandOver = std::function<void(quint64 recordId)>;
+    // A portal time record for the clock time in `row` handed to the portal; its id.
+    quint64 sendTime(int row, const PortalRecord &record, const QString &timeValue,
+                     const HandOver &handOver = {});
+    // The failure entry in `failureRow` sent again with its own fields; the new record's id.
+    quint64 resendFailure(int failureRow, const QString &timeValue, const HandOver &handOver = {});
+    // An early-start report, for the journal only: its answer changes nothing.
+    quint64 noteReport(quint64 clockId, const PortalRecord &record, const QString &timeValue);
+    // What became of a record. Unknown or settled records change nothing.
+    void settle(quint64 recordId, RecordResult result, const QString &message);
+    // The sent times entry in `row` back to the top of the clock time list; false for an
+    // entry whose record is still waiting for its answer.
+    bool bringBack(int sentRow);
+    // A run begins on `today`: clock times taken on an earlier day are held. Their number.
+    int startRun(const QDate &today);
+
+    // Takes the state a journal left behind, as the journal's start has already written it.
+    void restore(const RecoveredJournal &state);
+    // Applies an event read back from a journal.
+    void replay(const JournalEvent &event);
+    // A run ended without answers: its records in flight go to the failure list.
+    void endOfRun();
+    int unansweredRecords() const { return m_unanswered; }
+    int reusedClockIds() const { return m_reusedClockIds; }
+    // The highest ids a journal header named.
+    void continueAfter(quint64 lastClockId, quint64 lastRecordId);
+
+Q_SIGNALS:
+    void clockTimeInserted(int row);
+    void clockTimeRemoved(int row);
+    void clockTimeMoved(int from, int to);
+    void clockTimeChanged(int row);
+    void sentEntryInserted(int row);
+    void sentEntryRemoved(int row);
+    void sentEntryChanged(int row);
+    void failureInserted(int row);
+    void failureRemoved(int row);
+    // Everything may have changed.
+    void reset();
+
+private:
+    struct KnownClockTime
+    {
+        QString clockLine;
+        QDateTime at;
+        bool checksumWrong = false;
+    };
+
+    void record(const JournalEvent &event, const HandOver &handOver = {});
+    void copyOpenState(const TimeLedger &other);
+    void apply(const JournalEvent &event);
+    void addClockTime(const JournalEvent &event);
+    void recordSent(const JournalEvent &event);
+    void resent(const JournalEvent &event);
+    void outcome(const JournalEvent &event);
+    void bringToTop(quint64 clockId);
+    void hold(const JournalEvent &event);
+    void removeClockTime(quint64 clockId, bool asDeletion);
+    void addFailure(const FailureEntry &entry);
+
+    int rowOfRecord(quint64 recordId) const;
+    int sentRowOfRecord(quint64 recordId) const;
+    int sentIndex(int row) const { return m_sent.size() - 1 - row; }
+    void insertClockTime(int row, const OpenClockTime &time);
+    void removeClockRow(int row);
+    void insertSent(const SentEntry &entry);
+    void removeSentRow(int row);
+    static OpenClockTime openClockTime(quint64 clockId, const KnownClockTime &known);
+    RecordInFlight inFlight(const JournalEvent &event, quint64 clockId);
+
+    JournalSink *m_journal = nullptr;
+    QVector<OpenClockTime> m_clockTimes; // top first
+    QVector<int> m_timesIn;              // how many times each clock line holds
+    int m_linesWithoutTime = 0;
+    QVector<FailureEntry> m_failures; // top first
+    QVector<SentEntry> m_sent;        // oldest first: a day of entries is appended
+    std::map<quint64, RecordInFlight> m_inFlight;
+    QHash<quint64, KnownClockTime> m_known; // every clock time of the run, for bringing back
+    QSet<quint64> m_recordsSeen;
+    quint64 m_lastClockId = 0;
+    quint64 m_lastRecordId = 0;
+    quint64 m_nextOrder = 0;
+    int m_unanswered = 0;
+    int m_reusedClockIds = 0;
+};
+
+// The text an earlier day's clock time is held with: "vom 15.12.2026".
+QString earlierDayText(const QDate &day);

@@ -1,0 +1,263 @@
+// The time ledger alone: every change journaled before it is applied, and the journal read back
+// giving exactly the ledger's state after every step; the marks and fates of the times.
+#include "dispatch/timeledger.h"
+#include "journal/journalrecovery.h"
+#include "support/ledgersteps.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestTimeLedger : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void journalReadBackIsTheLedger_data();
+    void journalReadBackIsTheLedger();
+    void randomDaysReadBackTheSame();
+    void topmostTimeSkipsInFlightAndLinesWithoutTime();
+    void refusedResendIsHeldWithItsOwnNumber();
+    void resendAnsweredWithoutStoringStaysAFailureEntry_data();
+    void resendAnsweredWithoutStoringStaysAFailureEntry();
+    void earlierDayTimesComeBackHeld();
+    void answersFindTheirOwnRecordOnce();
+    void linesWithoutTimeAreSweptTogether();
+    void everyRequestIsJournaledBeforeItIsApplied();
+    void timesInClockLine_data();
+    void timesInClockLine();
+};
+
+namespace {
+
+QStringList lines(const TimeLedger &ledger)
+{
+    QStringList texts;
+    for (const OpenClockTime &time : ledger.clockTimes())
+        texts << time.clockLine;
+    return texts;
+}
+
+} // namespace
+
+void TestTimeLedger::journalReadBackIsTheLedger_data()
+{
+    QTest::addColumn<QByteArray>("steps");
+    QTest::newRow("stored") << QByteArray("ccSSss");
+    QTest::newRow("refused, then retyped") << QByteArray("ccSrSs");
+    QTest::newRow("refused, then deleted") << QByteArray("ccSr0Ss");
+    QTest::newRow("notice and redirect free the time") << QByteArray("cSNSRSs");
+    QTest::newRow("failed, resent, stored") << QByteArray("cSxfs");
+    QTest::newRow("failed, resent, refused, retyped") << QByteArray("cStfrSs");
+    QTest::newRow("failed, resent, redirect, resent") << QByteArray("cStfRfs");
+    QTest::newRow("failed, resent, notice") << QByteArray("cStfN");
+    QTest::newRow("in flight at a restart") << QByteArray("ccSSKfs");
+    QTest::newRow("held over a restart") << QByteArray("cSrKSs");
+    QTest::newRow("earlier day") << QByteArray("ccSrDSsSs");
+    QTest::newRow("checksum wrong and merged") << QByteArray("wmcS0S0Ss");
+    QTest::newRow("noise swept") << QByteArray("nncnSsWK");
+    QTest::newRow("moved to the top") << QByteArray("cccTSTsS");
+    QTest::newRow("deleted, brought back") << QByteArray("cc0bSs");
+    QTest::newRow("stored, brought back, sent again") << QByteArray("cSsbSs");
+    QTest::newRow("resent, stored, brought back") << QByteArray("cStfsbSs");
+    QTest::newRow("every line repeated") << QByteArray("cdSdsdcdSdrdTd0dwdKd");
+    QTest::newRow("typed in") << QByteArray("ceSSsr");
+}
+
+void TestTimeLedger::journalReadBackIsTheLedger()
+{
+    QFETCH(QByteArray, steps);
+    LedgerSteps day;
+    for (int i = 0; i < steps.size(); ++i)
+        QVERIFY2(day.step(steps[i]), qPrintable(QStringLiteral("after step %1 (%2): %3")
+                                                    .arg(i)
+                                                    .arg(QChar(steps[i]))
+                                                    .arg(day.problem)));
+}
+
+void TestTimeLedger::randomDaysReadBackTheSame()
+{
+    const QByteArray alphabet(LedgerSteps::alphabet);
+    const auto seed = quint32(QDateTime::currentMSecsSinceEpoch());
+    QRandomGenerator random(seed);
+    for (int day = 0; day < 200; ++day) {
+        QByteArray steps;
+        for (int i = 0; i < 60; ++i)
+            steps += alphabet.at(int(random.bounded(alphabet.size())));
+        LedgerSteps run;
+        QVERIFY2(run.run(steps), qPrintable(QStringLiteral("seed %1, steps %2: %3")
+                                                .arg(seed)
+                                                .arg(QString::fromLatin1(steps), run.problem)));
+    }
+}
+
+void TestTimeLedger::topmostTimeSkipsInFlightAndLinesWithoutTime()
+{
+    TimeLedger ledger;
+    ledger.receiveClockLine("\x01\x02 noise");
+    ledger.receiveClockLine("10:00:01.1");
+    ledger.receiveClockLine("10:00:02.2");
+    QCOMPARE(ledger.topmostTime(), 1);
+    QCOMPARE(ledger.linesWithoutTime(), 1);
+    ledger.sendTime(1, {"12", "3", "ZIEL", "10:00:01.1"}, "36001.1");
+    QVERIFY(ledger.hasStartNumberInFlight("12"));
+    QCOMPARE(ledger.topmostTime(), 2);
+    // Refused: held, and the topmost time again, ahead of the next car's.
+    ledger.settle(ledger.recordsInFlight().begin()->first, RecordResult::NotStored, "vorhanden");
+    QCOMPARE(ledger.topmostTime(), 1);
+    QVERIFY(ledger.clockTimes().at(1).held);
+    QCOMPARE(ledger.clockTimes().at(1).heldStartNumber, QString("12"));
+    QCOMPARE(ledger.clockTimes().at(1).heldMessage, QString("vorhanden"));
+    QVERIFY(!ledger.hasStartNumberInFlight("12"));
+}
+
+void TestTimeLedger::refusedResendIsHeldWithItsOwnNumber()
+{
+    LedgerSteps day;
+    QVERIFY(day.run("ccStf")); // the first time failed and is resent; the second waits
+    QCOMPARE(lines(day.ledger()), (QStringList{"resend dummy", "10:00:02.2"}));
+    QVERIFY(day.run("r"));
+    QCOMPARE(lines(day.ledger()), (QStringList{"10:00:01.1", "10:00:02.2"}));
+    const OpenClockTime &held = day.ledger().clockTimes().at(0);
+    QVERIFY(held.held);
+    QVERIFY(held.clockId != 0);
+    QCOMPARE(held.heldStartNumber, QString("1"));
+    QVERIFY(day.ledger().failures().isEmpty());
+    QCOMPARE(day.ledger().topmostTime(), 0);
+}
+
+void TestTimeLedger::resendAnsweredWithoutStoringStaysAFailureEntry_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("notice") << QByteArray("N");
+    QTest::newRow("redirect or another 2xx") << QByteArray("R");
+    QTest::newRow("500") << QByteArray("x");
+    QTest::newRow("timeout") << QByteArray("t");
+}
+
+void TestTimeLedger::resendAnsweredWithoutStoringStaysAFailureEntry()
+{
+    QFETCH(QByteArray, answer);
+    LedgerSteps day;
+    QVERIFY(day.run("cStf" + answer));
+    QCOMPARE(day.ledger().clockTimes().size(), 0);
+    QCOMPARE(day.ledger().failures().size(), 1);
+    const FailureEntry &entry = day.ledger().failures().at(0);
+    QCOMPARE(entry.startNumber, QString("1"));
+    QCOMPARE(entry.stage, QString("3"));
+    QCOMPARE(entry.timeType, QString("ZIEL"));
+    QCOMPARE(entry.clockLine, QString("10:00:01.1"));
+}
+
+void TestTimeLedger::earlierDayTimesComeBackHeld()
+{
+    LedgerSteps day;
+    QVERIFY(day.run("ccS"));
+    QVERIFY(day.run("D"));
+    // The one in flight is a failure entry; the free one is held with its day.
+    QCOMPARE(day.ledger().failures().size(), 1);
+    QCOMPARE(day.ledger().clockTimes().size(), 1);
+    const OpenClockTime &time = day.ledger().clockTimes().at(0);
+    QVERIFY(time.held);
+    QCOMPARE(time.earlierDay, QDate(2026, 12, 15));
+    QCOMPARE(time.heldMessage, QString("vom 15.12.2026"));
+    // A second start on the same day marks nothing again.
+    QVERIFY(day.run("K"));
+    QCOMPARE(day.ledger().clockTimes().at(0).earlierDay, QDate(2026, 12, 15));
+    QVERIFY(day.journal().count("\"day\"") == 1);
+    // Moved to the top by hand, it is free.
+    QVERIFY(day.run("T"));
+    QVERIFY(!day.ledger().clockTimes().at(0).held);
+}
+
+void TestTimeLedger::answersFindTheirOwnRecordOnce()
+{
+    TimeLedger ledger;
+    ledger.receiveClockLine("10:00:00.1");
+    ledger.receiveClockLine("10:00:01.2");
+    const quint64 first = ledger.sendTime(0, {"12", "3", "ZIEL", "10:00:00.1"}, "36000.1");
+    const quint64 second = ledger.sendTime(1, {"13", "3", "ZIEL", "10:00:01.2"}, "36001.2");
+    QVERIFY(first != 0 && second != 0 && first != second);
+    QCOMPARE(ledger.sendTime(0, {"14", "3", "ZIEL", "10:00:00.1"}, "36000.1"), quint64(0));
+    ledger.settle(second, RecordResult::Confirmed, "ok");
+    QCOMPARE(lines(ledger), QStringList{"10:00:00.1"});
+    ledger.settle(second, RecordResult::Failed, "late");
+    QVERIFY(ledger.failures().isEmpty());
+    QVERIFY(ledger.hasStartNumberInFlight("12"));
+    QVERIFY(!ledger.hasStartNumberInFlight("13"));
+    // Ids are never given twice, so a late answer cannot find a newer record.
+    ledger.settle(first, RecordResult::Returned, "Meldung");
+    const quint64 third = ledger.sendTime(0, {"12", "3", "ZIEL", "10:00:00.1"}, "36000.1");
+    QVERIFY(third != first && third != second);
+    ledger.settle(first, RecordResult::Confirmed, "late");
+    QCOMPARE(ledger.clockTimes().size(), 1);
+}
+
+void TestTimeLedger::linesWithoutTimeAreSweptTogether()
+{
+    TimeLedger ledger;
+    QSignalSpy removed(&ledger, &TimeLedger::clockTimeRemoved);
+    for (const char *line : {"\x7f\x01", "10:00:01.1", "", "x:y", "10:00:02.2", "12:3"})
+        ledger.receiveClockLine(QString::fromLatin1(line));
+    QCOMPARE(ledger.linesWithoutTime(), 4);
+    QCOMPARE(ledger.sweepLinesWithoutTime(), 4);
+    QCOMPARE(lines(ledger), (QStringList{"10:00:01.1", "10:00:02.2"}));
+    QCOMPARE(removed.count(), 4);
+    // Swept lines leave no deletion entries.
+    QCOMPARE(ledger.sentCount(), 0);
+}
+
+// The journal is the record of what went to the portal, the control room's early-start reports
+// included, and each event is written before the ledger shows its change.
+void TestTimeLedger::everyRequestIsJournaledBeforeItIsApplied()
+{
+    struct Sink : JournalSink
+    {
+        const TimeLedger *ledger = nullptr;
+        QVector<JournalEvent> events;
+        QVector<int> clockTimesWhenWritten;
+        void write(const JournalEvent &event) override
+        {
+            events << event;
+            clockTimesWhenWritten << ledger->clockTimes().size();
+        }
+    } sink;
+    TimeLedger ledger;
+    sink.ledger = &ledger;
+    ledger.setJournal(&sink);
+    const quint64 clockId = ledger.receiveClockLine("10:00:55.1");
+    QCOMPARE(sink.clockTimesWhenWritten, QVector<int>{0});
+    const PortalRecord record{"12", "3", "START A-B", "10:00:55.1"};
+    ledger.noteReport(clockId, record, "36060.0");
+    ledger.sendTime(0, record, "36060.0");
+    QCOMPARE(sink.events.size(), 3);
+    QCOMPARE(sink.events[1].kind, JournalEventKind::RecordSent);
+    QCOMPARE(sink.events[1].request, RequestKind::Report);
+    QCOMPARE(sink.events[1].startNumber, QString("12"));
+    QCOMPARE(sink.events[2].request, RequestKind::Portal);
+    QCOMPARE(sink.events[2].timeValue, QString("36060.0"));
+    QVERIFY(sink.events[1].recordId != sink.events[2].recordId);
+}
+
+void TestTimeLedger::timesInClockLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("times");
+    QTest::newRow("clock") << "14:03:27.41" << 1;
+    QTest::newRow("typed in") << "Zeiteingabe    10:04:55.050" << 1;
+    QTest::newRow("one-digit hour") << "9:05:12.3" << 1;
+    QTest::newRow("two records merged") << "14:03:27.41\r\nABC14:03:28.52" << 2;
+    QTest::newRow("noise") << "\x01\x02?" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("no fraction") << "14:03:27" << 0;
+    QTest::newRow("placeholder") << "resend dummy" << 0;
+    QTest::newRow("digits glued on") << "114:03:27.4" << 0;
+}
+
+void TestTimeLedger::timesInClockLine()
+{
+    QFETCH(QString, line);
+    QFETCH(int, times);
+    QCOMPARE(::timesInClockLine(line), times);
+}
+
+QTEST_GUILESS_MAIN(TestTimeLedger)
+#include "tst_timeledger.moc"

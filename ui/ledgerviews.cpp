@@ -1,0 +1,150 @@
+#include "ui/ledgerviews.h"
+
+#include "dispatch/listmarks.h"
+#include "dispatch/portalrecords.h"
+#include "dispatch/timeledger.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QListWidget>
+
+LedgerViews::LedgerViews(const TimeLedger &ledger, QListWidget *clockList, QListWidget *sentList,
+                         QListWidget *failList, QObject *parent)
+    : QObject(parent), m_ledger(ledger), m_clockList(clockList), m_sentList(sentList),
+      m_failList(failList)
+{
+    connect(&ledger, &TimeLedger::clockTimeInserted, this, [this](int row) {
+        auto *item = new QListWidgetItem;
+        showClockTime(item, row);
+        m_clockList->insertItem(row, item);
+    });
+    connect(&ledger, &TimeLedger::clockTimeRemoved, this,
+            [this](int row) { delete m_clockList->takeItem(row); });
+    connect(&ledger, &TimeLedger::clockTimeMoved, this, [this](int from, int to) {
+        QListWidgetItem *item = m_clockList->takeItem(from);
+        // A moved entry loses the grey mark of the top entry.
+        item->setData(Qt::BackgroundRole, QVariant());
+        m_clockList->insertItem(to, item);
+    });
+    connect(&ledger, &TimeLedger::clockTimeChanged, this,
+            [this](int row) { showClockTime(m_clockList->item(row), row); });
+    connect(&ledger, &TimeLedger::sentEntryInserted, this, [this](int row) {
+        auto *item = new QListWidgetItem;
+        m_sentList->insertItem(row, item);
+        showSentEntry(item, row);
+    });
+    connect(&ledger, &TimeLedger::sentEntryRemoved, this,
+            [this](int row) { delete m_sentList->takeItem(row); });
+    connect(&ledger, &TimeLedger::sentEntryChanged, this,
+            [this](int row) { showSentEntry(m_sentList->item(row), row); });
+    connect(&ledger, &TimeLedger::failureInserted, this,
+            [this](int row) { m_failList->insertItem(row, failureItem(row)); });
+    connect(&ledger, &TimeLedger::failureRemoved, this,
+            [this](int row) { delete m_failList->takeItem(row); });
+    connect(&ledger, &TimeLedger::reset, this, &LedgerViews::rebuild);
+    rebuild();
+}
+
+namespace {
+
+// Changes an item's role only where it differs: every change repaints and relays the row.
+void put(QListWidgetItem *item, int role, const QVariant &value)
+{
+    if (item->data(role) != value)
+        item->setData(role, value);
+}
+
+} // namespace
+
+void LedgerViews::showClockTime(QListWidgetItem *item, int row) const
+{
+    if (!item)
+        return;
+    const OpenClockTime &time = m_ledger.clockTimes().at(row);
+    put(item, Qt::DisplayRole,
+        time.earlierDay.isValid()
+            ? time.clockLine + QStringLiteral("   ") + earlierDayText(time.earlierDay)
+            : time.clockLine);
+    QVariant recordId, held, checksumWrong, foreground, toolTip;
+    bool italic = false;
+    if (time.inFlight()) {
+        recordId = time.recordId;
+        italic = true;
+        foreground = QBrush(Qt::darkGray);
+    } else if (time.held) {
+        const QString why =
+            time.heldStartNumber.isEmpty()
+                ? time.heldMessage
+                : tr("Startnummer %1: %2").arg(time.heldStartNumber, time.heldMessage);
+        held = why;
+        foreground = QBrush(Qt::red);
+        toolTip = plainToolTip(why);
+    } else if (time.checksumWrong) {
+        checksumWrong = true;
+        foreground = QBrush(Qt::red);
+        toolTip = tr("Prüfsumme falsch");
+    } else if (m_ledger.timesIn(row) > 1) {
+        foreground = QBrush(Qt::red);
+        toolTip = tr("mehrere Zeiten in einer Zeile");
+    } else if (m_ledger.timesIn(row) == 0) {
+        foreground = QBrush(Qt::gray);
+        toolTip = tr("keine Zeit in dieser Zeile");
+    }
+    put(item, RecordIdRole, recordId);
+    put(item, HeldRole, held);
+    put(item, ChecksumWrongRole, checksumWrong);
+    put(item, Qt::ForegroundRole, foreground);
+    put(item, Qt::ToolTipRole, toolTip);
+    if (item->font().italic() != italic) {
+        QFont font = item->font();
+        font.setItalic(italic);
+        item->setFont(font);
+    }
+}
+
+void LedgerViews::showSentEntry(QListWidgetItem *item, int row) const
+{
+    if (!item)
+        return;
+    const SentEntry &entry = m_ledger.sentEntry(row);
+    put(item, Qt::DisplayRole, entry.text);
+    put(item, RecordIdRole, entry.recordId != 0 ? QVariant(entry.recordId) : QVariant());
+    switch (entry.look) {
+    case SentEntry::Plain:
+        break;
+    case SentEntry::Confirmed:
+        item->setBackground(QBrush(Qt::green));
+        break;
+    case SentEntry::NotStored:
+        markNotStored(item, entry.message);
+        break;
+    }
+}
+
+QListWidgetItem *LedgerViews::failureItem(int row) const
+{
+    const FailureEntry &entry = m_ledger.failures().at(row);
+    auto *item = new QListWidgetItem(failureEntry(
+        PortalRecord{entry.startNumber, entry.stage, entry.timeType, entry.clockLine}));
+    item->setToolTip(entry.reason);
+    return item;
+}
+
+void LedgerViews::rebuild()
+{
+    m_clockList->clear();
+    for (int row = 0; row < m_ledger.clockTimes().size(); ++row) {
+        auto *item = new QListWidgetItem;
+        showClockTime(item, row);
+        m_clockList->addItem(item);
+    }
+    m_sentList->clear();
+    for (int row = 0; row < m_ledger.sentCount(); ++row) {
+        auto *item = new QListWidgetItem;
+        m_sentList->addItem(item);
+        showSentEntry(item, row);
+    }
+    m_failList->clear();
+    for (int row = 0; row < m_ledger.failures().size(); ++row)
+        m_failList->addItem(failureItem(row));
+}
