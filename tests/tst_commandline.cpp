@@ -183,6 +183,9 @@ void TestCommandLine::programAnswersWithoutDisplay()
 
 void TestCommandLine::secondCopyInTheSameDirectoryEnds()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("The box is closed on a virtual X display of the test's own");
+#endif
     for (const char *tool : {"Xvfb", "xdotool"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
             QFAIL(qPrintable(QString("%1 is missing (scripts/common.sh installs it)").arg(tool)));

@@ -13,8 +13,10 @@
 
 #include <functional>
 
+#ifdef Q_OS_UNIX
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 Q_DECLARE_METATYPE(JournalEvent)
 
@@ -169,6 +171,9 @@ private:
 // process as "nobody" when the test runs as root. What `work` returns comes back as text.
 QString runUnprivileged(const std::function<QString()> &work)
 {
+#ifndef Q_OS_UNIX
+    return work();
+#else
     if (geteuid() != 0)
         return work();
     int pipeEnds[2];
@@ -197,6 +202,7 @@ QString runUnprivileged(const std::function<QString()> &work)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return QStringLiteral("<failed as nobody>");
     return QString::fromUtf8(said);
+#endif
 }
 
 } // namespace
@@ -666,6 +672,9 @@ void TestJournal::startWithJournalOfAnotherShape_data()
 // opened through it, so a FIFO cannot stop the start.
 void TestJournal::startWithJournalOfAnotherShape()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Links and FIFOs are made by Linux calls in this test");
+#endif
     QFETCH(int, shape);
     QFETCH(QString, reason);
     QTemporaryDir dir;
@@ -852,6 +861,9 @@ void TestJournal::exportWritesOnlyRegularFiles_data()
 
 void TestJournal::exportWritesOnlyRegularFiles()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Links and FIFOs are made by Linux calls in this test");
+#endif
     QFETCH(int, shape);
     QFETCH(QString, problem);
     QTemporaryDir dir;

@@ -9,7 +9,9 @@
 #include <QMetaType>
 #include <QString>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 enum class FileShape {
     LinkToFile,   // a symbolic link to a regular file elsewhere (`target`)
@@ -25,6 +27,13 @@ Q_DECLARE_METATYPE(FileShape)
 // LinkToFile holds "target\n".
 inline bool makeFileShape(const QString &path, FileShape shape, QString *target = nullptr)
 {
+#ifndef Q_OS_UNIX
+    // Links there are shortcut files, and there are no FIFOs.
+    Q_UNUSED(path)
+    Q_UNUSED(shape)
+    Q_UNUSED(target)
+    return false;
+#else
     const QString beside = QFileInfo(path).absolutePath() + QStringLiteral("/target-of-link");
     if (target)
         *target = beside;
@@ -49,4 +58,5 @@ inline bool makeFileShape(const QString &path, FileShape shape, QString *target 
                QFile::link(beside, path);
     }
     return false;
+#endif
 }
