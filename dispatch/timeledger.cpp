@@ -268,6 +268,13 @@ void TimeLedger::apply(const JournalEvent &event)
 {
     m_lastClockId = std::max(m_lastClockId, event.clockId);
     m_lastRecordId = std::max(m_lastRecordId, event.recordId);
+    // Records are numbered from 1: one without a number comes from a damaged file, and no answer,
+    // stand-in or failure entry could ever be told apart from "no record".
+    const bool aboutARecord =
+        event.kind == JournalEventKind::RecordSent || event.kind == JournalEventKind::Resent ||
+        event.kind == JournalEventKind::Outcome || event.kind == JournalEventKind::Failure;
+    if (aboutARecord && event.recordId == 0)
+        return;
 
     switch (event.kind) {
     case JournalEventKind::ClockLine:

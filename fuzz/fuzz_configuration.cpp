@@ -25,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     file.write(content);
     file.close();
+    // Smaller files may be refused too (no key of the program, UTF-16): never a larger one read.
     QString refusal;
     readConfiguration(path, &refusal);
-    if (refusal.isEmpty() != (qint64(size) <= MaxConfigurationBytes))
+    if (refusal.isEmpty() && qint64(size) > MaxConfigurationBytes)
         abort();
     return 0;
 }
