@@ -106,6 +106,7 @@ bool PortalStandIn::followSchedule(const QString &schedule)
 
 ScriptedAnswer PortalStandIn::answer(const RecordedRequest &request)
 {
+    Q_EMIT requestReceived(request.method, request.path, request.body);
     switch (m_mode) {
     case Mode::Offline:
         return ScriptedAnswer::of(ScriptedAnswer::Drop);

@@ -57,6 +57,8 @@ public:
 
 Q_SIGNALS:
     void timeStored(const PortalStandIn::StoredTime &time);
+    // Every request as it arrived, before it is answered (in any mode).
+    void requestReceived(const QByteArray &method, const QByteArray &path, const QByteArray &body);
     void modeChanged(PortalStandIn::Mode mode);
 
 private:

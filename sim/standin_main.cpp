@@ -1,6 +1,6 @@
 // The event's portal and the timing service on this machine, for rehearsals without internet.
 //   zeitlotse-standin --directory rallye-demo --key demo-key [--port 8443] [--schedule
-//   30:offline,60:normal]
+//   30:offline,60:normal] [--requests]
 // Type a mode on standard input to switch: normal, offline, slow, error, drop, untrusted, silent.
 #include "portalstandin.h"
 #include "stdinlines.h"
@@ -27,7 +27,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption schedule(
         QStringLiteral("schedule"),
         QStringLiteral("Modes over time, e.g. \"30:offline,60:normal\"."), QStringLiteral("steps"));
-    parser.addOptions({directory, key, port, schedule});
+    const QCommandLineOption requests(
+        QStringLiteral("requests"),
+        QStringLiteral("Print every request's method, path and body as it arrives."));
+    parser.addOptions({directory, key, port, schedule, requests});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -50,6 +53,16 @@ int main(int argc, char *argv[])
                          out << "stored: WP " << t.stage << ' ' << t.type << " no. "
                              << t.startNumber << ' ' << t.time << Qt::endl;
                      });
+    if (parser.isSet(requests))
+        QObject::connect(
+            &standIn, &PortalStandIn::requestReceived, &app,
+            [&](const QByteArray &method, const QByteArray &path, const QByteArray &body) {
+                // One line a request: a line end inside the body is shown as \n.
+                QByteArray shown = body;
+                shown.replace('\\', "\\\\").replace('\n', "\\n").replace('\r', "\\r");
+                out << "request: " << method << ' ' << path << ' ' << QString::fromUtf8(shown)
+                    << Qt::endl;
+            });
     QObject::connect(&standIn, &PortalStandIn::modeChanged, &app, [&](PortalStandIn::Mode mode) {
         out << "mode: " << PortalStandIn::nameOf(mode) << Qt::endl;
     });
