@@ -27,8 +27,10 @@
 #include <QSerialPort>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -216,21 +218,82 @@ int clockToList(int count)
     return 0;
 }
 
+// The portal on a thread of its own, as a portal on another machine is: the moment it has a
+// request whole is taken there, not when the window's event loop comes round to it.
+class PortalOnItsOwnThread
+{
+public:
+    PortalOnItsOwnThread()
+    {
+        m_thread.start();
+        m_home.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_home,
+            [this] {
+                m_standIn =
+                    new PortalStandIn(QStringLiteral("rallye-demo"), QStringLiteral("demo-key"));
+                m_listening = m_standIn->start();
+                QObject::connect(m_standIn, &PortalStandIn::timeStored, m_standIn, [this] {
+                    m_stored.store(now().nsecsElapsed());
+                    // Wakes the main thread, which may be waiting for events.
+                    QMetaObject::invokeMethod(
+                        qApp, [] {}, Qt::QueuedConnection);
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~PortalOnItsOwnThread()
+    {
+        QMetaObject::invokeMethod(
+            &m_home, [this] { delete m_standIn; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool listening() const { return m_listening; }
+    // Fixed once the stand-in listens; read from the main thread only afterwards.
+    QString eventAddress() const
+    {
+        return m_standIn->portalBase() + m_standIn->eventDirectory() + QStringLiteral("/api.php");
+    }
+    const PortalStandIn &standIn() const { return *m_standIn; }
+    void forget() { m_stored.store(-1); }
+    qint64 stored() const { return m_stored.load(); }
+
+private:
+    QThread m_thread;
+    QObject m_home;
+    PortalStandIn *m_standIn = nullptr;
+    bool m_listening = false;
+    std::atomic<qint64> m_stored{-1};
+};
+
 int enterToWire(int count)
 {
     Demonstration demo;
     if (!startDemo(demo))
         return 2;
+    PortalOnItsOwnThread portal;
+    if (!portal.listening())
+        return 2;
+    const PortalStandIn &standIn = portal.standIn();
+    const QString event = portal.eventAddress();
+    // The window sends to that portal, as a ".konf" of the event would have it.
+    QTemporaryDir files;
+    const QString eventFile = files.filePath(QStringLiteral("portal.konf"));
+    {
+        QSettings settings(eventFile, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("OnlinePortal"), standIn.portalBase());
+        settings.setValue(QStringLiteral("VerzeichnisName"), standIn.eventDirectory());
+        settings.setValue(QStringLiteral("ApiKey"), standIn.apiKey());
+        settings.setValue(QStringLiteral("WP"), Demonstration::stage);
+        settings.setValue(QStringLiteral("Zeitart"), QStringLiteral("ZIEL"));
+    }
+    QMetaObject::invokeMethod(&demo.window, "loadSettings", Q_ARG(QString, eventFile));
     auto *list = demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
     auto *number = demo.window.findChild<QLineEdit *>(QStringLiteral("StartNrlineEdit"));
     auto *ledger = demo.window.findChild<TimeLedger *>(QStringLiteral("timeLedger"));
     demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"))
         ->setCurrentText(QStringLiteral("ZIEL"));
-    qint64 received = -1;
-    QObject::connect(&demo.standIn, &PortalStandIn::timeStored,
-                     [&] { received = now().nsecsElapsed(); });
-    const QString event =
-        demo.standIn.portalBase() + demo.standIn.eventDirectory() + QStringLiteral("/api.php");
 
     QNetworkAccessManager network;
     QVector<double> program, baseline;
@@ -242,23 +305,23 @@ int enterToWire(int count)
         // Straight into the ledger, as the clock link hands it over: this row measures Enter.
         ledger->receiveClockLine(line);
         number->setText(startNumber);
-        received = -1;
+        portal.forget();
         const qint64 enter = now().nsecsElapsed();
         pressEnter(number);
-        runUntil([&] { return received >= 0; });
-        const double programMs = double(received - enter) / 1e6;
+        runUntil([&] { return portal.stored() >= 0; });
+        const double programMs = double(portal.stored() - enter) / 1e6;
         runUntil([&] { return list->count() == 0; });
 
         body = portalTimeRecordBody(
-            demo.standIn.apiKey(), Demonstration::stage, QStringLiteral("ZIEL"),
+            standIn.apiKey(), Demonstration::stage, QStringLiteral("ZIEL"),
             timeValue(readClockTime(line), QStringLiteral("ZIEL")).nettozeit, startNumber);
         QNetworkRequest request{QUrl(event)};
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        received = -1;
+        portal.forget();
         const qint64 post = now().nsecsElapsed();
         QNetworkReply *reply = network.post(request, body);
-        runUntil([&] { return received >= 0; });
-        const double bareMs = double(received - post) / 1e6;
+        runUntil([&] { return portal.stored() >= 0; });
+        const double bareMs = double(portal.stored() - post) / 1e6;
         runUntil([&] { return reply->isFinished(); });
         reply->deleteLater();
         if (k >= warmUp) {
@@ -293,17 +356,19 @@ int enterToWire(int count)
             curlMs << value.toDouble() * 1000;
 
     const double p = Measure::median(program), b = Measure::median(baseline);
-    Measure::row(QStringLiteral("Enter to wire: Enter in the start number field to the request's "
-                                "last byte at the local HTTPS portal (median of %1)")
-                     .arg(count),
-                 Measure::ms(p),
-                 QStringLiteral(
-                     "bare QNetworkAccessManager post %1; curl round trip (request and answer) %2")
-                     .arg(Measure::ms(b))
-                     .arg(curlMs.isEmpty() ? QStringLiteral("not run")
-                                           : Measure::ms(Measure::median(curlMs))),
-                 QString::number(p / b, 'f', 2), QStringLiteral("within 1.2x of the bare post"),
-                 p / b <= 1.2 ? QStringLiteral("met") : QStringLiteral("not met"));
+    Measure::row(
+        QStringLiteral(
+            "Enter to wire: Enter in the start number field to the request's "
+            "last byte at the local HTTPS portal, which runs on a thread of its own (median of %1)")
+            .arg(count),
+        Measure::ms(p),
+        QStringLiteral(
+            "bare QNetworkAccessManager post %1; curl round trip (request and answer) %2")
+            .arg(Measure::ms(b))
+            .arg(curlMs.isEmpty() ? QStringLiteral("not run")
+                                  : Measure::ms(Measure::median(curlMs))),
+        QString::number(p / b, 'f', 2), QStringLiteral("within 1.2x of the bare post"),
+        p / b <= 1.2 ? QStringLiteral("met") : QStringLiteral("not met"));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "net/worker.h"
 #include "net/replyanswer.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QIODevice>
 #include <QNetworkReply>
@@ -146,6 +147,10 @@ QNetworkReply *Worker::start(Method method, const QString &location, const QByte
     // Judged once, with its whole body, when it has finished: a body in pieces is never
     // mistaken for several replies, and an empty body is still an answer.
     connect(reply, &QNetworkReply::finished, this, &Worker::reportAnswer, kind);
+    // The network layer starts a request from the event loop; a record starts now, so that it
+    // is on its way while the window shows the change.
+    if (requestKind == Kind::Record)
+        QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
     return reply;
 }
 
