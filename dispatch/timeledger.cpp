@@ -10,6 +10,21 @@ QString earlierDayText(const QDate &day)
     return QStringLiteral("vom ") + day.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+QString OpenCounts::text() const
+{
+    return QStringLiteral("offen %1 \u00b7 unterwegs %2 \u00b7 Sendepuffer %3 \u00b7 abgelehnt %4")
+        .arg(open)
+        .arg(underway)
+        .arg(failures)
+        .arg(held);
+}
+
+bool OpenCounts::operator==(const OpenCounts &other) const
+{
+    return open == other.open && underway == other.underway && failures == other.failures &&
+           held == other.held;
+}
+
 TimeLedger::TimeLedger(QObject *parent) : QObject(parent) {}
 
 int TimeLedger::topmostTime() const
@@ -46,6 +61,24 @@ int TimeLedger::unconfirmed() const
     for (const OpenClockTime &time : m_clockTimes)
         count += time.clockId != 0 || time.inFlight();
     return count;
+}
+
+OpenCounts TimeLedger::openCounts() const
+{
+    OpenCounts counts;
+    for (int row = 0; row < m_clockTimes.size(); ++row) {
+        const OpenClockTime &time = m_clockTimes[row];
+        // A resent record's stand-in is counted with the records in flight.
+        if (time.inFlight() || m_timesIn[row] == 0)
+            continue;
+        if (time.held)
+            ++counts.held;
+        else
+            ++counts.open;
+    }
+    counts.underway = int(m_inFlight.size());
+    counts.failures = m_failures.size();
+    return counts;
 }
 
 RecoveredJournal TimeLedger::openState() const
@@ -228,6 +261,7 @@ void TimeLedger::restore(const RecoveredJournal &state)
     }
     continueAfter(state.highestClockId, state.highestRecordId);
     Q_EMIT reset();
+    Q_EMIT countsChanged();
 }
 
 void TimeLedger::replay(const JournalEvent &event)
@@ -260,6 +294,7 @@ void TimeLedger::endOfRun()
     // A new run begins its sent times list empty.
     while (!m_sent.isEmpty())
         removeSentRow(0); // the newest, at the end of the vector
+    Q_EMIT countsChanged();
 }
 
 // ---- Applying an event: the one place where the state changes.
@@ -313,6 +348,7 @@ void TimeLedger::apply(const JournalEvent &event)
         break;
     }
     }
+    Q_EMIT countsChanged();
 }
 
 void TimeLedger::addClockTime(const JournalEvent &event)

@@ -39,6 +39,22 @@ struct SentEntry
     QString message;
 };
 
+// How many times are not yet at the portal, as the status bar shows them. Lines that hold no
+// time (noise) are no times and count nowhere.
+struct OpenCounts
+{
+    int open = 0;     // clock times free to be sent
+    int underway = 0; // records waiting for the portal's answer
+    int failures = 0; // entries of the failure list, the send buffer
+    int held = 0;     // held back: refused by the portal, or taken on an earlier day
+
+    // Something waits for the operator's decision.
+    bool alert() const { return held > 0 || failures > 0; }
+    // "offen 3 · unterwegs 1 · Sendepuffer 2 · abgelehnt 1"
+    QString text() const;
+    bool operator==(const OpenCounts &other) const;
+};
+
 // The times of the day: the open clock times with their marks, the records waiting for an
 // answer, the failure entries with their own fields, and the sent times of this run.
 //
@@ -80,6 +96,7 @@ public:
     bool hasStartNumberInFlight(const QString &startNumber) const;
     // Times not yet stored: open clock times, failure entries and records in flight.
     int unconfirmed() const;
+    OpenCounts openCounts() const;
     // What a journal must hold to give this state again (records in flight among the failures,
     // as after the end of a run).
     RecoveredJournal openState() const;
@@ -131,6 +148,8 @@ Q_SIGNALS:
     void failureRemoved(int row);
     // Everything may have changed.
     void reset();
+    // After every change, whether or not it changed a count; openCounts() tells.
+    void countsChanged();
 
 private:
     struct KnownClockTime

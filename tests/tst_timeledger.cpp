@@ -24,6 +24,8 @@ private Q_SLOTS:
     void everyRequestIsJournaledBeforeItIsApplied();
     void timesInClockLine_data();
     void timesInClockLine();
+    void openCounts_data();
+    void openCounts();
 };
 
 namespace {
@@ -257,6 +259,85 @@ void TestTimeLedger::timesInClockLine()
     QFETCH(QString, line);
     QFETCH(int, times);
     QCOMPARE(::timesInClockLine(line), times);
+}
+
+void TestTimeLedger::openCounts_data()
+{
+    QTest::addColumn<QByteArray>("steps");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("alert");
+    QTest::newRow("nothing") << QByteArray("")
+                             << QString::fromUtf8(
+                                    "offen 0 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0")
+                             << false;
+    QTest::newRow("noise is no time")
+        << QByteArray("ccnn")
+        << QString::fromUtf8("offen 2 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("swept noise") << QByteArray("cnnW")
+                                 << QString::fromUtf8(
+                                        "offen 1 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0")
+                                 << false;
+    QTest::newRow("wrong checksum and merged wait for a 0")
+        << QByteArray("wm")
+        << QString::fromUtf8("offen 2 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("one on its way")
+        << QByteArray("ccS")
+        << QString::fromUtf8("offen 1 · unterwegs 1 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("stored") << QByteArray("cSs")
+                            << QString::fromUtf8(
+                                   "offen 0 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0")
+                            << false;
+    QTest::newRow("refused") << QByteArray("ccSr")
+                             << QString::fromUtf8(
+                                    "offen 1 · unterwegs 0 · Sendepuffer 0 · abgelehnt 1")
+                             << true;
+    QTest::newRow("refused, sent again")
+        << QByteArray("ccSrS")
+        << QString::fromUtf8("offen 1 · unterwegs 1 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("notice frees the time")
+        << QByteArray("cSN")
+        << QString::fromUtf8("offen 1 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("failed") << QByteArray("ccSx")
+                            << QString::fromUtf8(
+                                   "offen 1 · unterwegs 0 · Sendepuffer 1 · abgelehnt 0")
+                            << true;
+    QTest::newRow("failure entry sent again")
+        << QByteArray("cSxcf")
+        << QString::fromUtf8("offen 1 · unterwegs 1 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("resend refused")
+        << QByteArray("cStfr")
+        << QString::fromUtf8("offen 0 · unterwegs 0 · Sendepuffer 0 · abgelehnt 1") << true;
+    QTest::newRow("unanswered at a restart")
+        << QByteArray("cSSccSK")
+        << QString::fromUtf8("offen 1 · unterwegs 0 · Sendepuffer 2 · abgelehnt 0") << true;
+    QTest::newRow("the next day") << QByteArray("ccnSD")
+                                  << QString::fromUtf8(
+                                         "offen 0 · unterwegs 0 · Sendepuffer 1 · abgelehnt 1")
+                                  << true;
+    QTest::newRow("the next day, moved to the top")
+        << QByteArray("ccSDT")
+        << QString::fromUtf8("offen 1 · unterwegs 0 · Sendepuffer 1 · abgelehnt 0") << true;
+}
+
+// The counts of the status bar, and every change of them announced.
+void TestTimeLedger::openCounts()
+{
+    QFETCH(QByteArray, steps);
+    QFETCH(QString, text);
+    QFETCH(bool, alert);
+    LedgerSteps day;
+    for (const char letter : steps) {
+        const TimeLedger *ledger = &day.ledger();
+        const OpenCounts before = ledger->openCounts();
+        QSignalSpy announced(ledger, &TimeLedger::countsChanged);
+        QVERIFY2(day.step(letter), qPrintable(day.problem));
+        // A restart makes a new ledger, whose window is made afresh.
+        if (ledger == &day.ledger() && !(ledger->openCounts() == before))
+            QVERIFY2(!announced.isEmpty(), qPrintable(QStringLiteral("step %1").arg(letter)));
+    }
+    const OpenCounts counts = day.ledger().openCounts();
+    QCOMPARE(counts.text(), text);
+    QCOMPARE(counts.alert(), alert);
 }
 
 QTEST_GUILESS_MAIN(TestTimeLedger)
