@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <atomic>
@@ -139,6 +140,7 @@ private Q_SLOTS:
     void markupInAReplyIsText();
     void markupFromTheOperatorIsText_data();
     void markupFromTheOperatorIsText();
+    void markupInAFailureReasonIsText();
     void oversizedReplies_data();
     void oversizedReplies();
     void echoedKeyStaysHidden();
@@ -264,6 +266,35 @@ void TestHostile::markupFromTheOperatorIsText()
     QVERIFY2(!pipe.opened(), "the image source was opened");
     QCOMPARE(*format, Qt::PlainText);
     QVERIFY2(ew.dialogs.seen.last().text.contains(markup), qPrintable(ew.dialogs.seen.last().text));
+}
+
+// A resent time that the portal answers with a page but no verdict (202) goes back to the failure
+// list with the page as its reason, shown in the entry's tool tip.
+void TestHostile::markupInAFailureReasonIsText()
+{
+    EventWindow ew;
+    const QByteArray page = "<html><body><img src=bild><h1>Wartung</h1></body></html>";
+    bool offline = true;
+    ew.answerTimeRecords = [&](const RecordedRequest &) {
+        return offline ? ScriptedAnswer::of(ScriptedAnswer::Drop)
+                       : ScriptedAnswer::reply(202, page);
+    };
+    QVERIFY(ew.setEvent());
+    ew.select(3, "ZIEL");
+    ew.addClockLine("10:04:55.05");
+    ew.confirm("8");
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    offline = false;
+    ew.window.findChild<QAction *>("actionSendepuffer_senden")->trigger();
+    QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 2 && ew.failList->count() == 1; }));
+
+    const QString toolTip = ew.failList->item(0)->toolTip();
+    QTextDocument shown; // as QToolTip shows it
+    if (Qt::mightBeRichText(toolTip))
+        shown.setHtml(toolTip);
+    else
+        shown.setPlainText(toolTip);
+    QCOMPARE(shown.toPlainText(), shownOutsideText(QString::fromUtf8(page)));
 }
 
 void TestHostile::oversizedReplies_data()
