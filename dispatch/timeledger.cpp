@@ -66,19 +66,28 @@ int TimeLedger::unconfirmed() const
 OpenCounts TimeLedger::openCounts() const
 {
     OpenCounts counts;
-    for (int row = 0; row < m_clockTimes.size(); ++row) {
-        const OpenClockTime &time = m_clockTimes[row];
-        // A resent record's stand-in is counted with the records in flight.
-        if (time.inFlight() || m_timesIn[row] == 0)
-            continue;
-        if (time.held)
-            ++counts.held;
-        else
-            ++counts.open;
-    }
+    counts.open = m_openTimes;
     counts.underway = int(m_inFlight.size());
     counts.failures = m_failures.size();
+    counts.held = m_heldTimes;
     return counts;
+}
+
+void TimeLedger::tally(int row, int sign)
+{
+    const OpenClockTime &time = m_clockTimes[row];
+    // A resent record's stand-in is counted with the records in flight.
+    if (time.inFlight() || m_timesIn[row] == 0)
+        return;
+    (time.held ? m_heldTimes : m_openTimes) += sign;
+}
+
+void TimeLedger::changeClockTime(int row, const std::function<void(OpenClockTime &)> &change)
+{
+    tally(row, -1);
+    change(m_clockTimes[row]);
+    tally(row, +1);
+    Q_EMIT clockTimeChanged(row);
 }
 
 RecoveredJournal TimeLedger::openState() const
@@ -99,6 +108,8 @@ void TimeLedger::copyOpenState(const TimeLedger &other)
     m_clockTimes = other.m_clockTimes;
     m_timesIn = other.m_timesIn;
     m_linesWithoutTime = other.m_linesWithoutTime;
+    m_openTimes = other.m_openTimes;
+    m_heldTimes = other.m_heldTimes;
     m_failures = other.m_failures;
     m_inFlight = other.m_inFlight;
     m_lastClockId = other.m_lastClockId;
@@ -252,10 +263,13 @@ void TimeLedger::restore(const RecoveredJournal &state)
     m_inFlight.clear();
     m_known.clear();
     m_linesWithoutTime = 0;
+    m_openTimes = 0;
+    m_heldTimes = 0;
     for (const OpenClockTime &time : state.clockTimes) {
         m_clockTimes << time;
         m_timesIn << timesInClockLine(time.clockLine);
         m_linesWithoutTime += m_timesIn.last() == 0;
+        tally(m_clockTimes.size() - 1, +1);
         if (time.clockId != 0)
             m_known.insert(time.clockId, {time.clockLine, time.at, time.checksumWrong});
     }
@@ -386,14 +400,14 @@ void TimeLedger::recordSent(const JournalEvent &event)
     // for its answer all the same, without the clock time.
     const int row = rowOf(event.clockId);
     if (row >= 0 && !m_clockTimes[row].inFlight()) {
-        OpenClockTime &time = m_clockTimes[row];
-        time.recordId = event.recordId;
-        // Sent under a number: whatever held it back has been decided.
-        time.held = false;
-        time.heldMessage.clear();
-        time.heldStartNumber.clear();
-        time.earlierDay = QDate();
-        Q_EMIT clockTimeChanged(row);
+        changeClockTime(row, [&](OpenClockTime &time) {
+            time.recordId = event.recordId;
+            // Sent under a number: whatever held it back has been decided.
+            time.held = false;
+            time.heldMessage.clear();
+            time.heldStartNumber.clear();
+            time.earlierDay = QDate();
+        });
     }
     SentEntry entry;
     entry.text =
@@ -486,21 +500,19 @@ void TimeLedger::outcome(const JournalEvent &event)
         } else if (row < 0) {
             return;
         }
-        OpenClockTime &time = m_clockTimes[heldRow];
-        time.recordId = 0;
-        time.held = true;
-        time.heldMessage = event.message;
-        time.heldStartNumber = record.entry.startNumber;
-        Q_EMIT clockTimeChanged(heldRow);
+        changeClockTime(heldRow, [&](OpenClockTime &time) {
+            time.recordId = 0;
+            time.held = true;
+            time.heldMessage = event.message;
+            time.heldStartNumber = record.entry.startNumber;
+        });
         return;
     }
     case RecordResult::Returned:
     case RecordResult::Rejected:
         if (ownClockTime) {
-            if (row >= 0) {
-                m_clockTimes[row].recordId = 0;
-                Q_EMIT clockTimeChanged(row);
-            }
+            if (row >= 0)
+                changeClockTime(row, [](OpenClockTime &time) { time.recordId = 0; });
             return;
         }
         break; // a resent record goes back to the failure list with its own fields
@@ -530,12 +542,12 @@ void TimeLedger::bringToTop(quint64 clockId)
         Q_EMIT clockTimeMoved(row, 0);
     }
     // Moved to the top by hand, it is free to be sent: the operator has seen it.
-    OpenClockTime &time = m_clockTimes[0];
-    time.held = false;
-    time.heldMessage.clear();
-    time.heldStartNumber.clear();
-    time.earlierDay = QDate();
-    Q_EMIT clockTimeChanged(0);
+    changeClockTime(0, [](OpenClockTime &time) {
+        time.held = false;
+        time.heldMessage.clear();
+        time.heldStartNumber.clear();
+        time.earlierDay = QDate();
+    });
 }
 
 void TimeLedger::hold(const JournalEvent &event)
@@ -543,13 +555,13 @@ void TimeLedger::hold(const JournalEvent &event)
     const int row = rowOf(event.clockId);
     if (row < 0 || m_clockTimes[row].inFlight())
         return;
-    OpenClockTime &time = m_clockTimes[row];
-    time.held = true;
-    time.heldMessage = event.message;
-    time.heldStartNumber = event.startNumber;
-    if (event.day.isValid())
-        time.earlierDay = event.day;
-    Q_EMIT clockTimeChanged(row);
+    changeClockTime(row, [&](OpenClockTime &time) {
+        time.held = true;
+        time.heldMessage = event.message;
+        time.heldStartNumber = event.startNumber;
+        if (event.day.isValid())
+            time.earlierDay = event.day;
+    });
 }
 
 void TimeLedger::removeClockTime(quint64 clockId, bool asDeletion)
@@ -608,12 +620,14 @@ void TimeLedger::insertClockTime(int row, const OpenClockTime &time)
     const int times = time.clockId == 0 ? 1 : timesInClockLine(time.clockLine);
     m_timesIn.insert(row, times);
     m_linesWithoutTime += times == 0;
+    tally(row, +1);
     Q_EMIT clockTimeInserted(row);
 }
 
 void TimeLedger::removeClockRow(int row)
 {
     m_linesWithoutTime -= m_timesIn[row] == 0;
+    tally(row, -1);
     m_clockTimes.remove(row);
     m_timesIn.remove(row);
     Q_EMIT clockTimeRemoved(row);

@@ -175,6 +175,10 @@ private:
     int sentRowOfRecord(quint64 recordId) const;
     int sentIndex(int row) const { return m_sent.size() - 1 - row; }
     void insertClockTime(int row, const OpenClockTime &time);
+    // The counts of free and held clock times follow every change of a row: the row counted
+    // out before it changes, and in again after.
+    void tally(int row, int sign);
+    void changeClockTime(int row, const std::function<void(OpenClockTime &)> &change);
     void removeClockRow(int row);
     void insertSent(const SentEntry &entry);
     void removeSentRow(int row);
@@ -185,6 +189,8 @@ private:
     QVector<OpenClockTime> m_clockTimes; // top first
     QVector<int> m_timesIn;              // how many times each clock line holds
     int m_linesWithoutTime = 0;
+    int m_openTimes = 0;              // free clock times that hold a time
+    int m_heldTimes = 0;              // held ones
     QVector<FailureEntry> m_failures; // top first
     QVector<SentEntry> m_sent;        // oldest first: a day of entries is appended
     std::map<quint64, RecordInFlight> m_inFlight;

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void timesInClockLine();
     void openCounts_data();
     void openCounts();
+    void openCountsFollowRandomDays();
 };
 
 namespace {
@@ -36,6 +37,21 @@ QStringList lines(const TimeLedger &ledger)
     for (const OpenClockTime &time : ledger.clockTimes())
         texts << time.clockLine;
     return texts;
+}
+
+// The counts of the status bar from the lists as they stand, to hold the ledger's running counts
+// against.
+OpenCounts countedAgain(const TimeLedger &ledger)
+{
+    OpenCounts counts;
+    for (int row = 0; row < ledger.clockTimes().size(); ++row) {
+        const OpenClockTime &time = ledger.clockTimes().at(row);
+        if (!time.inFlight() && ledger.timesIn(row) > 0)
+            ++(time.held ? counts.held : counts.open);
+    }
+    counts.underway = int(ledger.recordsInFlight().size());
+    counts.failures = ledger.failures().size();
+    return counts;
 }
 
 } // namespace
@@ -338,6 +354,27 @@ void TestTimeLedger::openCounts()
     const OpenCounts counts = day.ledger().openCounts();
     QCOMPARE(counts.text(), text);
     QCOMPARE(counts.alert(), alert);
+}
+
+void TestTimeLedger::openCountsFollowRandomDays()
+{
+    const QByteArray alphabet(LedgerSteps::alphabet);
+    const auto seed = quint32(QDateTime::currentMSecsSinceEpoch());
+    QRandomGenerator random(seed);
+    for (int day = 0; day < 200; ++day) {
+        QByteArray steps;
+        LedgerSteps run;
+        for (int i = 0; i < 60; ++i) {
+            steps += alphabet.at(int(random.bounded(alphabet.size())));
+            QVERIFY2(run.step(steps.back()), qPrintable(run.problem));
+            QVERIFY2(
+                run.ledger().openCounts() == countedAgain(run.ledger()),
+                qPrintable(QStringLiteral("seed %1, steps %2: %3, counted again %4")
+                               .arg(seed)
+                               .arg(QString::fromLatin1(steps), run.ledger().openCounts().text(),
+                                    countedAgain(run.ledger()).text())));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTimeLedger)

@@ -18,6 +18,9 @@ void OpenCountsField::showCounts()
 {
     const OpenCounts counts = m_ledger.openCounts();
     setText(counts.text());
+    // A new palette repaints and relays the whole status bar: only when the colour changes.
+    if (counts.alert() == (palette().color(QPalette::WindowText) == Qt::red))
+        return;
     QPalette look;
     if (counts.alert())
         look.setColor(QPalette::WindowText, Qt::red);

@@ -7,7 +7,8 @@ class TimeLedger;
 
 // The status bar's permanent field: how many times are not yet at the portal, red while one is
 // held or in the failure list. It reads the ledger; a burst of changes is shown once, when the
-// event loop comes round, so a thousand clock lines do not count the list a thousand times.
+// event loop comes round, so a thousand clock lines do not lay out the status bar a thousand
+// times.
 class OpenCountsField : public QLabel
 {
     Q_OBJECT
