@@ -83,7 +83,7 @@ void MainWindow::showClockLinkLost(const QString &reason)
     if (m_portLossBoxOpen)
         return;
     m_portLossBoxOpen = true;
-    QMessageBox::critical(this, tr("COM Fehler"), message);
+    showPlainMessage(this, QMessageBox::Critical, tr("COM Fehler"), message);
     m_portLossBoxOpen = false;
 }
 

@@ -8,7 +8,6 @@
 #include "dispatch/sendrules.h"
 #include "net/addresspolicy.h"
 #include "ui/mainwindow.h"
-#include "ui/noticebox.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
@@ -97,8 +96,9 @@ void MainWindow::loadSettings(QString file)
                        loaded(configuration.eventDirectory, m_eventDirectory),
                        loaded(configuration.timingService, m_timingServiceBase));
     if (!refusal.isEmpty()) {
-        showNotice(this,
-                   refusal + QLatin1Char('\n') + tr("Die Konfiguration wurde nicht geladen."));
+        showPlainMessage(this, QMessageBox::Information, tr("Hinweis"),
+                         refusal + QLatin1Char('\n') +
+                             tr("Die Konfiguration wurde nicht geladen."));
         return;
     }
     if (!configuration.onlinePortal.isEmpty())

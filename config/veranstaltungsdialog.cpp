@@ -1,8 +1,8 @@
 #include "config/veranstaltungsdialog.h"
 
 #include "app/addresses.h"
+#include "app/plainmessagebox.h"
 #include "net/addresspolicy.h"
-#include "ui/noticebox.h"
 #include "ui_veranstaltungsdialog.h"
 
 veranstaltungsdialog::veranstaltungsdialog(QWidget *parent)
@@ -66,7 +66,7 @@ void veranstaltungsdialog::accept()
     const QString refusal =
         addressRefusal(entered.portalBase, entered.eventDirectory, entered.timingServiceBase);
     if (!refusal.isEmpty()) {
-        showNotice(this, refusal);
+        showPlainMessage(this, QMessageBox::Information, tr("Hinweis"), refusal);
         return;
     }
     QDialog::accept();

@@ -35,7 +35,7 @@ void MainWindow::confirmStartNumber()
         confirmationProblems({!m_eventAddress.isEmpty(), startNumber, row >= 0, stageItem,
                               m_currentTimeType, m_ledger->hasStartNumberInFlight(startNumber)});
     if (!problems.isEmpty()) {
-        QMessageBox::information(this, tr("Hinweis"), problems);
+        showPlainMessage(this, QMessageBox::Information, tr("Hinweis"), problems);
         return;
     }
     // A held time is never skipped: the operator decides on it before the next car's time.

@@ -10,6 +10,21 @@ QString earlierDayText(const QDate &day)
     return QStringLiteral("vom ") + day.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+QString OpenCounts::text() const
+{
+    return QStringLiteral("offen %1 \u00b7 unterwegs %2 \u00b7 Sendepuffer %3 \u00b7 abgelehnt %4")
+        .arg(open)
+        .arg(underway)
+        .arg(failures)
+        .arg(held);
+}
+
+bool OpenCounts::operator==(const OpenCounts &other) const
+{
+    return open == other.open && underway == other.underway && failures == other.failures &&
+           held == other.held;
+}
+
 TimeLedger::TimeLedger(QObject *parent) : QObject(parent) {}
 
 int TimeLedger::topmostTime() const
@@ -48,6 +63,33 @@ int TimeLedger::unconfirmed() const
     return count;
 }
 
+OpenCounts TimeLedger::openCounts() const
+{
+    OpenCounts counts;
+    counts.open = m_openTimes;
+    counts.underway = int(m_inFlight.size());
+    counts.failures = m_failures.size();
+    counts.held = m_heldTimes;
+    return counts;
+}
+
+void TimeLedger::tally(int row, int sign)
+{
+    const OpenClockTime &time = m_clockTimes[row];
+    // A resent record's stand-in is counted with the records in flight.
+    if (time.inFlight() || m_timesIn[row] == 0)
+        return;
+    (time.held ? m_heldTimes : m_openTimes) += sign;
+}
+
+void TimeLedger::changeClockTime(int row, const std::function<void(OpenClockTime &)> &change)
+{
+    tally(row, -1);
+    change(m_clockTimes[row]);
+    tally(row, +1);
+    Q_EMIT clockTimeChanged(row);
+}
+
 RecoveredJournal TimeLedger::openState() const
 {
     TimeLedger ended;
@@ -66,6 +108,8 @@ void TimeLedger::copyOpenState(const TimeLedger &other)
     m_clockTimes = other.m_clockTimes;
     m_timesIn = other.m_timesIn;
     m_linesWithoutTime = other.m_linesWithoutTime;
+    m_openTimes = other.m_openTimes;
+    m_heldTimes = other.m_heldTimes;
     m_failures = other.m_failures;
     m_inFlight = other.m_inFlight;
     m_lastClockId = other.m_lastClockId;
@@ -219,15 +263,19 @@ void TimeLedger::restore(const RecoveredJournal &state)
     m_inFlight.clear();
     m_known.clear();
     m_linesWithoutTime = 0;
+    m_openTimes = 0;
+    m_heldTimes = 0;
     for (const OpenClockTime &time : state.clockTimes) {
         m_clockTimes << time;
         m_timesIn << timesInClockLine(time.clockLine);
         m_linesWithoutTime += m_timesIn.last() == 0;
+        tally(m_clockTimes.size() - 1, +1);
         if (time.clockId != 0)
             m_known.insert(time.clockId, {time.clockLine, time.at, time.checksumWrong});
     }
     continueAfter(state.highestClockId, state.highestRecordId);
     Q_EMIT reset();
+    Q_EMIT countsChanged();
 }
 
 void TimeLedger::replay(const JournalEvent &event)
@@ -260,6 +308,7 @@ void TimeLedger::endOfRun()
     // A new run begins its sent times list empty.
     while (!m_sent.isEmpty())
         removeSentRow(0); // the newest, at the end of the vector
+    Q_EMIT countsChanged();
 }
 
 // ---- Applying an event: the one place where the state changes.
@@ -313,6 +362,7 @@ void TimeLedger::apply(const JournalEvent &event)
         break;
     }
     }
+    Q_EMIT countsChanged();
 }
 
 void TimeLedger::addClockTime(const JournalEvent &event)
@@ -350,14 +400,14 @@ void TimeLedger::recordSent(const JournalEvent &event)
     // for its answer all the same, without the clock time.
     const int row = rowOf(event.clockId);
     if (row >= 0 && !m_clockTimes[row].inFlight()) {
-        OpenClockTime &time = m_clockTimes[row];
-        time.recordId = event.recordId;
-        // Sent under a number: whatever held it back has been decided.
-        time.held = false;
-        time.heldMessage.clear();
-        time.heldStartNumber.clear();
-        time.earlierDay = QDate();
-        Q_EMIT clockTimeChanged(row);
+        changeClockTime(row, [&](OpenClockTime &time) {
+            time.recordId = event.recordId;
+            // Sent under a number: whatever held it back has been decided.
+            time.held = false;
+            time.heldMessage.clear();
+            time.heldStartNumber.clear();
+            time.earlierDay = QDate();
+        });
     }
     SentEntry entry;
     entry.text =
@@ -450,21 +500,19 @@ void TimeLedger::outcome(const JournalEvent &event)
         } else if (row < 0) {
             return;
         }
-        OpenClockTime &time = m_clockTimes[heldRow];
-        time.recordId = 0;
-        time.held = true;
-        time.heldMessage = event.message;
-        time.heldStartNumber = record.entry.startNumber;
-        Q_EMIT clockTimeChanged(heldRow);
+        changeClockTime(heldRow, [&](OpenClockTime &time) {
+            time.recordId = 0;
+            time.held = true;
+            time.heldMessage = event.message;
+            time.heldStartNumber = record.entry.startNumber;
+        });
         return;
     }
     case RecordResult::Returned:
     case RecordResult::Rejected:
         if (ownClockTime) {
-            if (row >= 0) {
-                m_clockTimes[row].recordId = 0;
-                Q_EMIT clockTimeChanged(row);
-            }
+            if (row >= 0)
+                changeClockTime(row, [](OpenClockTime &time) { time.recordId = 0; });
             return;
         }
         break; // a resent record goes back to the failure list with its own fields
@@ -494,12 +542,12 @@ void TimeLedger::bringToTop(quint64 clockId)
         Q_EMIT clockTimeMoved(row, 0);
     }
     // Moved to the top by hand, it is free to be sent: the operator has seen it.
-    OpenClockTime &time = m_clockTimes[0];
-    time.held = false;
-    time.heldMessage.clear();
-    time.heldStartNumber.clear();
-    time.earlierDay = QDate();
-    Q_EMIT clockTimeChanged(0);
+    changeClockTime(0, [](OpenClockTime &time) {
+        time.held = false;
+        time.heldMessage.clear();
+        time.heldStartNumber.clear();
+        time.earlierDay = QDate();
+    });
 }
 
 void TimeLedger::hold(const JournalEvent &event)
@@ -507,13 +555,13 @@ void TimeLedger::hold(const JournalEvent &event)
     const int row = rowOf(event.clockId);
     if (row < 0 || m_clockTimes[row].inFlight())
         return;
-    OpenClockTime &time = m_clockTimes[row];
-    time.held = true;
-    time.heldMessage = event.message;
-    time.heldStartNumber = event.startNumber;
-    if (event.day.isValid())
-        time.earlierDay = event.day;
-    Q_EMIT clockTimeChanged(row);
+    changeClockTime(row, [&](OpenClockTime &time) {
+        time.held = true;
+        time.heldMessage = event.message;
+        time.heldStartNumber = event.startNumber;
+        if (event.day.isValid())
+            time.earlierDay = event.day;
+    });
 }
 
 void TimeLedger::removeClockTime(quint64 clockId, bool asDeletion)
@@ -572,12 +620,14 @@ void TimeLedger::insertClockTime(int row, const OpenClockTime &time)
     const int times = time.clockId == 0 ? 1 : timesInClockLine(time.clockLine);
     m_timesIn.insert(row, times);
     m_linesWithoutTime += times == 0;
+    tally(row, +1);
     Q_EMIT clockTimeInserted(row);
 }
 
 void TimeLedger::removeClockRow(int row)
 {
     m_linesWithoutTime -= m_timesIn[row] == 0;
+    tally(row, -1);
     m_clockTimes.remove(row);
     m_timesIn.remove(row);
     Q_EMIT clockTimeRemoved(row);

@@ -39,6 +39,22 @@ struct SentEntry
     QString message;
 };
 
+// How many times are not yet at the portal, as the status bar shows them. Lines that hold no
+// time (noise) are no times and count nowhere.
+struct OpenCounts
+{
+    int open = 0;     // clock times free to be sent
+    int underway = 0; // records waiting for the portal's answer
+    int failures = 0; // entries of the failure list, the send buffer
+    int held = 0;     // held back: refused by the portal, or taken on an earlier day
+
+    // Something waits for the operator's decision.
+    bool alert() const { return held > 0 || failures > 0; }
+    // "offen 3 · unterwegs 1 · Sendepuffer 2 · abgelehnt 1"
+    QString text() const;
+    bool operator==(const OpenCounts &other) const;
+};
+
 // The times of the day: the open clock times with their marks, the records waiting for an
 // answer, the failure entries with their own fields, and the sent times of this run.
 //
@@ -80,6 +96,7 @@ public:
     bool hasStartNumberInFlight(const QString &startNumber) const;
     // Times not yet stored: open clock times, failure entries and records in flight.
     int unconfirmed() const;
+    OpenCounts openCounts() const;
     // What a journal must hold to give this state again (records in flight among the failures,
     // as after the end of a run).
     RecoveredJournal openState() const;
@@ -131,6 +148,8 @@ Q_SIGNALS:
     void failureRemoved(int row);
     // Everything may have changed.
     void reset();
+    // After every change, whether or not it changed a count; openCounts() tells.
+    void countsChanged();
 
 private:
     struct KnownClockTime
@@ -156,6 +175,10 @@ private:
     int sentRowOfRecord(quint64 recordId) const;
     int sentIndex(int row) const { return m_sent.size() - 1 - row; }
     void insertClockTime(int row, const OpenClockTime &time);
+    // The counts of free and held clock times follow every change of a row: the row counted
+    // out before it changes, and in again after.
+    void tally(int row, int sign);
+    void changeClockTime(int row, const std::function<void(OpenClockTime &)> &change);
     void removeClockRow(int row);
     void insertSent(const SentEntry &entry);
     void removeSentRow(int row);
@@ -166,6 +189,8 @@ private:
     QVector<OpenClockTime> m_clockTimes; // top first
     QVector<int> m_timesIn;              // how many times each clock line holds
     int m_linesWithoutTime = 0;
+    int m_openTimes = 0;              // free clock times that hold a time
+    int m_heldTimes = 0;              // held ones
     QVector<FailureEntry> m_failures; // top first
     QVector<SentEntry> m_sent;        // oldest first: a day of entries is appended
     std::map<quint64, RecordInFlight> m_inFlight;

@@ -1,5 +1,6 @@
 // The journal on disk: opening it at start, bringing back what it holds open, what goes wrong
 // with it, and the export of a day's records.
+#include "app/plainmessagebox.h"
 #include "dispatch/timeledger.h"
 #include "journal/journalexport.h"
 #include "journal/journalfiles.h"
@@ -52,8 +53,9 @@ void MainWindow::restoreFromJournal(const RecoveredJournal &recovered)
     qInfo().noquote() << text;
     ui->statuslistWidget->insertItem(0, text);
     // Shown once the window is up: the constructor opens no box.
-    QTimer::singleShot(0, this,
-                       [this, text] { QMessageBox::information(this, tr("Journal"), text); });
+    QTimer::singleShot(0, this, [this, text] {
+        showPlainMessage(this, QMessageBox::Information, tr("Journal"), text);
+    });
 }
 
 void MainWindow::showJournalFailure()
@@ -69,10 +71,10 @@ void MainWindow::showJournalFailure()
     m_journalProblemLine = QPersistentModelIndex(ui->statuslistWidget->model()->index(0, 0));
     // Not from inside the clock reader or a reply: the box waits for the event loop.
     QTimer::singleShot(0, this, [this, text] {
-        QMessageBox::warning(this, tr("Journal"),
-                             text + tr("\nDie Zeiten werden weiter gesendet; was nicht "
-                                       "geschrieben werden kann, wird nachgetragen, sobald "
-                                       "es wieder geht."));
+        showPlainMessage(this, QMessageBox::Warning, tr("Journal"),
+                         text + tr("\nDie Zeiten werden weiter gesendet; was nicht "
+                                   "geschrieben werden kann, wird nachgetragen, sobald "
+                                   "es wieder geht."));
     });
 }
 
@@ -138,9 +140,9 @@ void MainWindow::on_actionZeiten_exportieren_triggered()
         qWarning().noquote() << problem;
     QString problem;
     if (!writeExportFile(path, csv, &problem)) {
-        QMessageBox::warning(this, tr("Zeiten exportieren"),
-                             tr("%1 kann nicht geschrieben werden: %2")
-                                 .arg(QDir::toNativeSeparators(path), problem));
+        showPlainMessage(this, QMessageBox::Warning, tr("Zeiten exportieren"),
+                         tr("%1 kann nicht geschrieben werden: %2")
+                             .arg(QDir::toNativeSeparators(path), problem));
         return;
     }
     ui->statuslistWidget->insertItem(

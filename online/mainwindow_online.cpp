@@ -5,7 +5,6 @@
 #include "online/portalprotocol.h"
 #include "online/timingservice.h"
 #include "ui/mainwindow.h"
-#include "ui/noticebox.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
@@ -233,7 +232,8 @@ void MainWindow::on_WPStateButton_toggled(bool)
             const QSignalBlocker quiet(ui->WPStateButton);
             ui->WPStateButton->setChecked(false);
         }
-        showNotice(this, tr("Kein Zeitnahmedienst eingestellt: WP Status braucht seine Adresse. "
+        showPlainMessage(this, QMessageBox::Information, tr("Hinweis"),
+                         tr("Kein Zeitnahmedienst eingestellt: WP Status braucht seine Adresse. "
                             "Sie wird unter \"Veranstaltungsdaten\" eingetragen oder mit einer "
                             "Konfiguration (\"Zeitnahmedienst\") geladen."));
         return;

@@ -3,14 +3,18 @@
 #include "app/outsidetext.h"
 #include "eventwindow.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -134,6 +138,9 @@ private Q_SLOTS:
     void excerpts();
     void markupInAReplyIsText_data();
     void markupInAReplyIsText();
+    void markupFromTheOperatorIsText_data();
+    void markupFromTheOperatorIsText();
+    void markupInAFailureReasonIsText();
     void oversizedReplies_data();
     void oversizedReplies();
     void echoedKeyStaysHidden();
@@ -209,6 +216,85 @@ void TestHostile::markupInAReplyIsText()
     QCOMPARE(ew.dialogs.seen[0].text,
              "Status: 500 " + QString::fromUtf8(page.left(500)) + QChar(0x2026));
     QCOMPARE(format, Qt::PlainText);
+}
+
+void TestHostile::markupFromTheOperatorIsText_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("start number typed again while it is sent") << "start number";
+    QTest::newRow("export to a file that cannot be written") << "file name";
+}
+
+void TestHostile::markupFromTheOperatorIsText()
+{
+    QFETCH(QString, source);
+    EventWindow ew;
+    // The image's source, found in the working directory. The markup has no quotes: the file
+    // dialog reads quoted names as a list of files.
+    WatchedPipe pipe(ew.dir.path() + "/bild");
+    QVERIFY(pipe.made());
+    const QString markup = "<img src=bild><b>7</b>";
+    std::optional<Qt::TextFormat> format;
+    const auto takeBox = [&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            format = box->textFormat();
+        ModalDialogs::accept()(modal);
+    };
+
+    if (source == "start number") {
+        ew.answerTimeRecords = [](const RecordedRequest &) { return stored("ok", 3000); };
+        QVERIFY(ew.setEvent());
+        ew.select(3, "ZIEL");
+        ew.addClockLine("10:04:55.05");
+        ew.addClockLine("10:04:56.05");
+        ew.confirm(markup);
+        ew.dialogs.then(takeBox);
+        ew.confirm(markup);
+    } else {
+        const QString file = ew.dir.path() + "/" + markup + "/zeiten.csv";
+        ew.dialogs.then(ModalDialogs::accept()); // the day
+        ew.dialogs.then([file](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            dialog->selectFile(file);
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText(file);
+            static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+        });
+        ew.dialogs.then(takeBox);
+        ew.window.findChild<QAction *>("actionZeiten_exportieren")->trigger();
+    }
+    QVERIFY(waitUntil([&] { return format.has_value(); }));
+    QVERIFY2(!pipe.opened(), "the image source was opened");
+    QCOMPARE(*format, Qt::PlainText);
+    QVERIFY2(ew.dialogs.seen.last().text.contains(markup), qPrintable(ew.dialogs.seen.last().text));
+}
+
+// A resent time that the portal answers with a page but no verdict (202) goes back to the failure
+// list with the page as its reason, shown in the entry's tool tip.
+void TestHostile::markupInAFailureReasonIsText()
+{
+    EventWindow ew;
+    const QByteArray page = "<html><body><img src=bild><h1>Wartung</h1></body></html>";
+    bool offline = true;
+    ew.answerTimeRecords = [&](const RecordedRequest &) {
+        return offline ? ScriptedAnswer::of(ScriptedAnswer::Drop)
+                       : ScriptedAnswer::reply(202, page);
+    };
+    QVERIFY(ew.setEvent());
+    ew.select(3, "ZIEL");
+    ew.addClockLine("10:04:55.05");
+    ew.confirm("8");
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    offline = false;
+    ew.window.findChild<QAction *>("actionSendepuffer_senden")->trigger();
+    QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 2 && ew.failList->count() == 1; }));
+
+    const QString toolTip = ew.failList->item(0)->toolTip();
+    QTextDocument shown; // as QToolTip shows it
+    if (Qt::mightBeRichText(toolTip))
+        shown.setHtml(toolTip);
+    else
+        shown.setPlainText(toolTip);
+    QCOMPARE(shown.toPlainText(), shownOutsideText(QString::fromUtf8(page)));
 }
 
 void TestHostile::oversizedReplies_data()

@@ -24,6 +24,9 @@ private Q_SLOTS:
     void everyRequestIsJournaledBeforeItIsApplied();
     void timesInClockLine_data();
     void timesInClockLine();
+    void openCounts_data();
+    void openCounts();
+    void openCountsFollowRandomDays();
 };
 
 namespace {
@@ -34,6 +37,21 @@ QStringList lines(const TimeLedger &ledger)
     for (const OpenClockTime &time : ledger.clockTimes())
         texts << time.clockLine;
     return texts;
+}
+
+// The counts of the status bar from the lists as they stand, to hold the ledger's running counts
+// against.
+OpenCounts countedAgain(const TimeLedger &ledger)
+{
+    OpenCounts counts;
+    for (int row = 0; row < ledger.clockTimes().size(); ++row) {
+        const OpenClockTime &time = ledger.clockTimes().at(row);
+        if (!time.inFlight() && ledger.timesIn(row) > 0)
+            ++(time.held ? counts.held : counts.open);
+    }
+    counts.underway = int(ledger.recordsInFlight().size());
+    counts.failures = ledger.failures().size();
+    return counts;
 }
 
 } // namespace
@@ -257,6 +275,106 @@ void TestTimeLedger::timesInClockLine()
     QFETCH(QString, line);
     QFETCH(int, times);
     QCOMPARE(::timesInClockLine(line), times);
+}
+
+void TestTimeLedger::openCounts_data()
+{
+    QTest::addColumn<QByteArray>("steps");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("alert");
+    QTest::newRow("nothing") << QByteArray("")
+                             << QString::fromUtf8(
+                                    "offen 0 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0")
+                             << false;
+    QTest::newRow("noise is no time")
+        << QByteArray("ccnn")
+        << QString::fromUtf8("offen 2 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("swept noise") << QByteArray("cnnW")
+                                 << QString::fromUtf8(
+                                        "offen 1 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0")
+                                 << false;
+    QTest::newRow("wrong checksum and merged wait for a 0")
+        << QByteArray("wm")
+        << QString::fromUtf8("offen 2 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("one on its way")
+        << QByteArray("ccS")
+        << QString::fromUtf8("offen 1 · unterwegs 1 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("stored") << QByteArray("cSs")
+                            << QString::fromUtf8(
+                                   "offen 0 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0")
+                            << false;
+    QTest::newRow("refused") << QByteArray("ccSr")
+                             << QString::fromUtf8(
+                                    "offen 1 · unterwegs 0 · Sendepuffer 0 · abgelehnt 1")
+                             << true;
+    QTest::newRow("refused, sent again")
+        << QByteArray("ccSrS")
+        << QString::fromUtf8("offen 1 · unterwegs 1 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("notice frees the time")
+        << QByteArray("cSN")
+        << QString::fromUtf8("offen 1 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("failed") << QByteArray("ccSx")
+                            << QString::fromUtf8(
+                                   "offen 1 · unterwegs 0 · Sendepuffer 1 · abgelehnt 0")
+                            << true;
+    QTest::newRow("failure entry sent again")
+        << QByteArray("cSxcf")
+        << QString::fromUtf8("offen 1 · unterwegs 1 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("resend refused")
+        << QByteArray("cStfr")
+        << QString::fromUtf8("offen 0 · unterwegs 0 · Sendepuffer 0 · abgelehnt 1") << true;
+    QTest::newRow("unanswered at a restart")
+        << QByteArray("cSSccSK")
+        << QString::fromUtf8("offen 1 · unterwegs 0 · Sendepuffer 2 · abgelehnt 0") << true;
+    QTest::newRow("the next day") << QByteArray("ccnSD")
+                                  << QString::fromUtf8(
+                                         "offen 0 · unterwegs 0 · Sendepuffer 1 · abgelehnt 1")
+                                  << true;
+    QTest::newRow("the next day, moved to the top")
+        << QByteArray("ccSDT")
+        << QString::fromUtf8("offen 1 · unterwegs 0 · Sendepuffer 1 · abgelehnt 0") << true;
+}
+
+// The counts of the status bar, and every change of them announced.
+void TestTimeLedger::openCounts()
+{
+    QFETCH(QByteArray, steps);
+    QFETCH(QString, text);
+    QFETCH(bool, alert);
+    LedgerSteps day;
+    for (const char letter : steps) {
+        const TimeLedger *ledger = &day.ledger();
+        const OpenCounts before = ledger->openCounts();
+        QSignalSpy announced(ledger, &TimeLedger::countsChanged);
+        QVERIFY2(day.step(letter), qPrintable(day.problem));
+        // A restart makes a new ledger, whose window is made afresh.
+        if (ledger == &day.ledger() && !(ledger->openCounts() == before))
+            QVERIFY2(!announced.isEmpty(), qPrintable(QStringLiteral("step %1").arg(letter)));
+    }
+    const OpenCounts counts = day.ledger().openCounts();
+    QCOMPARE(counts.text(), text);
+    QCOMPARE(counts.alert(), alert);
+}
+
+void TestTimeLedger::openCountsFollowRandomDays()
+{
+    const QByteArray alphabet(LedgerSteps::alphabet);
+    const auto seed = quint32(QDateTime::currentMSecsSinceEpoch());
+    QRandomGenerator random(seed);
+    for (int day = 0; day < 200; ++day) {
+        QByteArray steps;
+        LedgerSteps run;
+        for (int i = 0; i < 60; ++i) {
+            steps += alphabet.at(int(random.bounded(alphabet.size())));
+            QVERIFY2(run.step(steps.back()), qPrintable(run.problem));
+            QVERIFY2(
+                run.ledger().openCounts() == countedAgain(run.ledger()),
+                qPrintable(QStringLiteral("seed %1, steps %2: %3, counted again %4")
+                               .arg(seed)
+                               .arg(QString::fromLatin1(steps), run.ledger().openCounts().text(),
+                                    countedAgain(run.ledger()).text())));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTimeLedger)

@@ -126,7 +126,7 @@ QListWidgetItem *LedgerViews::failureItem(int row) const
     const FailureEntry &entry = m_ledger.failures().at(row);
     auto *item = new QListWidgetItem(failureEntry(
         PortalRecord{entry.startNumber, entry.stage, entry.timeType, entry.clockLine}));
-    item->setToolTip(entry.reason);
+    item->setToolTip(plainToolTip(entry.reason)); // it may be what a portal answered
     return item;
 }
 

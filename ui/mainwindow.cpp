@@ -7,6 +7,7 @@
 #include "ui/helpdialog.h"
 #include "ui/ledgerviews.h"
 #include "ui/listrowlayout.h"
+#include "ui/opencountsfield.h"
 #include "ui/ueberdialog.h"
 #include "ui_mainwindow.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTimerEvent>
 
 // The icon drawn for the program, built in for when no icon file lies beside it.
@@ -55,6 +57,8 @@ MainWindow::MainWindow(QWidget *parent)
         connect(m_ledger, changed, this, &MainWindow::updateResendAllAction);
     connect(m_ledger, &TimeLedger::reset, this, &MainWindow::updateResendAllAction);
     updateResendAllAction();
+    // Permanent: the status tips of the widgets and menus show beside it, never over it.
+    statusBar()->addPermanentWidget(new OpenCountsField(*m_ledger, this));
 
     setTimingServiceBase(QString());
     openJournal();
