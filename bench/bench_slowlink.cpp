@@ -29,14 +29,9 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const int slowSeconds = argc > 1 ? QByteArray(argv[1]).toInt() : 60;
     EventWindow ew;
-    ew.server.setResponder([](const RecordedRequest &request) {
-        ScriptedAnswer answer =
-            request.body.contains("ACTION=") ? stored() : ScriptedAnswer::reply(200);
-        if (request.path == "/api/state")
-            answer = ScriptedAnswer::reply(200, "{}");
-        answer.delayMs = 10000;
-        return answer;
-    });
+    // Measured at the program's own tick and timeouts, not the tests' shortened ones.
+    ew.window.setTimings(Timings());
+    ew.answerEverythingAfter(10000);
     ew.setEvent();
     ew.select(3, "ZIEL");
     ew.stageWatch->setChecked(true);

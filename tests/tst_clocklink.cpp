@@ -62,6 +62,7 @@ struct ConnectedClock
     explicit ConnectedClock(VirtualSerialLine::Name name = VirtualSerialLine::Name::OfTheTerminal)
         : line(name)
     {
+        window.setTimings(quickTimings());
         qInstallMessageHandler(logMessageHandler);
     }
     ~ConnectedClock() { qInstallMessageHandler(nullptr); }
@@ -310,7 +311,7 @@ void TestClockLink::lostPortIsShown()
     QCOMPARE(clock.statusList->item(0)->text(), said);
     QCOMPARE(clock.dir.logText().count(" Warning: " + said + "\n"), 1);
 
-    QTest::qWait(1500);                     // past a tick
+    QTest::qWait(quickTicks(5));            // past a few ticks
     QCOMPARE(clock.dialogs.seen.size(), 2); // the box came once
     QVERIFY(!clock.connectButton->isChecked());
 }
@@ -326,7 +327,7 @@ void TestClockLink::lostPortComesBackByItself()
     QTest::qWait(100);
     clock.line.unplug();
     QVERIFY(waitUntil([&] { return clock.dialogs.seen.size() == 2; }, 5000));
-    QTest::qWait(1200); // a tick or so with nothing to find
+    QTest::qWait(quickTicks(5)); // ticks with nothing to find
 
     QVERIFY(clock.line.plugIn());
     QVERIFY(waitUntil([&] { return clock.connectButton->isChecked(); }, 5000));

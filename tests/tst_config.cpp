@@ -644,7 +644,7 @@ void TestConfig::firstUseClosedWithoutChange()
     QVERIFY(shown.key.isEmpty());
     QVERIFY(shown.timingService.isEmpty());
     QCOMPARE(shown.keyEcho, QLineEdit::PasswordEchoOnEdit);
-    QTest::qWait(1200);
+    QTest::qWait(quickTicks(5));
     QVERIFY(ew.server.requests.isEmpty());
     QVERIFY(ew.outside.requests.isEmpty());
     QCOMPARE(ew.portalLabel->text(), QString("Veranstaltungsdaten auswählen"));
@@ -673,7 +673,7 @@ void TestConfig::noTransmissionAfterAnEvent()
     QCOMPARE(shown.key, QString("k+y"));
     QCOMPARE(ew.portalLabel->text(), address);
 
-    // Times still go to the address, and its check goes on every second.
+    // Times still go to the address, and its check goes on every tick.
     const int checks = ew.requestsTo("/ev/api.php").size();
     ew.select(2, "ZIEL");
     ew.addClockLine("10:04:55.05");
@@ -886,7 +886,7 @@ void TestConfig::addressRefusedInTheDialog()
     QCOMPARE(again.directory, directory);
 
     QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
-    QTest::qWait(1200);
+    QTest::qWait(quickTicks(5));
     QCOMPARE(ew.requestsTo("/api/check").size(), 1);
     QVERIFY(ew.outside.requests.isEmpty());
     const QString saved = ew.dir.path() + "/saved.konf";
@@ -996,7 +996,7 @@ void TestConfig::fileWithoutEventKeys()
     QCOMPARE(ew.dialogs.seen.size(), 1);
     QVERIFY2(ew.dialogs.seen[0].text.contains("enthält keine Einstellungen von Zeitlotse"),
              qPrintable(ew.dialogs.seen[0].text));
-    QTest::qWait(1200);
+    QTest::qWait(quickTicks(5));
     QVERIFY(ew.server.requests.isEmpty());
 }
 
@@ -1006,7 +1006,7 @@ void TestConfig::fileWithoutTransmission()
     QVERIFY(ew.load({{"OnlinePortal", noTransmission}, {"VerzeichnisName", "ev"}}));
     QCOMPARE(ew.portalLabel->text(), noTransmission + "ev/api.php");
     QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: red"; }));
-    QTest::qWait(1200); // no periodic check: the label holds no "http"
+    QTest::qWait(quickTicks(5)); // no periodic check: the label holds no "http"
     QCOMPARE(ew.requestsTo("/api/check").size(), 1);
     QCOMPARE(ew.server.requests.size(), 1);
     QVERIFY(ew.outside.requests.isEmpty());
@@ -1267,7 +1267,7 @@ void TestConfig::filesWithAddressesInClear()
     ew.confirm("8");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
     QVERIFY(ew.timeRecords()[0].body.startsWith("API_KEY=k%2By&"));
-    QTest::qWait(1200);
+    QTest::qWait(quickTicks(5));
     QCOMPARE(ew.requestsTo("/api/check").size(), 1);
     QVERIFY(ew.outside.requests.isEmpty());
 }
@@ -1339,7 +1339,7 @@ void TestConfig::composedAddressRefusedInAFile()
     QVERIFY(ew.dialogs.seen[0].text.endsWith("Die Konfiguration wurde nicht geladen."));
     QCOMPARE(ew.portalLabel->text(), QString("Veranstaltungsdaten auswählen"));
     ew.stageWatch->setChecked(true); // no timing service: refused with a notice
-    QTest::qWait(2200);
+    QTest::qWait(quickTicks(5));
     QCOMPARE(ew.server.requests.size(), 0);
     QCOMPARE(ew.outside.requests.size(), 0);
 }
@@ -1358,16 +1358,10 @@ void TestConfig::filesThatAreNoConfiguration_data()
         utf16be += '\0' + QByteArray(1, ch);
         utf16bare += QByteArray(1, ch) + '\0';
     }
-    QTest::newRow("FIFO") << int(FileShape::Fifo) << QByteArray()
-                          << "ist keine gewöhnliche Datei (Gerät, FIFO oder Socket)";
-    QTest::newRow("link to a FIFO") << int(FileShape::LinkToFifo) << QByteArray()
-                                    << "ist eine Verknüpfung, keine gewöhnliche Datei";
-    QTest::newRow("link to a file") << int(FileShape::LinkToFile) << QByteArray()
-                                    << "ist eine Verknüpfung, keine gewöhnliche Datei";
-    QTest::newRow("link to a device") << int(FileShape::LinkToDevice) << QByteArray()
-                                      << "ist eine Verknüpfung, keine gewöhnliche Datei";
-    QTest::newRow("directory") << int(FileShape::Directory) << QByteArray()
-                               << "ist ein Verzeichnis, keine gewöhnliche Datei";
+    for (const FileShape shape : {FileShape::Fifo, FileShape::LinkToFifo, FileShape::LinkToFile,
+                                  FileShape::LinkToDevice, FileShape::Directory})
+        QTest::newRow(fileShapeName(shape))
+            << int(shape) << QByteArray() << "ist " + whyNoRegularFile(shape);
     QTest::newRow("UTF-16 LE with BOM") << -1 << utf16le << "ist in UTF-16";
     QTest::newRow("UTF-16 BE with BOM") << -1 << utf16be << "ist in UTF-16";
     QTest::newRow("UTF-16 without BOM") << -1 << utf16bare << "ist in UTF-16";
@@ -1465,14 +1459,9 @@ void TestConfig::savingRefusesOtherThanARegularFile_data()
 {
     QTest::addColumn<int>("shape");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("link to a file")
-        << int(FileShape::LinkToFile) << "ist eine Verknüpfung, keine gewöhnliche Datei";
-    QTest::newRow("dangling link")
-        << int(FileShape::DanglingLink) << "ist eine Verknüpfung, keine gewöhnliche Datei";
-    QTest::newRow("FIFO") << int(FileShape::Fifo)
-                          << "ist keine gewöhnliche Datei (Gerät, FIFO oder Socket)";
-    QTest::newRow("directory") << int(FileShape::Directory)
-                               << "ist ein Verzeichnis, keine gewöhnliche Datei";
+    addFileShapeRowsWithReason(
+        {FileShape::LinkToFile, FileShape::DanglingLink, FileShape::Fifo, FileShape::Directory},
+        "ist ");
 }
 
 void TestConfig::savingRefusesOtherThanARegularFile()
@@ -1500,13 +1489,7 @@ void TestConfig::savingRefusesOtherThanARegularFile()
     const QFileInfo after(file);
     QCOMPARE(after.isSymLink(), before.isSymLink());
     QCOMPARE(after.isDir(), before.isDir());
-    if (shape == int(FileShape::LinkToFile)) {
-        QFile in(target);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        QCOMPARE(in.readAll(), QByteArray("target\n"));
-    }
-    if (shape == int(FileShape::DanglingLink))
-        QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(changeToTarget(FileShape(shape), target), QString());
 }
 
 QTEST_MAIN(TestConfig)

@@ -421,8 +421,8 @@ void TestDispatch::failuresWithoutAnAnswer()
     ew.select(3, "ZIEL");
     ew.addClockLine("14:03:27.41");
     ew.confirm("17");
-    QVERIFY(
-        waitUntil([&] { return ew.failList->count() == 1; }, Timings().transferTimeoutMs + 10000));
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; },
+                      quickTimings().transferTimeoutMs + 10000));
     QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
     QCOMPARE(ew.clockList->count(), 0);
     QCOMPARE(ew.sentList->count(), 0);
@@ -505,16 +505,13 @@ void TestDispatch::startNumberTypedSinceStays()
 void TestDispatch::resendUsesItsOwnFields()
 {
     EventWindow ew;
-    QVERIFY(ew.setEvent());
     bool offline = true;
     ew.answerTimeRecords = [&](const RecordedRequest &) {
         return offline ? ScriptedAnswer::of(ScriptedAnswer::Drop) : stored();
     };
-    ew.select(3, "START A-B");
     ew.earlyStartReport->setChecked(true);
-    ew.addClockLine("14:03:55.41");
-    ew.confirm("17");
-    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    QVERIFY(ew.sendTime(3, "START A-B", "14:03:55.41", "17",
+                        [&] { return ew.failList->count() == 1; }));
     QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|START A-B|17|14:03:55.41"});
 
     offline = false;
@@ -540,14 +537,10 @@ void TestDispatch::resendUsesItsOwnFields()
 void TestDispatch::resendThatFailsAgainKeepsItsTime()
 {
     EventWindow ew;
-    QVERIFY(ew.setEvent());
     ew.answerTimeRecords = [](const RecordedRequest &) {
         return ScriptedAnswer::of(ScriptedAnswer::Drop);
     };
-    ew.select(3, "ZIEL");
-    ew.addClockLine("14:03:27.41");
-    ew.confirm("17");
-    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    QVERIFY(ew.sendTime(3, "ZIEL", "14:03:27.41", "17", [&] { return ew.failList->count() == 1; }));
     ew.select(5, "START Rundkurs");
     doubleClick(ew.failList, 0);
     QVERIFY(waitUntil([&] { return ew.failList->count() == 1 && ew.clockList->count() == 0; }));
@@ -571,15 +564,11 @@ void TestDispatch::resendNotStoredKeepsItsFields()
     QFETCH(ScriptedAnswer, answer);
     QFETCH(QString, box);
     EventWindow ew;
-    QVERIFY(ew.setEvent());
     bool offline = true;
     ew.answerTimeRecords = [&](const RecordedRequest &) {
         return offline ? ScriptedAnswer::of(ScriptedAnswer::Drop) : answer;
     };
-    ew.select(3, "ZIEL");
-    ew.addClockLine("14:03:27.41");
-    ew.confirm("17");
-    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    QVERIFY(ew.sendTime(3, "ZIEL", "14:03:27.41", "17", [&] { return ew.failList->count() == 1; }));
     offline = false;
     doubleClick(ew.failList, 0);
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"resend dummy"});
@@ -603,14 +592,10 @@ void TestDispatch::resendNotStoredKeepsItsFields()
 void TestDispatch::resendWithoutAnEvent()
 {
     EventWindow ew;
-    QVERIFY(ew.setEvent());
     ew.answerTimeRecords = [](const RecordedRequest &) {
         return ScriptedAnswer::of(ScriptedAnswer::Drop);
     };
-    ew.select(3, "ZIEL");
-    ew.addClockLine("14:03:27.41");
-    ew.confirm("17");
-    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    QVERIFY(ew.sendTime(3, "ZIEL", "14:03:27.41", "17", [&] { return ew.failList->count() == 1; }));
 
     MainWindow again;
     auto *failList = again.findChild<QListWidget *>("failListWidget");
@@ -677,7 +662,7 @@ void TestDispatch::addressCheck()
         QCOMPARE(ew.portalLabel->text(), QString("Veranstaltungsdaten auswählen"));
         QTest::qWait(300);
         const int requests = ew.requestsTo("/ev/api.php").size();
-        QTest::qWait(2200);
+        QTest::qWait(quickTicks(5));
         QCOMPARE(ew.requestsTo("/ev/api.php").size(), requests); // no further checks
     }
     {
@@ -720,6 +705,9 @@ void TestDispatch::manualTimeEntry()
 void TestDispatch::fiveHundredTimesAgainstAFlakyPortal()
 {
     EventWindow ew;
+    // Hundreds of records queue for a few connections: none may end by a timeout while queued,
+    // or the portal would hold a time the window has in its failure list.
+    ew.window.setTimings(quickTickOnly());
     QVERIFY(ew.setEvent());
     QRandomGenerator random(2026);
     QMultiMap<QString, QString> storedAtPortal; // ZEIT -> STARTNUMMER

@@ -35,6 +35,12 @@ void TestFaults::everyTimeAccountedForOnce()
 
     ScratchDirectory dir;
     Demonstration demo;
+    // The tests' short tick; the stand-in's slow answers (4 s) still come within the transfer
+    // timeout, and a silent one ends well before the program's own 15 s.
+    Timings timings = quickTimings();
+    timings.transferTimeoutMs = 6000;
+    timings.recordDeadlineMs = 12000;
+    demo.window.setTimings(timings);
     QString error;
     QVERIFY2(demo.start(&error), qPrintable(error));
     qInstallMessageHandler(logMessageHandler);

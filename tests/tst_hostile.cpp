@@ -314,6 +314,7 @@ void TestHostile::oversizedReplies()
 {
     QFETCH(ScriptedAnswer, answer);
     EventWindow ew;
+    ew.window.setTimings(quickTickOnly()); // ended by its size, never by a timeout
     ew.answerTimeRecords = [&](const RecordedRequest &) { return answer; };
     QVERIFY(ew.setEvent());
     ew.select(3, "ZIEL");

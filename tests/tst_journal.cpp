@@ -654,18 +654,9 @@ void TestJournal::startWithJournalOfAnotherShape_data()
 {
     QTest::addColumn<int>("shape");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("link to a file")
-        << int(FileShape::LinkToFile) << "eine Verknüpfung, keine gewöhnliche Datei";
-    QTest::newRow("link to a device")
-        << int(FileShape::LinkToDevice) << "eine Verknüpfung, keine gewöhnliche Datei";
-    QTest::newRow("link that leads nowhere")
-        << int(FileShape::DanglingLink) << "eine Verknüpfung, keine gewöhnliche Datei";
-    QTest::newRow("link to a FIFO")
-        << int(FileShape::LinkToFifo) << "eine Verknüpfung, keine gewöhnliche Datei";
-    QTest::newRow("FIFO") << int(FileShape::Fifo)
-                          << "keine gewöhnliche Datei (Gerät, FIFO oder Socket)";
-    QTest::newRow("directory") << int(FileShape::Directory)
-                               << "ein Verzeichnis, keine gewöhnliche Datei";
+    addFileShapeRowsWithReason({FileShape::LinkToFile, FileShape::LinkToDevice,
+                                FileShape::DanglingLink, FileShape::LinkToFifo, FileShape::Fifo,
+                                FileShape::Directory});
 }
 
 // The link or node itself is renamed, never its target, and a regular journal starts; nothing is
@@ -699,10 +690,7 @@ void TestJournal::startWithJournalOfAnotherShape()
     QCOMPARE(readAll(journal), header());
     JournalWriter writer(start.journalPath);
     QVERIFY(writer.append(JournalEvent::clockLineReceived(1, "14:03:27.41")));
-    if (shape == int(FileShape::LinkToFile))
-        QCOMPARE(readAll(target), QByteArray("target\n"));
-    if (shape == int(FileShape::DanglingLink))
-        QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(changeToTarget(FileShape(shape), target), QString());
     // What was set aside is no journal to read for an export.
     QCOMPARE(journalFiles(dir.path()), QStringList{journal});
     QStringList problems;
@@ -849,14 +837,8 @@ void TestJournal::exportWritesOnlyRegularFiles_data()
     QTest::addColumn<QString>("problem");
     QTest::newRow("new file") << -2 << "";
     QTest::newRow("regular file") << -1 << "";
-    QTest::newRow("link to a file")
-        << int(FileShape::LinkToFile) << "eine Verknüpfung, keine gewöhnliche Datei";
-    QTest::newRow("link that leads nowhere")
-        << int(FileShape::DanglingLink) << "eine Verknüpfung, keine gewöhnliche Datei";
-    QTest::newRow("FIFO") << int(FileShape::Fifo)
-                          << "keine gewöhnliche Datei (Gerät, FIFO oder Socket)";
-    QTest::newRow("directory") << int(FileShape::Directory)
-                               << "ein Verzeichnis, keine gewöhnliche Datei";
+    addFileShapeRowsWithReason(
+        {FileShape::LinkToFile, FileShape::DanglingLink, FileShape::Fifo, FileShape::Directory});
 }
 
 void TestJournal::exportWritesOnlyRegularFiles()
@@ -879,10 +861,7 @@ void TestJournal::exportWritesOnlyRegularFiles()
     QCOMPARE(said, problem);
     if (problem.isEmpty())
         QCOMPARE(readAll(path), QByteArray("neu"));
-    if (shape == int(FileShape::LinkToFile))
-        QCOMPARE(readAll(target), QByteArray("target\n"));
-    if (shape == int(FileShape::DanglingLink))
-        QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(changeToTarget(FileShape(shape), target), QString());
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

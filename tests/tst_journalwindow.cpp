@@ -64,6 +64,7 @@ void TestJournalWindow::init()
 void TestJournalWindow::restartRestoresWhatWasOpen()
 {
     EventWindow ew;
+    ew.window.setTimings(quickTickOnly()); // car 3's record is still out at the end
     VirtualSerialLine line;
     ew.answerTimeRecords = [](const RecordedRequest &request) {
         const QString car = EventWindow::item(request, "STARTNUMMER");
@@ -180,7 +181,7 @@ void TestJournalWindow::unwritableJournalIsShownOnceAndSendingGoesOn()
         QCOMPARE(ew.sentList->item(row)->background().color(), QColor(Qt::green));
 
     // The operator is told once.
-    QTest::qWait(1200); // a tick of the disk flush
+    QTest::qWait(quickTicks(5)); // ticks of the disk flush
     QCOMPARE(ew.dialogs.seen.size(), 1);
     QCOMPARE(ew.dialogs.seen[0].title, QString("Journal"));
     QVERIFY2(ew.dialogs.seen[0].text.contains("kann nicht geschrieben werden"),
@@ -254,11 +255,8 @@ void TestJournalWindow::exportWritesTheDaysRecords()
 void TestJournalWindow::journalOfAnotherShapeDoesNotStopTheStart_data()
 {
     QTest::addColumn<int>("shape");
-    QTest::newRow("FIFO") << int(FileShape::Fifo);
-    QTest::newRow("link to a FIFO") << int(FileShape::LinkToFifo);
-    QTest::newRow("link to a file") << int(FileShape::LinkToFile);
-    QTest::newRow("link to a device") << int(FileShape::LinkToDevice);
-    QTest::newRow("link that leads nowhere") << int(FileShape::DanglingLink);
+    addFileShapeRows({FileShape::Fifo, FileShape::LinkToFifo, FileShape::LinkToFile,
+                      FileShape::LinkToDevice, FileShape::DanglingLink});
 }
 
 // A FIFO named like the journal used to hold the start; a link had its target overwritten. The
@@ -283,13 +281,7 @@ void TestJournalWindow::journalOfAnotherShapeDoesNotStopTheStart()
     const QStringList setAside =
         QDir::current().entryList({"zeitlotse-*.damaged.journal"}, QDir::AllEntries | QDir::System);
     QCOMPARE(setAside.size(), 1);
-    if (shape == int(FileShape::LinkToFile)) {
-        QFile in(target);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        QCOMPARE(in.readAll(), QByteArray("target\n"));
-    }
-    if (shape == int(FileShape::DanglingLink))
-        QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(changeToTarget(FileShape(shape), target), QString());
 }
 
 // A disk that runs full while times arrive and are sent: the journal keeps what it cannot write,
@@ -339,7 +331,7 @@ void TestJournalWindow::fullDiskLosesNothing()
     emit ew.clockList->itemDoubleClicked(ew.clockList->item(ew.clockList->count() - 1));
     QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
     QVERIFY(ew.dialogs.seen[0].text.contains("Kein Platz auf dem Datenträger"));
-    QTest::qWait(1200); // a tick: still full, still red, nothing more shown
+    QTest::qWait(quickTicks(5)); // ticks: still full, still red, nothing more shown
     QCOMPARE(redLines(), 1);
     QCOMPARE(ew.dialogs.seen.size(), 1);
 

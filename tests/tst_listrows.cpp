@@ -32,6 +32,23 @@ bool fullyVisible(QListWidget *list, QListWidgetItem *row, QSize needed)
            reach >= needed.width();
 }
 
+// The window shown, in a scratch directory of its own, so that its journal and log stay out of
+// the next test.
+struct ShownWindow
+{
+    ScratchDirectory dir;
+    MainWindow window;
+
+    // The list of that name once the window is on screen; null if it never got there.
+    QListWidget *list(const QString &name)
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return nullptr;
+        return window.findChild<QListWidget *>(name);
+    }
+};
+
 } // namespace
 
 class TestListRows : public QObject
@@ -75,11 +92,8 @@ void TestListRows::longRowAfterShortOnes()
     QFETCH(QString, listName);
     QFETCH(QString, how);
 
-    ScratchDirectory dir; // the window's journal and log stay out of the next test
-    MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *list = window.findChild<QListWidget *>(listName);
+    ShownWindow shown;
+    QListWidget *list = shown.list(listName);
     QVERIFY(list);
     for (int k = 0; k < 5; ++k)
         list->addItem(shortRow);
@@ -120,11 +134,9 @@ void TestListRows::longRowAfterShortOnes()
 
 void TestListRows::rowsNarrowWhenTheWidestLeaves()
 {
-    ScratchDirectory dir; // the window's journal and log stay out of the next test
-    MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *list = window.findChild<QListWidget *>("UhrlistWidget");
+    ShownWindow shown;
+    QListWidget *list = shown.list("UhrlistWidget");
+    QVERIFY(list);
     for (int k = 0; k < 5; ++k)
         list->addItem(shortRow);
     list->insertItem(3, longRow);
@@ -137,11 +149,9 @@ void TestListRows::rowsNarrowWhenTheWidestLeaves()
 
 void TestListRows::rowsKeepTheirOwnHeight()
 {
-    ScratchDirectory dir; // the window's journal and log stay out of the next test
-    MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *list = window.findChild<QListWidget *>("returnListWidget");
+    ShownWindow shown;
+    QListWidget *list = shown.list("returnListWidget");
+    QVERIFY(list);
     list->addItem(shortRow);
     list->addItem(shortRow);
     list->item(1)->setData(Qt::DecorationRole, QStringLiteral("2024-05-01 10:00:00"));
@@ -157,11 +167,9 @@ void TestListRows::rowsKeepTheirOwnHeight()
 
 void TestListRows::longRowFarDownInALongList()
 {
-    ScratchDirectory dir; // the window's journal and log stay out of the next test
-    MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *list = window.findChild<QListWidget *>("SendlistWidget");
+    ShownWindow shown;
+    QListWidget *list = shown.list("SendlistWidget");
+    QVERIFY(list);
     for (int k = 0; k < 3000; ++k)
         list->insertItem(0, shortRow);
     list->addItem(longRow);

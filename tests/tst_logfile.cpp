@@ -235,11 +235,8 @@ void TestLogFile::loggedBodiesAreCut()
 void TestLogFile::logThatIsNoRegularFile_data()
 {
     QTest::addColumn<int>("shape");
-    QTest::newRow("link to a file") << int(FileShape::LinkToFile);
-    QTest::newRow("link that leads nowhere") << int(FileShape::DanglingLink);
-    QTest::newRow("link to a FIFO") << int(FileShape::LinkToFifo);
-    QTest::newRow("FIFO") << int(FileShape::Fifo);
-    QTest::newRow("directory") << int(FileShape::Directory);
+    addFileShapeRows({FileShape::LinkToFile, FileShape::DanglingLink, FileShape::LinkToFifo,
+                      FileShape::Fifo, FileShape::Directory});
 }
 
 // The message is lost, as when "log" cannot be opened; nothing is written through the name, and
@@ -258,13 +255,7 @@ void TestLogFile::logThatIsNoRegularFile()
     QVERIFY(took.elapsed() < 2000);
     const QFileInfo log(QDir::current().filePath("log"));
     QCOMPARE(log.isSymLink(), shape != int(FileShape::Fifo) && shape != int(FileShape::Directory));
-    if (shape == int(FileShape::LinkToFile)) {
-        QFile in(target);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        QCOMPARE(in.readAll(), QByteArray("target\n"));
-    }
-    if (shape == int(FileShape::DanglingLink))
-        QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(changeToTarget(FileShape(shape), target), QString());
 }
 
 QTEST_GUILESS_MAIN(TestLogFile)

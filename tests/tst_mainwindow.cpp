@@ -411,6 +411,11 @@ void TestMainWindow::timerRules()
     QVERIFY(server.start());
     server.setDefaultAnswer(ScriptedAnswer::reply(200)); // an address check that passes
     MainWindow window;
+    // A check or poll skips a tick while the last one is unanswered: the tick stays well above
+    // their round trip under the sanitizers on a loaded machine, so that every tick has its own.
+    Timings timings = quickTimings();
+    timings.tickMs = 300;
+    window.setTimings(timings);
     window.setTimingServiceBase(server.baseUrl());
     QVERIFY(QMetaObject::invokeMethod(
         &window, "loadSettings",
@@ -422,7 +427,7 @@ void TestMainWindow::timerRules()
     window.findChild<QPushButton *>("WPStateButton")->setChecked(stageWatch);
 
     server.requests.clear();
-    QTest::qWait(3300);
+    QTest::qWait(3 * timings.tickMs + timings.tickMs / 3);
     QStringList paths;
     for (const RecordedRequest &request : qAsConst(server.requests))
         paths << request.path;

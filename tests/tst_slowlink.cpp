@@ -3,6 +3,7 @@
 #include "net/worker.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -39,6 +40,13 @@ bool isAddressCheck(const RecordedRequest &request)
 
 const QByteArray conflict = R"({"status":409,"msg":"Zeit bereits vorhanden"})";
 
+// The portal has a time for car 12 already and stores the others.
+ScriptedAnswer conflictFor12(const RecordedRequest &request)
+{
+    return EventWindow::item(request, "STARTNUMMER") == "12" ? ScriptedAnswer::reply(200, conflict)
+                                                             : stored();
+}
+
 } // namespace
 
 void TestSlowLink::periodicRequestsNeverPileUp()
@@ -61,26 +69,25 @@ void TestSlowLink::periodicRequestsNeverPileUp()
             [&](const RecordedRequest &request) { count(request, 1); });
     connect(&ew.server, &TestServer::requestAnswered, &ew.server,
             [&](const RecordedRequest &request) { count(request, -1); });
-    // Every answer takes 2.5 s while the checks and polls tick every second.
-    ew.server.setResponder([](const RecordedRequest &request) {
-        ScriptedAnswer answer =
-            request.body.contains("ACTION=") ? stored() : ScriptedAnswer::reply(200);
-        if (request.path == "/api/state")
-            answer = ScriptedAnswer::reply(200, "{}");
-        answer.delayMs = 2500;
-        return answer;
-    });
+    // Every answer takes ten ticks, well within the transfer timeout, while the checks and polls
+    // tick on.
+    ew.answerEverythingAfter(quickTicks(10));
+    const auto polls = [&] { return ew.requestsTo("/api/state").size(); };
     QVERIFY(ew.setEvent());
     ew.select(3, "ZIEL");
     ew.stageWatch->setChecked(true);
-    QTest::qWait(4500);
+    // A second check and poll have gone out after the first were answered, and a check is open.
+    QVERIFY(waitUntil([&] {
+        return polls() >= 2 && ew.requestsTo("/ev/api.php").size() >= 2 && openChecks == 1;
+    }));
     ew.addClockLine("14:03:27.41");
     ew.confirm("17");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }, 2000));
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }, 5000));
-    QTest::qWait(3000);
+    // Two more answers long, with ten ticks to each.
+    const int pollsBefore = polls();
+    QVERIFY(waitUntil([&] { return polls() >= pollsBefore + 2; }));
 
-    QVERIFY(ew.requestsTo("/api/state").size() >= 2);
     QCOMPARE(mostChecks, 1);
     QCOMPARE(mostPolls, 1);
     // The record did not wait for the open check's answer.
@@ -91,11 +98,7 @@ void TestSlowLink::refusedTimeIsHeld()
 {
     EventWindow ew;
     QVERIFY(ew.setEvent());
-    ew.answerTimeRecords = [](const RecordedRequest &request) {
-        return EventWindow::item(request, "STARTNUMMER") == "12"
-                   ? ScriptedAnswer::reply(200, conflict)
-                   : stored();
-    };
+    ew.answerTimeRecords = conflictFor12;
     ew.select(3, "ZIEL");
     ew.addClockLine("14:03:27.41");
     ew.addClockLine("14:03:28.52");
@@ -149,16 +152,9 @@ void TestSlowLink::refusedTimeIsHeld()
 void TestSlowLink::refusedTimeThenZero()
 {
     EventWindow ew;
-    QVERIFY(ew.setEvent());
-    ew.answerTimeRecords = [](const RecordedRequest &request) {
-        return EventWindow::item(request, "STARTNUMMER") == "12"
-                   ? ScriptedAnswer::reply(200, conflict)
-                   : stored();
-    };
-    ew.select(3, "ZIEL");
-    ew.addClockLine("14:03:27.41");
-    ew.confirm("12");
-    QVERIFY(waitUntil([&] { return isHeld(ew.clockList->item(0)); }));
+    ew.answerTimeRecords = conflictFor12;
+    QVERIFY(
+        ew.sendTime(3, "ZIEL", "14:03:27.41", "12", [&] { return isHeld(ew.clockList->item(0)); }));
     ew.addClockLine("14:03:28.52");
     ew.confirm("0");
     QVERIFY(ew.dialogs.seen.isEmpty());
@@ -173,16 +169,12 @@ void TestSlowLink::refusedTimeThenZero()
 void TestSlowLink::resentTimeRefusedIsHeld()
 {
     EventWindow ew;
-    QVERIFY(ew.setEvent());
     bool offline = true;
     ew.answerTimeRecords = [&](const RecordedRequest &) {
         return offline ? ScriptedAnswer::of(ScriptedAnswer::Drop)
                        : ScriptedAnswer::reply(200, conflict);
     };
-    ew.select(3, "ZIEL");
-    ew.addClockLine("14:03:27.41");
-    ew.confirm("17");
-    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    QVERIFY(ew.sendTime(3, "ZIEL", "14:03:27.41", "17", [&] { return ew.failList->count() == 1; }));
     ew.addClockLine("14:03:28.52"); // the next car's time
     offline = false;
     doubleClick(ew.failList, 0);
@@ -237,15 +229,20 @@ void TestSlowLink::tricklingReplyEndsAtTheDeadline()
 {
     EventWindow ew;
     QVERIFY(ew.setEvent());
+    // A byte well within every transfer timeout, the whole answer long after the deadline.
     ScriptedAnswer trickle = stored();
     trickle.pieces = trickle.body.size();
-    trickle.pieceIntervalMs = 5000;
+    trickle.pieceIntervalMs = quickTimings().transferTimeoutMs / 4;
     ew.answerTimeRecords = [&](const RecordedRequest &) { return trickle; };
     ew.select(3, "ZIEL");
     ew.addClockLine("14:03:27.41");
+    QElapsedTimer sent;
+    sent.start();
     ew.confirm("17");
-    QVERIFY(
-        waitUntil([&] { return ew.failList->count() == 1; }, Timings().recordDeadlineMs + 5000));
+    const int deadline = quickTimings().recordDeadlineMs;
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }, deadline + 5000));
+    // Ended by the deadline (a coarse timer may fire a little early), not by a transfer timeout.
+    QVERIFY2(sent.elapsed() >= deadline * 9 / 10, qPrintable(QString::number(sent.elapsed())));
     QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
     QCOMPARE(ew.clockList->count(), 0);
     QCOMPARE(ew.sentList->count(), 0);
@@ -254,18 +251,15 @@ void TestSlowLink::tricklingReplyEndsAtTheDeadline()
 void TestSlowLink::droppedAfterReadingIsSentOnce()
 {
     EventWindow ew;
-    QVERIFY(ew.setEvent());
     // The portal stores what it has read, then the line drops before it can answer.
     ew.server.setResponder([](const RecordedRequest &request) {
         return request.body.contains("ACTION=") ? ScriptedAnswer::of(ScriptedAnswer::Drop)
                                                 : ScriptedAnswer::reply(200);
     });
-    ew.select(3, "START A-B");
     ew.earlyStartReport->setChecked(true);
-    ew.addClockLine("14:03:57.41");
-    ew.confirm("17");
-    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
-    QTest::qWait(1500);
+    QVERIFY(ew.sendTime(3, "START A-B", "14:03:57.41", "17",
+                        [&] { return ew.failList->count() == 1; }));
+    QTest::qWait(quickTicks(5)); // nothing goes again by itself
     QCOMPARE(ew.earlyStartReports().size(), 1);
     QCOMPARE(ew.timeRecords().size(), 1);
     QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|START A-B|17|14:03:57.41"});

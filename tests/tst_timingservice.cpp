@@ -11,7 +11,7 @@ namespace {
 
 const QString manual = QStringLiteral("Zeiteingabe    ");
 
-// Counts the ticks of the window's one-second timer that find the stage watch on.
+// Counts the window's ticks that find the stage watch on.
 class TickCounter : public QObject
 {
 public:
@@ -143,12 +143,10 @@ void TestTimingService::requestsOnTheWire()
     QFETCH(QByteArray, body);
 
     EventWindow ew;
-    QVERIFY(ew.setEvent());
-    ew.select(3, timeType);
     ew.stageWatch->setChecked(true);
-    ew.addClockLine(manual + "10:04:55.050");
-    ew.confirm("12");
-    QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1 && ew.clockList->count() == 0; }));
+    QVERIFY(ew.sendTime(3, timeType, manual + "10:04:55.050", "12", [&] {
+        return ew.timeRecords().size() == 1 && ew.clockList->count() == 0;
+    }));
     QTest::qWait(200);
 
     const QList<RecordedRequest> stored = ew.requestsTo("/api/store");
@@ -182,7 +180,7 @@ void TestTimingService::nothingGoesWhileTheWatchIsOff()
     ew.stageWatch->setChecked(false);
     ew.confirm("13");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 2 && ew.clockList->count() == 0; }));
-    QTest::qWait(1200);
+    QTest::qWait(quickTicks(5));
     QVERIFY(ew.requestsTo("/api/store").isEmpty());
     QVERIFY(ew.requestsTo("/api/state").isEmpty());
 }
@@ -216,14 +214,11 @@ void TestTimingService::startTimeReplies()
     ew.answerTimingService = [&](const RecordedRequest &request) {
         return request.path == "/api/store" ? answer : ScriptedAnswer::reply(200, "{}");
     };
-    QVERIFY(ew.setEvent());
-    ew.select(3, "START A-B");
     ew.stageWatch->setChecked(true);
-    ew.addClockLine(manual + "10:04:55.050");
-    ew.confirm("12");
     // A dropped connection is tried once more by Qt, so the store may be asked twice.
-    QVERIFY(waitUntil(
-        [&] { return !ew.requestsTo("/api/store").isEmpty() && ew.clockList->count() == 0; }));
+    QVERIFY(ew.sendTime(3, "START A-B", manual + "10:04:55.050", "12", [&] {
+        return !ew.requestsTo("/api/store").isEmpty() && ew.clockList->count() == 0;
+    }));
     QTest::qWait(300);
 
     if (row.isEmpty()) {
@@ -263,18 +258,16 @@ void TestTimingService::finishTimeReplies()
     ew.answerTimingService = [&](const RecordedRequest &request) {
         return ScriptedAnswer::reply(200, request.path == "/api/store" ? body : "{}");
     };
-    QVERIFY(ew.setEvent());
-    ew.select(3, "ZIEL");
     ew.stageWatch->setChecked(true);
-    ew.addClockLine("10:04:55.05");
-    ew.confirm("12");
+    QVERIFY(ew.sendTime(3, "ZIEL", "10:04:55.05", "12", [&] {
+        return row.isEmpty() ? ew.requestsTo("/api/store").size() == 1
+                             : ew.drivingTimes->count() == 1;
+    }));
     if (row.isEmpty()) {
-        QVERIFY(waitUntil([&] { return ew.requestsTo("/api/store").size() == 1; }));
         QTest::qWait(300);
         QCOMPARE(ew.drivingTimes->count(), 0);
         return;
     }
-    QVERIFY(waitUntil([&] { return ew.drivingTimes->count() == 1; }));
     QCOMPARE(ew.drivingTimes->item(0)->text(), row);
     QVERIFY(!ew.drivingTimes->item(0)->data(Qt::DecorationRole).isValid());
     QTest::qWait(200);
@@ -315,13 +308,9 @@ void TestTimingService::finishReplyAfterSwitchingOff()
             return ScriptedAnswer::reply(200, drivingTime("42", "12", "im Ziel"), 400);
         return ScriptedAnswer::reply(200, "{}");
     };
-    QVERIFY(ew.setEvent());
-    ew.select(3, "ZIEL");
     ew.stageWatch->setChecked(true);
-    ew.addClockLine("10:04:55.05");
-    ew.confirm("12");
-    QVERIFY(ew.server.waitForRequests(1));
-    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/store").size() == 1; }));
+    QVERIFY(ew.sendTime(3, "ZIEL", "10:04:55.05", "12",
+                        [&] { return ew.requestsTo("/api/store").size() == 1; }));
     ew.stageWatch->setChecked(false);
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
     QTest::qWait(800);
@@ -366,6 +355,11 @@ void TestTimingService::toggling()
 void TestTimingService::onePollPerTick()
 {
     EventWindow ew;
+    // A poll skips a tick while the last one is unanswered: the tick stays well above a poll's
+    // round trip under the sanitizers on a loaded machine, so that every tick has its poll.
+    Timings timings = quickTimings();
+    timings.tickMs = 400;
+    ew.window.setTimings(timings);
     QVERIFY(ew.setEvent());
     QVERIFY(ew.load({{"WP", "4"}}));
     TickCounter ticks(ew);
@@ -373,7 +367,7 @@ void TestTimingService::onePollPerTick()
     QVERIFY(waitUntil([&] { return ew.requestsTo("/api/state").size() >= 3; }, 6000));
     ew.stageWatch->setChecked(false);
     const int ticksWhileOn = ticks.ticksWhileOn;
-    QTest::qWait(1500);
+    QTest::qWait(2 * timings.tickMs); // the last poll reaches the stand-in; no further one goes
 
     const QList<RecordedRequest> polls = ew.requestsTo("/api/state");
     QCOMPARE(polls.size(), ticksWhileOn);
@@ -461,7 +455,7 @@ void TestTimingService::noTimingServiceSet()
     ew.addClockLine(manual + "10:04:55.050");
     ew.confirm("12");
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1 && ew.clockList->count() == 0; }));
-    QTest::qWait(1200);
+    QTest::qWait(quickTicks(5));
     // Only the portal heard of the event: no timing service request, here or beyond.
     for (const RecordedRequest &request : qAsConst(ew.server.requests))
         QVERIFY2(!request.path.startsWith("/api/"), request.path.constData());
@@ -486,7 +480,7 @@ void TestTimingService::clearingTheAddressStopsTheWatch()
     QCOMPARE(ew.stageWatch->text(), QString("WP Status"));
     QTest::qWait(300); // a poll already on its way
     const int polls = ew.requestsTo("/api/state").size();
-    QTest::qWait(1500);
+    QTest::qWait(quickTicks(5));
     QCOMPARE(ew.requestsTo("/api/state").size(), polls);
     // The dialog's OK checked the portal again, but had no timing service to ask.
     QCOMPARE(ew.requestsTo("/api/check").size(), 1);

@@ -353,6 +353,8 @@ void TestWorker::untrustedCertificateIsNeverAccepted()
     QVERIFY(!dir.logText().contains("geheim"));
 }
 
+// The one test that waits for a shipped timing rather than a shortened one: it shows that a
+// request of the program really gets the transfer timeout the program is built with.
 void TestWorker::silentServerEndsInTimeout()
 {
     TestServer server;

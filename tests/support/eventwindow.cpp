@@ -47,6 +47,7 @@ EventWindow::EventWindow(TestServer::Scheme scheme, bool timingService,
       stageWatch(window.findChild<QPushButton *>("WPStateButton")),
       portalLabel(window.findChild<QLabel *>("portallabel"))
 {
+    window.setTimings(quickTimings());
     TestServer::trustTestCertificate();
     server.start();
     server.setResponder([this](const RecordedRequest &request) {
@@ -121,6 +122,31 @@ void EventWindow::confirm(const QString &number, bool byButton)
         window.findChild<QPushButton *>("sendButton")->click();
     else
         QTest::keyClick(startNumber, Qt::Key_Return);
+}
+
+bool EventWindow::sendTime(int stage, const QString &timeType, const QString &clockLine,
+                           const QString &number, const std::function<bool()> &answered)
+{
+    if (!setEvent())
+        return false;
+    select(stage, timeType);
+    addClockLine(clockLine);
+    confirm(number);
+    if (answered)
+        return waitUntil(answered);
+    return waitUntil([this] { return clockList->count() == 0; });
+}
+
+void EventWindow::answerEverythingAfter(int delayMs)
+{
+    server.setResponder([delayMs](const RecordedRequest &request) {
+        ScriptedAnswer answer =
+            request.body.contains("ACTION=") ? stored() : ScriptedAnswer::reply(200);
+        if (request.path == "/api/state")
+            answer = ScriptedAnswer::reply(200, "{}");
+        answer.delayMs = delayMs;
+        return answer;
+    });
 }
 
 QList<RecordedRequest> EventWindow::requestsTo(const QByteArray &path) const

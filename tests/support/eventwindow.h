@@ -16,7 +16,7 @@
 // The main window, logging to the file "log" of its own scratch directory, with an event set on a
 // local HTTPS stand-in that plays both the portal (at /ev/api.php) and the timing service (at
 // /api/...). By default the stand-in passes the address checks and stores every time; a test
-// changes that with `answerTimeRecords`.
+// changes that with `answerTimeRecords`. The window runs with quickTimings().
 class EventWindow
 {
 public:
@@ -56,6 +56,14 @@ public:
     void addClockLine(const QString &clockLine);
     // Types the start number and presses Enter (or the send button).
     void confirm(const QString &number, bool byButton = false);
+    // One time the usual way: the event set, the stage and time type chosen, the clock line added
+    // and confirmed under `number`; true once `answered` holds (by default once no clock time is
+    // left in the list).
+    bool sendTime(int stage, const QString &timeType, const QString &clockLine,
+                  const QString &number, const std::function<bool()> &answered = {});
+    // A slow link: the stand-in answers every request only after `delayMs`, passing the address
+    // check, storing every record and giving the stage poll nothing new.
+    void answerEverythingAfter(int delayMs);
 
     std::function<ScriptedAnswer(const RecordedRequest &)> answerTimeRecords;
     // Answers every request to the timing service (/api/...) once set.

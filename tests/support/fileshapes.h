@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QMetaType>
 #include <QString>
+#include <QTest>
+
+#include <initializer_list>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -59,4 +62,70 @@ inline bool makeFileShape(const QString &path, FileShape shape, QString *target 
     }
     return false;
 #endif
+}
+
+// The name of a table row for `shape`.
+inline const char *fileShapeName(FileShape shape)
+{
+    switch (shape) {
+    case FileShape::LinkToFile:
+        return "link to a file";
+    case FileShape::LinkToDevice:
+        return "link to a device";
+    case FileShape::DanglingLink:
+        return "link that leads nowhere";
+    case FileShape::Fifo:
+        return "FIFO";
+    case FileShape::Directory:
+        return "directory";
+    case FileShape::LinkToFifo:
+        return "link to a FIFO";
+    }
+    return "?";
+}
+
+// What the program says of a file of this shape where it expects a regular one.
+inline QString whyNoRegularFile(FileShape shape)
+{
+    switch (shape) {
+    case FileShape::Fifo:
+        return QStringLiteral("keine gewöhnliche Datei (Gerät, FIFO oder Socket)");
+    case FileShape::Directory:
+        return QStringLiteral("ein Verzeichnis, keine gewöhnliche Datei");
+    default:
+        return QStringLiteral("eine Verknüpfung, keine gewöhnliche Datei");
+    }
+}
+
+// A row for each shape in a table whose one column is the shape (an int).
+inline void addFileShapeRows(std::initializer_list<FileShape> shapes)
+{
+    for (const FileShape shape : shapes)
+        QTest::newRow(fileShapeName(shape)) << int(shape);
+}
+
+// A row for each shape in a table of two columns: the shape (an int) and what the program says
+// of it, after `prefix`.
+inline void addFileShapeRowsWithReason(std::initializer_list<FileShape> shapes,
+                                       const QString &prefix = QString())
+{
+    for (const FileShape shape : shapes)
+        QTest::newRow(fileShapeName(shape)) << int(shape) << prefix + whyNoRegularFile(shape);
+}
+
+// What has become of the target makeFileShape gave a link: empty while the file a link leads to
+// still holds "target\n" and the target of a link that leads nowhere has not been made.
+inline QString changeToTarget(FileShape shape, const QString &target)
+{
+    if (shape == FileShape::LinkToFile) {
+        QFile in(target);
+        if (!in.open(QIODevice::ReadOnly))
+            return target + QStringLiteral(" cannot be read any more");
+        const QByteArray content = in.readAll();
+        if (content != QByteArray("target\n"))
+            return target + QStringLiteral(" now holds ") + QString::fromUtf8(content.left(80));
+    }
+    if (shape == FileShape::DanglingLink && QFileInfo::exists(target))
+        return target + QStringLiteral(" has been made");
+    return QString();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/timings.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -55,3 +57,32 @@ bool invokeSlot(MainWindow &window, const char *slot);
 // Runs the event loop until `condition` holds or the time is up; unlike QTest::qWaitFor it
 // never sleeps with events pending, so replies are handled as soon as they arrive.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
+
+// What the tests give their windows and workers in place of the program's timings: ticks ten times
+// as often, and a transfer timeout and a record deadline that are waited for in seconds, yet long
+// enough for a local answer under the sanitizers on a loaded machine. The deadline stays well
+// above the transfer timeout, so a trickling answer still ends at the deadline.
+constexpr Timings quickTimings()
+{
+    Timings quick;
+    quick.tickMs = 100;
+    quick.transferTimeoutMs = 3000;
+    quick.recordDeadlineMs = 6000;
+    return quick;
+}
+
+// The time `count` ticks of quickTimings() take: how long a test waits to see that something does
+// not happen on a tick.
+constexpr int quickTicks(int count)
+{
+    return count * quickTimings().tickMs;
+}
+
+// The tests' short tick with the program's own timeouts: for a test whose request must not end by
+// a timeout, however slowly the sanitizers or the machine's load make it run.
+constexpr Timings quickTickOnly()
+{
+    Timings timings;
+    timings.tickMs = quickTimings().tickMs;
+    return timings;
+}
