@@ -35,12 +35,10 @@ void TestFaults::everyTimeAccountedForOnce()
 
     ScratchDirectory dir;
     Demonstration demo;
-    // The tests' short tick; the stand-in's slow answers (4 s) still come within the transfer
-    // timeout, and a silent one ends well before the program's own 15 s.
-    Timings timings = quickTimings();
-    timings.transferTimeoutMs = 6000;
-    timings.recordDeadlineMs = 12000;
-    demo.window.setTimings(timings);
+    // The tests' short tick with the program's own timeouts: a record that times out after the
+    // stand-in stored it is sent again and stored twice, which a shorter timeout under load would
+    // bring about (seen with 6 s against the stand-in's slow 4 s answers at four tests at once).
+    demo.window.setTimings(quickTickOnly());
     QString error;
     QVERIFY2(demo.start(&error), qPrintable(error));
     qInstallMessageHandler(logMessageHandler);
