@@ -4,6 +4,7 @@
 #include "net/addresspolicy.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 const char noTransmissionText[] =
     QT_TRANSLATE_NOOP("veranstaltungsdialog", "- keine Übertragung -");
@@ -77,8 +78,16 @@ QString eventDirectoryRefusal(const QString &eventDirectory)
 
 QString eventAddressRefusal(const QString &portalBase, const QString &eventDirectory)
 {
-    if (!transmitsTo(portalBase))
-        return QString();
+    if (!transmitsTo(portalBase)) {
+        // Without a portal the address made leads nowhere ("/api.php", or the no-transmission
+        // text and the directory), unless the directory alone makes it one of another machine.
+        const QString composed = eventAddress(portalBase, eventDirectory);
+        const QUrl url(composed, QUrl::TolerantMode);
+        if (url.scheme().isEmpty() && url.host().isEmpty())
+            return QString();
+        const QString refusal = eventDirectoryRefusal(eventDirectory);
+        return refusal.isEmpty() ? compositionRefusal(portalBase, composed) : refusal;
+    }
     QString refusal = clearTextRefusal(portalBase);
     if (refusal.isEmpty())
         refusal = eventDirectoryRefusal(eventDirectory);

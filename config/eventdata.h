@@ -47,7 +47,8 @@ QString eventDirectoryRefusal(const QString &eventDirectory);
 
 // Why the event address made of these may not be used: the directory is refused, or the address
 // leaves the portal's scheme, host and port, or would carry the API key in clear. Empty when it
-// may be used; the no-transmission text is no address.
+// may be used. Without a portal (empty or the no-transmission text) the address leads nowhere
+// and is not refused, unless the directory makes it an address of its own.
 QString eventAddressRefusal(const QString &portalBase, const QString &eventDirectory);
 
 // Why the timing service requests made from this base may not be used, or an empty text.

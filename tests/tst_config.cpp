@@ -419,6 +419,10 @@ void TestConfig::addressRefusal_data()
     QTest::newRow("no transmission") << noTransmission << "@anderswo"
                                      << ""
                                      << "";
+    QTest::newRow("no portal, the directory an address") << ""
+                                                         << "http://example.org/ev"
+                                                         << ""
+                                                         << "darf kein \":\" enthalten";
     QTest::newRow("loopback in clear") << "http://127.0.0.1:8080/"
                                        << "ev"
                                        << "http://localhost:9000"
@@ -1295,27 +1299,36 @@ void TestConfig::loopbackInClearAccepted()
 
 void TestConfig::composedAddressRefusedInAFile_data()
 {
-    QTest::addColumn<QString>("portal"); // after the stand-in's scheme, host and port
+    QTest::addColumn<QString>("portal"); // "<s>": the stand-in's scheme, host and port
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("timingService"); // "-": the stand-in's
     QTest::addColumn<QString>("reason");
-    QTest::newRow("base without '/', directory '@' and a host") << ""
+    QTest::newRow("base without '/', directory '@' and a host") << "<s>"
                                                                 << "@example.org"
                                                                 << "-"
                                                                 << "darf kein \"@\" enthalten";
-    QTest::newRow("directory with '/' and a host") << "/"
+    QTest::newRow("directory with '/' and a host") << "<s>/"
                                                    << "ev/..%2F@example.org"
                                                    << "-"
                                                    << "darf kein \"/\" enthalten";
     QTest::newRow("base without '/', directory making the port no number")
-        << ""
+        << "<s>"
         << ".example.org"
         << "-"
         << "ist keine Webadresse";
-    QTest::newRow("timing service without its host") << "/"
+    QTest::newRow("timing service without its host") << "<s>/"
                                                      << "ev"
                                                      << "http://127.0.0.1:1@"
                                                      << "ist keine Webadresse";
+    // No portal in the file nor in the window: the directory alone makes the address.
+    QTest::newRow("no portal, directory an address") << ""
+                                                     << "https://example.org/ev"
+                                                     << "-"
+                                                     << "darf kein \":\" enthalten";
+    QTest::newRow("no portal, directory an address in clear") << ""
+                                                              << "http://example.org/ev"
+                                                              << "-"
+                                                              << "darf kein \":\" enthalten";
 }
 
 // A ".konf" on a local portal in clear whose composed address would lead to another machine:
@@ -1330,7 +1343,7 @@ void TestConfig::composedAddressRefusedInAFile()
     ew.secrets << "k+y";
     if (timingService == "-")
         timingService = ew.server.baseUrl();
-    QVERIFY(ew.load({{"OnlinePortal", ew.server.baseUrl() + portal},
+    QVERIFY(ew.load({{"OnlinePortal", portal.replace("<s>", ew.server.baseUrl())},
                      {"VerzeichnisName", directory},
                      {"ApiKey", "k+y"},
                      {"Zeitnahmedienst", timingService}}));
