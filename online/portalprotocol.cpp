@@ -1,5 +1,6 @@
 #include "online/portalprotocol.h"
 
+#include "app/secrets.h"
 #include "online/formbody.h"
 
 #include <QJsonDocument>
@@ -71,7 +72,9 @@ PortalVerdict judgePortalReply(int httpStatus, const QByteArray &body)
     if (verdict.message.trimmed().isEmpty()) {
         // The operator must see why the time was not stored, even from a portal that gives no
         // message; the start of what it said is the best clue.
-        const QString text = QString::fromUtf8(body.left(RefusalExcerptLength)).simplified();
+        // Masked before it is cut, so that no start of the key is left at the cut.
+        const QString text =
+            withoutSecrets(QString::fromUtf8(body)).simplified().left(RefusalExcerptLength);
         verdict.message =
             text.isEmpty() ? QStringLiteral("Zeit nicht gespeichert (Antwort ohne Meldung)") : text;
     }

@@ -1,3 +1,4 @@
+#include "app/secrets.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/sendplan.h"
 #include "online/portalprotocol.h"
@@ -175,6 +176,10 @@ void TestSendPlan::verdicts_data()
         << "<html> Wartung </html>";
     QTest::newRow("no JSON, long body cut")
         << 200 << QByteArray(300, 'x') << int(PortalVerdict::NotStored) << QString(200, 'x');
+    // Masked before it is cut: no start of the key is left at the cut.
+    QTest::newRow("no JSON, the key across the cut")
+        << 200 << QByteArray(190, 'x') + "Geh3im-Schluessel" << int(PortalVerdict::NotStored)
+        << QString(190, 'x') + "***";
     QTest::newRow("empty body") << 200 << QByteArray() << int(PortalVerdict::NotStored)
                                 << "Zeit nicht gespeichert (Antwort ohne Meldung)";
     QTest::newRow("500 with a body")
@@ -190,6 +195,7 @@ void TestSendPlan::verdicts()
     QFETCH(QByteArray, body);
     QFETCH(int, outcome);
     QFETCH(QString, message);
+    registerSecret(QStringLiteral("Geh3im-Schluessel"));
     const PortalVerdict verdict = judgePortalReply(httpStatus, body);
     QCOMPARE(int(verdict.outcome), outcome);
     QCOMPARE(verdict.message, message);
