@@ -30,7 +30,7 @@ TimeLedger::TimeLedger(QObject *parent) : QObject(parent) {}
 int TimeLedger::topmostTime() const
 {
     for (int row = 0; row < m_clockTimes.size(); ++row)
-        if (!m_clockTimes[row].inFlight() && m_timesIn[row] > 0)
+        if (!m_clockTimes[row].inFlight() && !isNoise(row))
             return row;
     return -1;
 }
@@ -41,6 +41,13 @@ int TimeLedger::topmostEntry() const
         if (!m_clockTimes[row].inFlight())
             return row;
     return -1;
+}
+
+bool TimeLedger::isNoise(int row) const
+{
+    // A record whose checksum is wrong was a car's time even when a bit error left none to
+    // read: skipping it would give the next car's time to the number typed for this one.
+    return m_timesIn[row] == 0 && !m_clockTimes[row].checksumWrong;
 }
 
 int TimeLedger::linesWithoutTime() const
@@ -77,7 +84,7 @@ void TimeLedger::tally(int row, int sign)
 {
     const OpenClockTime &time = m_clockTimes[row];
     // A resent record's stand-in is counted with the records in flight.
-    if (time.inFlight() || m_timesIn[row] == 0)
+    if (time.inFlight() || isNoise(row))
         return;
     (time.held ? m_heldTimes : m_openTimes) += sign;
 }
@@ -161,7 +168,7 @@ int TimeLedger::sweepLinesWithoutTime()
 {
     QVector<quint64> noise;
     for (int row = 0; row < m_clockTimes.size(); ++row)
-        if (!m_clockTimes[row].inFlight() && m_timesIn[row] == 0)
+        if (!m_clockTimes[row].inFlight() && isNoise(row))
             noise << m_clockTimes[row].clockId;
     const QDateTime now = QDateTime::currentDateTime();
     for (const quint64 clockId : qAsConst(noise))
@@ -268,7 +275,7 @@ void TimeLedger::restore(const RecoveredJournal &state)
     for (const OpenClockTime &time : state.clockTimes) {
         m_clockTimes << time;
         m_timesIn << timesInClockLine(time.clockLine);
-        m_linesWithoutTime += m_timesIn.last() == 0;
+        m_linesWithoutTime += isNoise(m_clockTimes.size() - 1);
         tally(m_clockTimes.size() - 1, +1);
         if (time.clockId != 0)
             m_known.insert(time.clockId, {time.clockLine, time.at, time.checksumWrong});
@@ -619,14 +626,14 @@ void TimeLedger::insertClockTime(int row, const OpenClockTime &time)
     m_clockTimes.insert(row, time);
     const int times = time.clockId == 0 ? 1 : timesInClockLine(time.clockLine);
     m_timesIn.insert(row, times);
-    m_linesWithoutTime += times == 0;
+    m_linesWithoutTime += isNoise(row);
     tally(row, +1);
     Q_EMIT clockTimeInserted(row);
 }
 
 void TimeLedger::removeClockRow(int row)
 {
-    m_linesWithoutTime -= m_timesIn[row] == 0;
+    m_linesWithoutTime -= isNoise(row);
     tally(row, -1);
     m_clockTimes.remove(row);
     m_timesIn.remove(row);

@@ -84,12 +84,13 @@ public:
     quint64 lastRecordId() const { return m_lastRecordId; }
 
     // The row of the clock time that Enter with a number acts on: the topmost one that is not
-    // in flight and holds a time, held or not. -1 if there is none.
+    // in flight and is no noise, held or not. -1 if there is none.
     int topmostTime() const;
     // The row that "0" deletes: the topmost one not in flight, a line without a time included,
     // so that a "0" meant for a grey line never deletes the time below it.
     int topmostEntry() const;
-    // Lines that hold no time at all (noise): shown grey, skipped by Enter.
+    // Lines that hold no time at all and no record with a wrong checksum (noise): shown grey,
+    // skipped by Enter.
     int linesWithoutTime() const;
     // The row of an open clock time; -1 if it is not open.
     int rowOf(quint64 clockId) const;
@@ -177,6 +178,7 @@ private:
     void insertClockTime(int row, const OpenClockTime &time);
     // The counts of free and held clock times follow every change of a row: the row counted
     // out before it changes, and in again after.
+    bool isNoise(int row) const;
     void tally(int row, int sign);
     void changeClockTime(int row, const std::function<void(OpenClockTime &)> &change);
     void removeClockRow(int row);

@@ -1,6 +1,7 @@
 #include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/sendrules.h"
+#include "dispatch/timeledger.h"
 #include "eventwindow.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void validationBox_data();
     void validationBox();
     void linesWithoutTime();
+    void mergedRecordsAreRefused_data();
     void mergedRecordsAreRefused();
 
     void portalStateTable_data();
@@ -303,19 +305,37 @@ void TestDispatch::linesWithoutTime()
     QCOMPARE(again.findChild<QListWidget *>("UhrlistWidget")->count(), 0);
 }
 
-// A line holding two times (a lost record end) is refused like a damaged one; "0" removes it.
+void TestDispatch::mergedRecordsAreRefused_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("checksumWrong");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("two times in a line")
+        << "14:03:27.41\rABC14:03:28.52" << false << "mehrere Zeiten in der Zeile";
+    // A bit error in the time itself leaves no time to read: still a car's record, not noise.
+    QTest::newRow("wrong checksum, no time left in the line")
+        << "14;03:27.41" << true << "Prüfsumme falsch in der Zeile";
+}
+
+// A line holding two times (a lost record end) is refused like a damaged one; Enter does not
+// pass it on to the time below, and "0" removes it.
 void TestDispatch::mergedRecordsAreRefused()
 {
+    QFETCH(QString, line);
+    QFETCH(bool, checksumWrong);
+    QFETCH(QString, refusal);
     EventWindow ew;
     QVERIFY(ew.setEvent());
     ew.select(2, "ZIEL");
-    ew.addClockLine("14:03:27.41\rABC14:03:28.52");
+    ew.window.findChild<TimeLedger *>("timeLedger")->receiveClockLine(line, checksumWrong);
+    ew.addClockLine("14:03:29.00");
     QCOMPARE(ew.clockList->item(0)->foreground().color(), QColor(Qt::red));
     ew.confirm("12");
     QCOMPARE(ew.dialogs.seen.size(), 1);
-    QVERIFY(ew.dialogs.seen[0].text.startsWith("mehrere Zeiten in der Zeile"));
+    QVERIFY2(ew.dialogs.seen[0].text.startsWith(refusal), qPrintable(ew.dialogs.seen[0].text));
+    QCOMPARE(ew.clockList->count(), 2);
     ew.confirm("0");
-    QCOMPARE(ew.clockList->count(), 0);
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:29.00"});
     QTest::qWait(100);
     QVERIFY(ew.timeRecords().isEmpty());
 }

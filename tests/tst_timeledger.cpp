@@ -46,7 +46,7 @@ OpenCounts countedAgain(const TimeLedger &ledger)
     OpenCounts counts;
     for (int row = 0; row < ledger.clockTimes().size(); ++row) {
         const OpenClockTime &time = ledger.clockTimes().at(row);
-        if (!time.inFlight() && ledger.timesIn(row) > 0)
+        if (!time.inFlight() && (ledger.timesIn(row) > 0 || time.checksumWrong))
             ++(time.held ? counts.held : counts.open);
     }
     counts.underway = int(ledger.recordsInFlight().size());
@@ -72,6 +72,7 @@ void TestTimeLedger::journalReadBackIsTheLedger_data()
     QTest::newRow("earlier day") << QByteArray("ccSrDSsSs");
     QTest::newRow("checksum wrong and merged") << QByteArray("wmcS0S0Ss");
     QTest::newRow("noise swept") << QByteArray("nncnSsWK");
+    QTest::newRow("damaged without a time, deleted") << QByteArray("vcSn0WSs");
     QTest::newRow("moved to the top") << QByteArray("cccTSTsS");
     QTest::newRow("deleted, brought back") << QByteArray("cc0bSs");
     QTest::newRow("stored, brought back, sent again") << QByteArray("cSsbSs");
@@ -295,6 +296,9 @@ void TestTimeLedger::openCounts_data()
                                  << false;
     QTest::newRow("wrong checksum and merged wait for a 0")
         << QByteArray("wm")
+        << QString::fromUtf8("offen 2 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("damaged without a time waits for a 0, and is not swept")
+        << QByteArray("vcnSW")
         << QString::fromUtf8("offen 2 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0") << false;
     QTest::newRow("one on its way")
         << QByteArray("ccS")

@@ -6,6 +6,7 @@
 // rules alone.
 //
 //   c  a clock line          w  one with a wrong checksum   n  noise, no time in it
+//   v  one with a wrong checksum and no time left to read
 //   m  two records merged     e  a time typed in            S  Enter on the topmost time
 //   0  "0" on it              T  the bottom time double-clicked to the top
 //   f  the bottom failure entry sent again                  b  the top sent entry brought back
@@ -28,7 +29,7 @@
 class LedgerSteps
 {
 public:
-    static constexpr const char *alphabet = "cwnmeS0TfbWdsNrRxtKD";
+    static constexpr const char *alphabet = "cwvnmeS0TfbWdsNrRxtKD";
 
     LedgerSteps() : m_now(QDate(2026, 12, 15), QTime(9, 0), Qt::OffsetFromUTC, 3600)
     {
@@ -46,6 +47,9 @@ public:
             break;
         case 'w':
             m_ledger->receiveClockLine(nextTime(), true, m_now);
+            break;
+        case 'v':
+            m_ledger->receiveClockLine(nextTime().replace(2, 1, QLatin1Char(';')), true, m_now);
             break;
         case 'n':
             m_ledger->receiveClockLine(QStringLiteral("\x01?x"), false, m_now);
