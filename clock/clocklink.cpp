@@ -101,8 +101,13 @@ bool ClockLink::open(const QString &portName)
 void ClockLink::close()
 {
     m_lost = false;
-    if (m_port->isOpen())
-        m_port->close();
+    if (!m_port->isOpen())
+        return;
+    readData(); // what the port read before the close
+    m_port->close();
+    // What the clock sends while the port is closed never arrives: a record on its way ends here
+    // as at a loss, or the next car's record would be joined to it.
+    endRecordOnItsWay(tr("getrennt"));
 }
 
 void ClockLink::readData()
@@ -151,19 +156,24 @@ void ClockLink::closeLostPort()
     readData(); // what the port read before it failed
     m_port->close();
     m_lost = true;
+    // What the clock sent after the loss never arrives: the first record after the port is back
+    // starts afresh.
+    endRecordOnItsWay(tr("verloren"));
+    Q_EMIT lost(m_lossReason);
+}
+
+void ClockLink::endRecordOnItsWay(const QString &how)
+{
     m_recordEndWait->stop();
-    // What the clock sent after the loss never arrives: the record on its way ends here, and
-    // the first record after the port is back starts afresh.
     const QVector<ClockLine> lines = m_receiveBuffer.endUnfinishedRecord();
     for (const ClockLine &line : lines)
         if (!line.record.endsWith('\r'))
             qWarning().noquote()
-                << tr("Uhr: Verbindung mitten im Datensatz verloren; die angekommenen Bytes %1 "
-                      "stehen als eigene Zeile in der Liste%2")
-                       .arg(loggedBytes(line.record),
+                << tr("Uhr: Verbindung mitten im Datensatz %1; die angekommenen Bytes %2 "
+                      "stehen als eigene Zeile in der Liste%3")
+                       .arg(how, loggedBytes(line.record),
                             line.checksumWrong ? tr(", nicht sendbar") : QString());
     emitLines(lines);
-    Q_EMIT lost(m_lossReason);
 }
 
 void ClockLink::lookForLostPort()

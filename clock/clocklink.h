@@ -21,7 +21,7 @@ public:
 
     // Opens `portName` with the clock's line settings; on failure openError() says why.
     bool open(const QString &portName);
-    // The operator's close: the start of an unfinished record stays for the next open, and
+    // The operator's close: the start of an unfinished record ends as a line of its own, and
     // nothing looks for the port.
     void close();
     bool isOpen() const { return m_port->isOpen(); }
@@ -48,6 +48,9 @@ private:
     void endRecordEndWait();
     void noticePortLoss(QSerialPort::SerialPortError error);
     void closeLostPort();
+    // The start of a record whose end will not come becomes a line of its own; `how` the
+    // connection ended ("getrennt", "verloren") for the log.
+    void endRecordOnItsWay(const QString &how);
     void emitLines(const QVector<ClockLine> &lines);
 
     QSerialPort *m_port;

@@ -86,7 +86,8 @@ private Q_SLOTS:
     void recordEndWait_data();
     void recordEndWait();
     void noiseGivesOneLinePerRecordEnd();
-    void unfinishedRecordSurvivesTheOperatorsClose();
+    void unfinishedRecordEndsAtTheOperatorsClose_data();
+    void unfinishedRecordEndsAtTheOperatorsClose();
 
     void lossIsAnnouncedOnceAndTheLinkRests();
     void lostPortIsOpenedAgainByItsName();
@@ -228,19 +229,35 @@ void TestClockLinkPort::noiseGivesOneLinePerRecordEnd()
     QCOMPARE(kept, wellFormed);
 }
 
-// The operator disconnects in the middle of a record: its start is put in front of what comes
-// after connecting again, as it was before.
-void TestClockLinkPort::unfinishedRecordSurvivesTheOperatorsClose()
+// The operator disconnects in the middle of a record: what the clock sends while the port is
+// closed never arrives, so its start ends as a line of its own, as at a loss, and the first record
+// after connecting again is not joined to it.
+void TestClockLinkPort::unfinishedRecordEndsAtTheOperatorsClose_data()
 {
+    unfinishedRecordEndsAtTheLoss_data();
+}
+
+void TestClockLinkPort::unfinishedRecordEndsAtTheOperatorsClose()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, lines);
+    qInstallMessageHandler(logMessageHandler);
+    ScratchDirectory dir; // for the log
     OpenLink clock;
     QVERIFY(clock.opened);
-    QVERIFY(clock.line.write("ABC10:0"));
-    QVERIFY(waitUntil([&] { return clock.link.pendingBytes() == "ABC10:0"; }, 5000));
+    QVERIFY(clock.line.write(before));
+    QVERIFY(waitUntil([&] { return clock.link.pendingBytes() == before; }, 5000));
     clock.link.close();
     QVERIFY(!clock.link.isOpen());
+    QCOMPARE(clock.lines.size(), lines.size() - 1);
+    QVERIFY(clock.link.pendingBytes().isEmpty());
+
     QVERIFY(clock.link.open(clock.line.portName()));
-    QVERIFY(clock.send({"0:01.22\r\n"}, 1));
-    QCOMPARE(clock.texts(), QStringList{"10:00:01.22"});
+    QVERIFY(clock.send({"DEF10:00:02.00\r\n"}, lines.size()));
+    QCOMPARE(clock.texts(), lines);
+    const QString log = dir.logText();
+    qInstallMessageHandler(nullptr);
+    QCOMPARE(log.count("Verbindung mitten im Datensatz getrennt"), before.isEmpty() ? 0 : 1);
 }
 
 // The adapter goes away while open: the link says so once, with the cause, closes the port
