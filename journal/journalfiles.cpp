@@ -3,6 +3,7 @@
 #include "app/regularfile.h"
 #include "journal/flushtodisk.h"
 #include "journal/journalevent.h"
+#include "journal/journalwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,13 +36,14 @@ bool writeFresh(JournalStart &start, const QDateTime &now)
 {
     QSaveFile file(start.journalPath);
     // Replaced in one step, so that a crash in between leaves the previous journal in place.
-    if (!file.open(QIODevice::WriteOnly) || file.write(freshJournal(start.recovered, now)) < 0 ||
-        !file.commit()) {
-        start.messages << QStringLiteral("Neues Journal %1 kann nicht geschrieben werden: %2")
-                              .arg(fileName(start.journalPath), file.errorString());
-        return false;
-    }
-    return true;
+    QString problem;
+    if (!file.open(QIODevice::WriteOnly))
+        problem = fileWriteProblem(file.error(), file.errorString());
+    else if (commitWhole(file, freshJournal(start.recovered, now), &problem))
+        return true;
+    start.messages << QStringLiteral("Neues Journal %1 kann nicht geschrieben werden: %2")
+                          .arg(fileName(start.journalPath), problem);
+    return false;
 }
 
 // The journal stays as it was; a header marks where this run begins.
