@@ -228,6 +228,8 @@ private Q_SLOTS:
     void startWithJournalOfAnotherShape_data();
     void startWithJournalOfAnotherShape();
     void readOnlyJournalIsKeptAndAFreshOneStarts();
+    void datedNamesTakenByLinksAreSkipped_data();
+    void datedNamesTakenByLinksAreSkipped();
     void exportCsv_data();
     void exportCsv();
     void exportWritesOnlyRegularFiles_data();
@@ -727,6 +729,39 @@ void TestJournal::readOnlyJournalIsKeptAndAFreshOneStarts()
     const QString next = runUnprivileged(
         [&] { return startJournal(dir.path(), startTime.addSecs(60)).messages.join('\n'); });
     QVERIFY2(!next.contains("schreibgeschützt"), qPrintable(next));
+}
+
+void TestJournal::datedNamesTakenByLinksAreSkipped_data()
+{
+    QTest::addColumn<QByteArray>("previous");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("kept") << header() + clock(1, "14:03:27.41") << ".journal";
+    QTest::newRow("set aside") << header() + clock(1, "14:03:27.41") + "garbage\n"
+                               << ".damaged.journal";
+}
+
+// Links placed under the names a journal is kept by are neither written through nor replaced.
+void TestJournal::datedNamesTakenByLinksAreSkipped()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Links are made by Linux calls in this test");
+#endif
+    QFETCH(QByteArray, previous);
+    QFETCH(QString, ending);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath("zeitlotse.journal"), previous));
+    const QString base = dir.filePath("zeitlotse-2026-12-16T09-30-00");
+    QString target;
+    QVERIFY(makeFileShape(base + ending, FileShape::LinkToFile, &target));
+    QVERIFY(QFile::link(dir.filePath("nowhere"), base + "-2" + ending));
+
+    const JournalStart start = startJournal(dir.path(), startTime);
+    QCOMPARE(start.archivePath + start.setAsidePath, base + "-3" + ending);
+    QCOMPARE(readAll(base + "-3" + ending), previous);
+    QCOMPARE(changeToTarget(FileShape::LinkToFile, target), QString());
+    QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
+    QVERIFY(QFileInfo(base + ending).isSymLink() && QFileInfo(base + "-2" + ending).isSymLink());
 }
 
 void TestJournal::exportCsv_data()
