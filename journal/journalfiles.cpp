@@ -150,7 +150,14 @@ JournalStart startJournal(const QString &directory, const QDateTime &now)
             start.messages << QString::fromUtf8(
                                   "Journal %1 ist schreibgeschützt, aufbewahrt als %2")
                                   .arg(name, fileName(kept));
-            writeFresh(start, now);
+            if (writeFresh(start, now))
+                return start;
+            // No fresh journal (a full disk): the kept one goes back, so that the next start
+            // reads its open state again.
+            if (QFile::rename(kept, start.journalPath)) {
+                (damaged ? start.setAsidePath : start.archivePath).clear();
+                start.messages << QStringLiteral("Journal %1 bleibt an seinem Platz").arg(name);
+            }
             return start;
         }
     }

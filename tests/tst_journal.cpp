@@ -228,6 +228,7 @@ private Q_SLOTS:
     void startWithJournalOfAnotherShape_data();
     void startWithJournalOfAnotherShape();
     void readOnlyJournalIsKeptAndAFreshOneStarts();
+    void readOnlyJournalOnAFullDiskStaysInPlace();
     void datedNamesTakenByLinksAreSkipped_data();
     void datedNamesTakenByLinksAreSkipped();
     void exportCsv_data();
@@ -729,6 +730,39 @@ void TestJournal::readOnlyJournalIsKeptAndAFreshOneStarts()
     const QString next = runUnprivileged(
         [&] { return startJournal(dir.path(), startTime.addSecs(60)).messages.join('\n'); });
     QVERIFY2(!next.contains("schreibgeschützt"), qPrintable(next));
+}
+
+// No room for a fresh journal: the read-only one goes back to its place, so that the next start
+// finds its open time in it and not only in an archive.
+void TestJournal::readOnlyJournalOnAFullDiskStaysInPlace()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::ExeOther);
+    const QString disk = dir.filePath("disk");
+    QVERIFY(QDir().mkdir(disk));
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=256k,mode=777", "tmpfs", disk});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        QSKIP("no small tmpfs can be mounted here (root only)");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {disk}); });
+    const QString journal = disk + "/zeitlotse.journal";
+    const QByteArray previous = header() + clock(1, "14:03:27.41");
+    QVERIFY(writeFile(journal, previous));
+    QFile::setPermissions(journal, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile filler(disk + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(4096, 'x')) > 0) {
+    }
+
+    const QString said =
+        runUnprivileged([&] { return startJournal(disk, startTime).messages.join('\n'); });
+    QVERIFY2(said.contains("Neues Journal zeitlotse.journal kann nicht geschrieben werden: Kein "
+                           "Platz auf dem Datenträger\nJournal zeitlotse.journal bleibt an "
+                           "seinem Platz"),
+             qPrintable(said));
+    QCOMPARE(readAll(journal), previous);
 }
 
 void TestJournal::datedNamesTakenByLinksAreSkipped_data()
