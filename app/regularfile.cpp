@@ -22,3 +22,13 @@ bool isRegularFile(const QString &path)
     const QFileInfo info(path);
     return !info.isSymLink() && info.isFile();
 }
+
+QString unusedDatedName(const QDir &directory, const QDateTime &now, const QString &ending)
+{
+    const QString base =
+        QStringLiteral("zeitlotse-") + now.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss"));
+    QString path = directory.filePath(base + ending);
+    for (int number = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++number)
+        path = directory.filePath(base + QStringLiteral("-%1").arg(number) + ending);
+    return path;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QDir>
 #include <QString>
 
 // The program's own files (journal, its archives, the log, exports, ".konf" files) are only ever
@@ -13,3 +15,8 @@ QString notARegularFile(const QString &path);
 
 // A regular file of its own stands at `path`.
 bool isRegularFile(const QString &path);
+
+// A name for a file kept or set aside in `directory`: "zeitlotse-2026-12-16T09-30-00<ending>",
+// with "-2" and on before `ending` when a start in the same second took that name already (also
+// as a link that leads nowhere).
+QString unusedDatedName(const QDir &directory, const QDateTime &now, const QString &ending);

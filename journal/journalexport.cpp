@@ -3,6 +3,7 @@
 #include "app/regularfile.h"
 #include "app/secrets.h"
 #include "journal/journalevent.h"
+#include "journal/journalwriter.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -149,10 +150,9 @@ bool writeExportFile(const QString &path, const QByteArray &content, QString *pr
     if (!problem->isEmpty())
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit()) {
-        *problem = file.errorString();
+    if (!file.open(QIODevice::WriteOnly)) {
+        *problem = fileWriteProblem(file.error(), file.errorString());
         return false;
     }
-    return true;
+    return commitWhole(file, content, problem);
 }

@@ -3,6 +3,7 @@
 #include "app/regularfile.h"
 #include "journal/flushtodisk.h"
 #include "journal/journalevent.h"
+#include "journal/journalwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,19 +15,6 @@ namespace {
 QString fileName(const QString &path)
 {
     return QFileInfo(path).fileName();
-}
-
-// "zeitlotse-2026-12-16T09-30-00.journal", with "-2" and on when a start in the same second
-// took that name already.
-QString unusedDatedName(const QDir &directory, const QDateTime &now, const QString &suffix)
-{
-    const QString base =
-        QStringLiteral("zeitlotse-") + now.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss"));
-    QString path = directory.filePath(base + suffix + QStringLiteral(".journal"));
-    for (int number = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++number)
-        path = directory.filePath(base + QStringLiteral("-%1").arg(number) + suffix +
-                                  QStringLiteral(".journal"));
-    return path;
 }
 
 bool copyDurably(const QString &from, const QString &to, QString *problem)
@@ -48,13 +36,14 @@ bool writeFresh(JournalStart &start, const QDateTime &now)
 {
     QSaveFile file(start.journalPath);
     // Replaced in one step, so that a crash in between leaves the previous journal in place.
-    if (!file.open(QIODevice::WriteOnly) || file.write(freshJournal(start.recovered, now)) < 0 ||
-        !file.commit()) {
-        start.messages << QStringLiteral("Neues Journal %1 kann nicht geschrieben werden: %2")
-                              .arg(fileName(start.journalPath), file.errorString());
-        return false;
-    }
-    return true;
+    QString problem;
+    if (!file.open(QIODevice::WriteOnly))
+        problem = fileWriteProblem(file.error(), file.errorString());
+    else if (commitWhole(file, freshJournal(start.recovered, now), &problem))
+        return true;
+    start.messages << QStringLiteral("Neues Journal %1 kann nicht geschrieben werden: %2")
+                          .arg(fileName(start.journalPath), problem);
+    return false;
 }
 
 // The journal stays as it was; a header marks where this run begins.
@@ -73,7 +62,7 @@ void appendRunHeader(JournalStart &start, const QDateTime &now)
 bool setAside(JournalStart &start, const QDir &dir, const QDateTime &now)
 {
     const QString name = fileName(start.journalPath);
-    const QString aside = unusedDatedName(dir, now, QStringLiteral(".damaged"));
+    const QString aside = unusedDatedName(dir, now, QStringLiteral(".damaged.journal"));
     if (!QFile::rename(start.journalPath, aside)) {
         start.messages << QStringLiteral("Journal %1 kann nicht beiseitegelegt werden").arg(name);
         return false;
@@ -154,14 +143,21 @@ JournalStart startJournal(const QString &directory, const QDateTime &now)
     // A read-only journal would stay read-only after every start: it is kept as it is, under
     // its dated name, and a fresh writable one takes its place.
     if (!found.isWritable()) {
-        const QString kept =
-            unusedDatedName(dir, now, damaged ? QStringLiteral(".damaged") : QString());
+        const QString kept = unusedDatedName(
+            dir, now, damaged ? QStringLiteral(".damaged.journal") : QStringLiteral(".journal"));
         if (QFile::rename(start.journalPath, kept)) {
             (damaged ? start.setAsidePath : start.archivePath) = kept;
             start.messages << QString::fromUtf8(
                                   "Journal %1 ist schreibgeschützt, aufbewahrt als %2")
                                   .arg(name, fileName(kept));
-            writeFresh(start, now);
+            if (writeFresh(start, now))
+                return start;
+            // No fresh journal (a full disk): the kept one goes back, so that the next start
+            // reads its open state again.
+            if (QFile::rename(kept, start.journalPath)) {
+                (damaged ? start.setAsidePath : start.archivePath).clear();
+                start.messages << QStringLiteral("Journal %1 bleibt an seinem Platz").arg(name);
+            }
             return start;
         }
     }
@@ -169,8 +165,8 @@ JournalStart startJournal(const QString &directory, const QDateTime &now)
     // A journal without a single event holds nothing worth keeping. It is copied, not moved:
     // until the fresh journal replaces it in one step, the journal keeps the open state.
     if (damaged || start.recovered.events > 0) {
-        const QString kept =
-            unusedDatedName(dir, now, damaged ? QStringLiteral(".damaged") : QString());
+        const QString kept = unusedDatedName(
+            dir, now, damaged ? QStringLiteral(".damaged.journal") : QStringLiteral(".journal"));
         if (!copyDurably(start.journalPath, kept, &problem)) {
             start.messages << QStringLiteral("Journal %1 kann nicht als %2 aufbewahrt werden: %3")
                                   .arg(name, fileName(kept), problem);

@@ -28,7 +28,8 @@ struct JournalStart
 // is left as it was, or gets a header that marks the new run. A journal that is no regular file
 // (a link, FIFO, device or directory) is never opened: the link or node itself is renamed aside
 // and a fresh journal starts (when it cannot be renamed, `journalPath` is empty). A read-only
-// journal is kept under its dated name and a fresh, writable one takes its place.
+// journal is kept under its dated name and a fresh, writable one takes its place (when none can be
+// written, it stays where it was).
 JournalStart startJournal(const QString &directory,
                           const QDateTime &now = QDateTime::currentDateTime());
 

@@ -80,3 +80,21 @@ QString fileWriteProblem(QFileDevice::FileError error, const QString &systemText
         return QStringLiteral("Schreibfehler");
     return systemText;
 }
+
+bool commitWhole(QSaveFile &file, const QByteArray &content, QString *problem)
+{
+    // The rest is written again after a part, so that the system names what stopped it.
+    qint64 written = 0;
+    while (written < content.size()) {
+        const qint64 part = file.write(content.constData() + written, content.size() - written);
+        if (part <= 0)
+            break;
+        written += part;
+    }
+    if (written == content.size() && file.flush() && file.commit())
+        return true;
+    *problem = fileWriteProblem(file.error(), file.errorString());
+    // Not committed: the temporary file goes, whatever stood there before stays.
+    file.cancelWriting();
+    return false;
+}

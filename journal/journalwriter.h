@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 
 #include <functional>
@@ -61,3 +62,8 @@ private:
 // Why a file could not be written, in the operator's language where the cause is known:
 // "Kein Platz auf dem Datenträger" rather than the system's "Unknown error".
 QString fileWriteProblem(QFileDevice::FileError error, const QString &systemText);
+
+// Writes all of `content` into `file` (open) and commits it; false, with the reason in `problem`,
+// when any of it did not reach the file. QSaveFile alone commits a file whose buffered bytes the
+// disk refused, and after a write the disk took only in part it knows no reason.
+bool commitWhole(QSaveFile &file, const QByteArray &content, QString *problem);

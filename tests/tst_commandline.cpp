@@ -1,5 +1,7 @@
 #include "app/commandline.h"
+#include "app/regularfile.h"
 #include "app/workingdirectorylock.h"
+#include "support/fileshapes.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -39,11 +41,12 @@ QStringList filesOf(const QString &directory)
     return files;
 }
 
-// The process id that the lock file of `directory` names (its first line).
+// The process id that the lock file of `directory` names (its first line); 0 while no regular
+// file stands there (a FIFO would block the reading).
 qint64 lockHolder(const QString &directory)
 {
     QFile lock(QDir(directory).filePath(workingDirectoryLockFileName()));
-    if (!lock.open(QIODevice::ReadOnly))
+    if (!isRegularFile(lock.fileName()) || !lock.open(QIODevice::ReadOnly))
         return 0;
     return lock.readLine().trimmed().toLongLong();
 }
@@ -111,7 +114,8 @@ private Q_SLOTS:
     void programAnswersWithoutDisplay_data();
     void programAnswersWithoutDisplay();
     void secondCopyInTheSameDirectoryEnds();
-    void lockOfACrashedCopyIsTakenOver();
+    void lockOfNoRunningCopyIsTakenOver_data();
+    void lockOfNoRunningCopyIsTakenOver();
 };
 
 void TestCommandLine::helpOrVersionAsked_data()
@@ -235,15 +239,41 @@ void TestCommandLine::secondCopyInTheSameDirectoryEnds()
     endProgram(first);
 }
 
-void TestCommandLine::lockOfACrashedCopyIsTakenOver()
+void TestCommandLine::lockOfNoRunningCopyIsTakenOver_data()
 {
+    QTest::addColumn<int>("shape"); // a FileShape at the lock's name, or one of these:
+    QTest::newRow("lock of a killed copy") << -1;
+    QTest::newRow("empty lock from before a power cut") << -2;
+    // Never opened: reading a FIFO held the start, the others stopped every start.
+    addFileShapeRows({FileShape::Fifo, FileShape::LinkToFifo, FileShape::LinkToFile,
+                      FileShape::DanglingLink, FileShape::Directory});
+}
+
+void TestCommandLine::lockOfNoRunningCopyIsTakenOver()
+{
+    QFETCH(int, shape);
     QTemporaryDir dir;
-    QProcess crashed;
-    startProgram(crashed, dir.path(), "offscreen");
-    QVERIFY(crashed.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(lockHolder(dir.path()) == crashed.processId(), 20000);
-    endProgram(crashed); // killed: its lock stays behind
-    QVERIFY(QFile::exists(dir.filePath(workingDirectoryLockFileName())));
+    const QString lockFile = dir.filePath(workingDirectoryLockFileName());
+    QString target;
+    if (shape == -1) {
+        QProcess crashed;
+        startProgram(crashed, dir.path(), "offscreen");
+        QVERIFY(crashed.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(lockHolder(dir.path()) == crashed.processId(), 20000);
+        endProgram(crashed); // killed: its lock stays behind
+        QVERIFY(QFile::exists(lockFile));
+    } else if (shape == -2) {
+        // Made, but its process id never reached the disk.
+        QFile empty(lockFile);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        QVERIFY(empty.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                  QFileDevice::FileModificationTime));
+    } else {
+#ifndef Q_OS_UNIX
+        QSKIP("Links and FIFOs are made by Linux calls in this test");
+#endif
+        QVERIFY(makeFileShape(lockFile, FileShape(shape), &target));
+    }
 
     QProcess next;
     startProgram(next, dir.path(), "offscreen");
@@ -252,6 +282,14 @@ void TestCommandLine::lockOfACrashedCopyIsTakenOver()
     QTest::qWait(200);
     QCOMPARE(next.state(), QProcess::Running);
     endProgram(next);
+    if (shape >= 0) {
+        // The link or node itself was set aside, never its target.
+        QCOMPARE(QDir(dir.path())
+                     .entryList({"zeitlotse-*.damaged.lock"}, QDir::AllEntries | QDir::System)
+                     .size(),
+                 1);
+        QCOMPARE(changeToTarget(FileShape(shape), target), QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -228,6 +228,9 @@ private Q_SLOTS:
     void startWithJournalOfAnotherShape_data();
     void startWithJournalOfAnotherShape();
     void readOnlyJournalIsKeptAndAFreshOneStarts();
+    void readOnlyJournalOnAFullDiskStaysInPlace();
+    void datedNamesTakenByLinksAreSkipped_data();
+    void datedNamesTakenByLinksAreSkipped();
     void exportCsv_data();
     void exportCsv();
     void exportWritesOnlyRegularFiles_data();
@@ -727,6 +730,72 @@ void TestJournal::readOnlyJournalIsKeptAndAFreshOneStarts()
     const QString next = runUnprivileged(
         [&] { return startJournal(dir.path(), startTime.addSecs(60)).messages.join('\n'); });
     QVERIFY2(!next.contains("schreibgeschützt"), qPrintable(next));
+}
+
+// No room for a fresh journal: the read-only one goes back to its place, so that the next start
+// finds its open time in it and not only in an archive.
+void TestJournal::readOnlyJournalOnAFullDiskStaysInPlace()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::ExeOther);
+    const QString disk = dir.filePath("disk");
+    QVERIFY(QDir().mkdir(disk));
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=256k,mode=777", "tmpfs", disk});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        QSKIP("no small tmpfs can be mounted here (root only)");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {disk}); });
+    const QString journal = disk + "/zeitlotse.journal";
+    const QByteArray previous = header() + clock(1, "14:03:27.41");
+    QVERIFY(writeFile(journal, previous));
+    QFile::setPermissions(journal, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile filler(disk + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(4096, 'x')) > 0) {
+    }
+
+    const QString said =
+        runUnprivileged([&] { return startJournal(disk, startTime).messages.join('\n'); });
+    QVERIFY2(said.contains("Neues Journal zeitlotse.journal kann nicht geschrieben werden: Kein "
+                           "Platz auf dem Datenträger\nJournal zeitlotse.journal bleibt an "
+                           "seinem Platz"),
+             qPrintable(said));
+    QCOMPARE(readAll(journal), previous);
+}
+
+void TestJournal::datedNamesTakenByLinksAreSkipped_data()
+{
+    QTest::addColumn<QByteArray>("previous");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("kept") << header() + clock(1, "14:03:27.41") << ".journal";
+    QTest::newRow("set aside") << header() + clock(1, "14:03:27.41") + "garbage\n"
+                               << ".damaged.journal";
+}
+
+// Links placed under the names a journal is kept by are neither written through nor replaced.
+void TestJournal::datedNamesTakenByLinksAreSkipped()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Links are made by Linux calls in this test");
+#endif
+    QFETCH(QByteArray, previous);
+    QFETCH(QString, ending);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath("zeitlotse.journal"), previous));
+    const QString base = dir.filePath("zeitlotse-2026-12-16T09-30-00");
+    QString target;
+    QVERIFY(makeFileShape(base + ending, FileShape::LinkToFile, &target));
+    QVERIFY(QFile::link(dir.filePath("nowhere"), base + "-2" + ending));
+
+    const JournalStart start = startJournal(dir.path(), startTime);
+    QCOMPARE(start.archivePath + start.setAsidePath, base + "-3" + ending);
+    QCOMPARE(readAll(base + "-3" + ending), previous);
+    QCOMPARE(changeToTarget(FileShape::LinkToFile, target), QString());
+    QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
+    QVERIFY(QFileInfo(base + ending).isSymLink() && QFileInfo(base + "-2" + ending).isSymLink());
 }
 
 void TestJournal::exportCsv_data()

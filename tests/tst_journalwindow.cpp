@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "dispatch/timeledger.h"
+#include "journal/journalexport.h"
 #include "journal/journalfiles.h"
 #include "journal/journalrecovery.h"
 
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void journalOfAnotherShapeDoesNotStopTheStart_data();
     void journalOfAnotherShapeDoesNotStopTheStart();
     void fullDiskLosesNothing();
+    void fullDiskAtTheStartKeepsTheOpenTimes();
+    void exportOnAFullDiskSaysWhy();
     void earlierDayComesBackHeld();
 };
 
@@ -50,6 +53,30 @@ bool clockSends(EventWindow &ew, VirtualSerialLine &line, const QByteArray &cloc
     // The clock's record: three characters before the time of day.
     return line.write("ABC" + clockLine + "\r\n") &&
            waitUntil([&] { return ew.clockList->count() > before; }, 5000);
+}
+
+// Fills the disk of the working directory to the last byte; the file that fills it is open in
+// `filler`.
+bool fillDisk(QFile &filler)
+{
+    filler.setFileName("filler");
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    while (filler.write("x", 1) == 1) {
+    }
+    return true;
+}
+
+// A journal in the working directory that holds one open clock time, taken `at`.
+bool writeJournalWithOpenTime(const QDateTime &at)
+{
+    QFile journal(journalFileName());
+    return journal.open(QIODevice::WriteOnly) &&
+           journal.write(journalHeader(at) +
+                         journalLine(JournalEvent::clockLineReceived(1, "14:03:27.41", at))) > 0;
 }
 
 } // namespace
@@ -296,14 +323,8 @@ void TestJournalWindow::fullDiskLosesNothing()
     ew.select(3, "ZIEL");
     auto *ledger = ew.window.findChild<TimeLedger *>("timeLedger");
 
-    // Fill the disk to the last byte.
-    QFile filler("filler");
-    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size()) {
-    }
-    while (filler.write("x", 1) == 1) {
-    }
+    QFile filler;
+    QVERIFY(fillDisk(filler));
     const auto redLines = [&] {
         int red = 0;
         for (int row = 0; row < ew.statusList->count(); ++row)
@@ -355,16 +376,65 @@ void TestJournalWindow::fullDiskLosesNothing()
     QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget")), shown);
 }
 
+// Room for the kept copy of the journal, none for the fresh one: the journal stays as it was, with
+// its open time, and says why (QSaveFile alone committed an empty one in its place).
+void TestJournalWindow::fullDiskAtTheStartKeepsTheOpenTimes()
+{
+    ScratchDirectory dir(ScratchDirectory::Setup::SmallDisk);
+    if (!dir.setupProblem().isEmpty())
+        QSKIP(qPrintable("no small tmpfs can be mounted here: " + dir.setupProblem()));
+    const QDateTime earlier = QDateTime::currentDateTime().addSecs(-60);
+    QVERIFY(writeJournalWithOpenTime(earlier));
+    QFile filler;
+    QVERIFY(fillDisk(filler));
+    QVERIFY(filler.resize(filler.size() - 4096)); // one page free: the kept copy's
+
+    const JournalStart start = startJournal(QDir::currentPath());
+    QVERIFY2(start.messages.join('\n').contains(
+                 "Neues Journal zeitlotse.journal kann nicht geschrieben werden: Kein Platz auf "
+                 "dem Datenträger"),
+             qPrintable(start.messages.join('\n')));
+    QByteArray content;
+    QString problem;
+    QVERIFY(readJournalFile(journalFileName(), &content, &problem));
+    QCOMPARE(recoverJournal(content).clockTimes, start.recovered.clockTimes);
+    QCOMPARE(start.recovered.clockTimes.size(), 1);
+}
+
+// A day's export on a full disk: the box names the cause, and nothing claims it was written.
+void TestJournalWindow::exportOnAFullDiskSaysWhy()
+{
+    EventWindow ew(TestServer::Scheme::Https, true, ScratchDirectory::Setup::SmallDisk);
+    if (!ew.dir.setupProblem().isEmpty())
+        QSKIP(qPrintable("no small tmpfs can be mounted here: " + ew.dir.setupProblem()));
+    QFile filler;
+    QVERIFY(fillDisk(filler));
+    const QString file =
+        QDir::current().filePath("zeiten-" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
+    ew.dialogs.then([](QWidget *modal) { qobject_cast<QDialog *>(modal)->accept(); });
+    ew.dialogs.then([](QWidget *modal) { static_cast<QDialog *>(modal)->done(QDialog::Accepted); });
+    ew.window.findChild<QAction *>("actionZeiten_exportieren")->trigger();
+    QCOMPARE(ew.dialogs.seen.size(), 3);
+    QCOMPARE(ew.dialogs.seen[2].text,
+             QDir::toNativeSeparators(file) +
+                 " kann nicht geschrieben werden: Kein Platz auf dem Datenträger");
+    for (int row = 0; row < ew.statusList->count(); ++row)
+        QVERIFY(!ew.statusList->item(row)->text().contains("exportiert"));
+    QVERIFY(!QFileInfo::exists(file));
+    // An export longer than what is written in one piece: the disk takes a part of it.
+    QVERIFY(filler.resize(filler.size() - 4096));
+    QString said;
+    QVERIFY(!writeExportFile(file, QByteArray(64 * 1024, 'x'), &said));
+    QCOMPARE(said, QString("Kein Platz auf dem Datenträger"));
+    QVERIFY(!QFileInfo::exists(file));
+}
+
 // Times left open on an earlier day come back held, showing their day, and counted in the box.
 void TestJournalWindow::earlierDayComesBackHeld()
 {
     ScratchDirectory dir;
     const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
-    QFile journal(journalFileName());
-    QVERIFY(journal.open(QIODevice::WriteOnly));
-    journal.write(journalHeader(yesterday) +
-                  journalLine(JournalEvent::clockLineReceived(1, "14:03:27.41", yesterday)));
-    journal.close();
+    QVERIFY(writeJournalWithOpenTime(yesterday));
     ModalDialogs dialogs;
     MainWindow window;
     auto *clockList = window.findChild<QListWidget *>("UhrlistWidget");
