@@ -157,6 +157,14 @@ void TestJournalKill::killedAtRandomLosesNoTime()
     QMap<int, qint64> writtenBeforeKill; // car -> ms from its time's last byte to the kill
     QSet<QString> listed;                // clock lines shown by any start
     QMap<int, int> mayRepeat;            // car -> records in flight at a kill
+    // Records the portal received in a start and whose answer that start never took in. The
+    // portal reads requests only while this test's loop runs, so a record that left in the last
+    // moment before a kill is counted in the next start, the last one included.
+    const auto countUnsettled = [&](const Run &start) {
+        for (auto sent = sentInRun.cbegin(); sent != sentInRun.cend(); ++sent)
+            if (sent.value() > start.settled.value(sent.key()))
+                mayRepeat[sent.key()] += sent.value() - start.settled.value(sent.key());
+    };
     int taken = 0, restoredClockTimes = 0, restoredFailures = 0, backInALists = 0;
     for (run = 1; run <= kills + 1; ++run) {
         const bool last = run == kills + 1;
@@ -206,6 +214,8 @@ void TestJournalKill::killedAtRandomLosesNoTime()
                      qPrintable(QString("seed %1: the last start never finished").arg(seed)));
             child.kill();
             child.waitForFinished();
+            start.read(child, &listed);
+            countUnsettled(start);
             break;
         }
         // The clock takes one to three times every 0.1 to 0.3 s until the kill, 0.3 to 2.5 s after
@@ -231,9 +241,7 @@ void TestJournalKill::killedAtRandomLosesNoTime()
         QVERIFY(child.waitForFinished(10000));
         clock.endExclusiveUse();
         start.read(child, &listed);
-        for (auto sent = sentInRun.cbegin(); sent != sentInRun.cend(); ++sent)
-            if (sent.value() > start.settled.value(sent.key()))
-                mayRepeat[sent.key()] += sent.value() - start.settled.value(sent.key());
+        countUnsettled(start);
     }
 
     // At the end: every time the clock took is stored, for its own car, once, unless its
