@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
 
@@ -149,10 +148,5 @@ bool writeExportFile(const QString &path, const QByteArray &content, QString *pr
     *problem = notARegularFile(path);
     if (!problem->isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *problem = fileWriteProblem(file.error(), file.errorString());
-        return false;
-    }
-    return commitWhole(file, content, problem);
+    return saveWhole(path, content, problem);
 }

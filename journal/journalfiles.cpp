@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -34,12 +33,9 @@ bool copyDurably(const QString &from, const QString &to, QString *problem)
 
 bool writeFresh(JournalStart &start, const QDateTime &now)
 {
-    QSaveFile file(start.journalPath);
     // Replaced in one step, so that a crash in between leaves the previous journal in place.
     QString problem;
-    if (!file.open(QIODevice::WriteOnly))
-        problem = fileWriteProblem(file.error(), file.errorString());
-    else if (commitWhole(file, freshJournal(start.recovered, now), &problem))
+    if (saveWhole(start.journalPath, freshJournal(start.recovered, now), &problem))
         return true;
     start.messages << QStringLiteral("Neues Journal %1 kann nicht geschrieben werden: %2")
                           .arg(fileName(start.journalPath), problem);

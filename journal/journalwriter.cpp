@@ -2,6 +2,8 @@
 
 #include "journal/flushtodisk.h"
 
+#include <QSaveFile>
+
 JournalWriter::JournalWriter(const QString &path) : m_file(path) {}
 
 bool JournalWriter::open()
@@ -81,8 +83,13 @@ QString fileWriteProblem(QFileDevice::FileError error, const QString &systemText
     return systemText;
 }
 
-bool commitWhole(QSaveFile &file, const QByteArray &content, QString *problem)
+bool saveWhole(const QString &path, const QByteArray &content, QString *problem)
 {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *problem = fileWriteProblem(file.error(), file.errorString());
+        return false;
+    }
     // The rest is written again after a part, so that the system names what stopped it.
     qint64 written = 0;
     while (written < content.size()) {

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <functional>
@@ -63,7 +62,8 @@ private:
 // "Kein Platz auf dem Datenträger" rather than the system's "Unknown error".
 QString fileWriteProblem(QFileDevice::FileError error, const QString &systemText);
 
-// Writes all of `content` into `file` (open) and commits it; false, with the reason in `problem`,
-// when any of it did not reach the file. QSaveFile alone commits a file whose buffered bytes the
-// disk refused, and after a write the disk took only in part it knows no reason.
-bool commitWhole(QSaveFile &file, const QByteArray &content, QString *problem);
+// Replaces the file at `path` with all of `content` in one step; false, with the reason in
+// `problem`, when any of it did not reach the disk, and whatever stood there stays. QSaveFile
+// alone commits a file whose buffered bytes the disk refused, and after a write the disk took only
+// in part it knows no reason.
+bool saveWhole(const QString &path, const QByteArray &content, QString *problem);
