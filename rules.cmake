@@ -7,6 +7,7 @@ set(ZEITLOTSE_RULES_SOURCES
     app/workingdirectorylock.cpp app/workingdirectorylock.h
     app/logfile.cpp app/logfile.h
     app/outsidetext.cpp app/outsidetext.h
+    app/noticeboard.cpp app/noticeboard.h
     app/secrets.cpp app/secrets.h
     clock/clockrecords.cpp clock/clockrecords.h
     dispatch/sendrules.cpp dispatch/sendrules.h

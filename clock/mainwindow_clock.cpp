@@ -1,6 +1,6 @@
 // The clock link as the window shows it: port choice, connection, a lost port, clock lines.
 #include "app/outsidetext.h"
-#include "app/plainmessagebox.h"
+#include "app/noticeboard.h"
 #include "clock/clocklink.h"
 #include "clock/comdialog.h"
 #include "dispatch/timeledger.h"
@@ -8,7 +8,6 @@
 #include "ui_mainwindow.h"
 
 #include <QBrush>
-#include <QMessageBox>
 #include <QPalette>
 #include <QSerialPortInfo>
 
@@ -30,6 +29,7 @@ void MainWindow::on_actionCOMselect_triggered()
     dialog.exec();
     // Whatever closed the dialog, the port it shows is the choice.
     ui->Comlabel->setText(dialog.portName());
+    focusStartNumber();
 }
 
 void MainWindow::on_connectButton_clicked()
@@ -39,6 +39,7 @@ void MainWindow::on_connectButton_clicked()
         ui->connectButton->setText(tr("Uhr verbinden"));
         ui->connectButton->setChecked(false);
         m_clockLink->close();
+        focusStartNumber();
         return;
     }
     if (ui->Comlabel->text() == QLatin1String("Kein COM"))
@@ -58,9 +59,9 @@ void MainWindow::openSerialPort()
         showClockConnected(true);
         ui->Comlabel->setPalette(QPalette());
     } else {
-        showPlainMessage(this, QMessageBox::Critical, tr("COM Fehler"),
-                         shownOutsideText(m_clockLink->openError()));
+        m_notices->alert(tr("COM Fehler: %1").arg(shownOutsideText(m_clockLink->openError())));
     }
+    focusStartNumber();
 }
 
 void MainWindow::closeSerialPort()
@@ -79,12 +80,7 @@ void MainWindow::showClockLinkLost(const QString &reason)
                                 .arg(m_clockLink->portName(), shownOutsideText(reason));
     qWarning().noquote() << message;
     ui->statuslistWidget->insertItem(0, message);
-    // A port that comes back and goes again while the box is open gets no second one.
-    if (m_portLossBoxOpen)
-        return;
-    m_portLossBoxOpen = true;
-    showPlainMessage(this, QMessageBox::Critical, tr("COM Fehler"), message);
-    m_portLossBoxOpen = false;
+    m_notices->alert(message);
 }
 
 void MainWindow::showClockLinkBack()
@@ -131,4 +127,5 @@ void MainWindow::on_UhrlistWidget_itemDoubleClicked(QListWidgetItem *listWidgetI
         top->setData(Qt::BackgroundRole, QVariant());
     ui->UhrlistWidget->repaint();
     ui->UhrlistWidget->setCurrentRow(0);
+    focusStartNumber();
 }

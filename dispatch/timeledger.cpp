@@ -231,7 +231,11 @@ bool TimeLedger::bringBack(int sentRow)
     const SentEntry entry = sentEntry(sentRow);
     removeSentRow(sentRow);
     if (entry.clockId != 0 && m_known.contains(entry.clockId)) {
-        record(JournalEvent::movedToTop(entry.clockId));
+        JournalEvent back = JournalEvent::movedToTop(entry.clockId);
+        // The portal keeps a stored time: the time shows the number it is stored under.
+        if (entry.look == SentEntry::Confirmed)
+            back.startNumber = entry.startNumber;
+        record(back);
     } else {
         // A resent record's entry has no clock time of its own: it becomes one now.
         enterTime(clockLineOfSentTimesEntry(entry.text));
@@ -353,7 +357,7 @@ void TimeLedger::apply(const JournalEvent &event)
         removeClockTime(event.clockId, false);
         break;
     case JournalEventKind::MovedToTop:
-        bringToTop(event.clockId);
+        bringToTop(event);
         break;
     case JournalEventKind::Held:
         hold(event);
@@ -387,7 +391,8 @@ void TimeLedger::addClockTime(const JournalEvent &event)
     }
     const KnownClockTime time{event.clockLine, event.at, event.checksumWrong};
     m_known.insert(clockId, time);
-    const OpenClockTime open = openClockTime(clockId, time);
+    OpenClockTime open = openClockTime(clockId, time);
+    open.storedUnder = event.startNumber;
     insertClockTime(event.kind == JournalEventKind::ClockLine ? m_clockTimes.size() : 0, open);
 }
 
@@ -421,6 +426,7 @@ void TimeLedger::recordSent(const JournalEvent &event)
         sentTimesEntry(reducedTimeType(event.timeType), event.startNumber, event.clockLine);
     entry.clockId = event.clockId;
     entry.recordId = event.recordId;
+    entry.startNumber = event.startNumber;
     insertSent(entry);
 }
 
@@ -451,6 +457,7 @@ void TimeLedger::resent(const JournalEvent &event)
     entry.text =
         sentTimesEntry(reducedTimeType(event.timeType), event.startNumber, event.clockLine);
     entry.recordId = event.recordId;
+    entry.startNumber = event.startNumber;
     insertSent(entry);
 }
 
@@ -532,15 +539,18 @@ void TimeLedger::outcome(const JournalEvent &event)
     addFailure(record.entry);
 }
 
-void TimeLedger::bringToTop(quint64 clockId)
+void TimeLedger::bringToTop(const JournalEvent &event)
 {
+    const quint64 clockId = event.clockId;
     int row = rowOf(clockId);
     if (row < 0) {
         // Confirmed or deleted before: it comes back.
         const auto known = m_known.constFind(clockId);
         if (known == m_known.constEnd())
             return;
-        insertClockTime(0, openClockTime(clockId, *known));
+        OpenClockTime back = openClockTime(clockId, *known);
+        back.storedUnder = event.startNumber;
+        insertClockTime(0, back);
         return;
     }
     if (row > 0) {
@@ -549,11 +559,13 @@ void TimeLedger::bringToTop(quint64 clockId)
         Q_EMIT clockTimeMoved(row, 0);
     }
     // Moved to the top by hand, it is free to be sent: the operator has seen it.
-    changeClockTime(0, [](OpenClockTime &time) {
+    changeClockTime(0, [&event](OpenClockTime &time) {
         time.held = false;
         time.heldMessage.clear();
         time.heldStartNumber.clear();
         time.earlierDay = QDate();
+        if (!event.startNumber.isEmpty())
+            time.storedUnder = event.startNumber;
     });
 }
 

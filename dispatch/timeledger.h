@@ -35,6 +35,7 @@ struct SentEntry
     QString text;
     quint64 clockId = 0;  // the clock time it stands for; 0 for a resent failure entry's
     quint64 recordId = 0; // while its record waits for the answer
+    QString startNumber;  // the number it was sent under
     Look look = Plain;
     QString message;
 };
@@ -167,7 +168,7 @@ private:
     void recordSent(const JournalEvent &event);
     void resent(const JournalEvent &event);
     void outcome(const JournalEvent &event);
-    void bringToTop(quint64 clockId);
+    void bringToTop(const JournalEvent &event);
     void hold(const JournalEvent &event);
     void removeClockTime(quint64 clockId, bool asDeletion);
     void addFailure(const FailureEntry &entry);

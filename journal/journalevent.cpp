@@ -88,6 +88,7 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
     switch (event->kind) {
     case JournalEventKind::ClockLine:
     case JournalEventKind::ManualEntry:
+        readText(object, "storedUnder", &event->startNumber);
         return clock() && event->clockId != 0 && line();
     case JournalEventKind::RecordSent:
         return record() && clock() && recordFields() &&
@@ -108,8 +109,10 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
                 return false;
         }
         return clock() && event->clockId != 0;
-    case JournalEventKind::Deleted:
     case JournalEventKind::MovedToTop:
+        readText(object, "storedUnder", &event->startNumber);
+        return clock() && event->clockId != 0;
+    case JournalEventKind::Deleted:
     case JournalEventKind::Swept:
         return clock() && event->clockId != 0;
     case JournalEventKind::Resent:
@@ -238,6 +241,8 @@ QByteArray journalLine(const JournalEvent &event)
         object.insert(QStringLiteral("line"), event.clockLine);
         if (event.checksumWrong)
             object.insert(QStringLiteral("damaged"), true);
+        if (!event.startNumber.isEmpty())
+            object.insert(QStringLiteral("storedUnder"), event.startNumber);
         break;
     case JournalEventKind::RecordSent:
         object.insert(QStringLiteral("record"), qint64(event.recordId));
@@ -253,8 +258,12 @@ QByteArray journalLine(const JournalEvent &event)
         if (event.clockId != 0)
             object.insert(QStringLiteral("clock"), qint64(event.clockId));
         break;
-    case JournalEventKind::Deleted:
     case JournalEventKind::MovedToTop:
+        object.insert(QStringLiteral("clock"), qint64(event.clockId));
+        if (!event.startNumber.isEmpty())
+            object.insert(QStringLiteral("storedUnder"), event.startNumber);
+        break;
+    case JournalEventKind::Deleted:
     case JournalEventKind::Swept:
         object.insert(QStringLiteral("clock"), qint64(event.clockId));
         break;

@@ -14,7 +14,8 @@ bool OpenClockTime::operator==(const OpenClockTime &other) const
     return clockId == other.clockId && clockLine == other.clockLine && at == other.at &&
            checksumWrong == other.checksumWrong && recordId == other.recordId &&
            held == other.held && heldMessage == other.heldMessage &&
-           heldStartNumber == other.heldStartNumber && earlierDay == other.earlierDay;
+           heldStartNumber == other.heldStartNumber && earlierDay == other.earlierDay &&
+           storedUnder == other.storedUnder;
 }
 
 bool RecordInFlight::operator==(const RecordInFlight &other) const
@@ -124,8 +125,10 @@ QByteArray freshJournal(const RecoveredJournal &state, const QDateTime &at)
 {
     QByteArray journal = journalHeader(at, state.highestClockId, state.highestRecordId);
     for (const OpenClockTime &open : state.clockTimes) {
-        journal += journalLine(JournalEvent::clockLineReceived(open.clockId, open.clockLine,
-                                                               open.at, open.checksumWrong));
+        JournalEvent received = JournalEvent::clockLineReceived(open.clockId, open.clockLine,
+                                                                open.at, open.checksumWrong);
+        received.startNumber = open.storedUnder;
+        journal += journalLine(received);
         if (open.held) {
             JournalEvent held =
                 JournalEvent::held(open.clockId, open.heldMessage, at, open.earlierDay);

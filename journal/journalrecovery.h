@@ -20,6 +20,8 @@ struct OpenClockTime
     QString heldMessage;
     QString heldStartNumber;
     QDate earlierDay;
+    // Brought back after the portal stored it: the number the portal still holds it under.
+    QString storedUnder;
 
     bool inFlight() const { return recordId != 0; }
     bool operator==(const OpenClockTime &other) const;

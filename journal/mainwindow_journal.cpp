@@ -1,6 +1,6 @@
 // The journal on disk: opening it at start, bringing back what it holds open, what goes wrong
 // with it, and the export of a day's records.
-#include "app/plainmessagebox.h"
+#include "app/noticeboard.h"
 #include "dispatch/timeledger.h"
 #include "journal/journalexport.h"
 #include "journal/journalfiles.h"
@@ -17,8 +17,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QMessageBox>
-#include <QTimer>
 
 void MainWindow::openJournal()
 {
@@ -45,17 +43,16 @@ void MainWindow::restoreFromJournal(const RecoveredJournal &recovered)
         ui->UhrlistWidget->item(0)->setBackground(QBrush(Qt::lightGray));
     }
 
-    QString text = tr("%1 Zeiten aus dem Journal wiederhergestellt").arg(recovered.restoredCount());
+    const int restored = recovered.restoredCount();
+    QString text = restored == 1 ? tr("1 Zeit aus dem Journal wiederhergestellt")
+                                 : tr("%1 Zeiten aus dem Journal wiederhergestellt").arg(restored);
     if (!recovered.failures.isEmpty())
         text += tr(", davon %1 im Sendepuffer").arg(recovered.failures.size());
     if (earlierDay > 0)
         text += tr(", %1 von einem früheren Tag (zurückgehalten)").arg(earlierDay);
     qInfo().noquote() << text;
     ui->statuslistWidget->insertItem(0, text);
-    // Shown once the window is up: the constructor opens no box.
-    QTimer::singleShot(0, this, [this, text] {
-        showPlainMessage(this, QMessageBox::Information, tr("Journal"), text);
-    });
+    m_notices->raise(text);
 }
 
 void MainWindow::showJournalFailure()
@@ -69,13 +66,8 @@ void MainWindow::showJournalFailure()
     ui->statuslistWidget->insertItem(0, text);
     ui->statuslistWidget->item(0)->setForeground(QBrush(Qt::red));
     m_journalProblemLine = QPersistentModelIndex(ui->statuslistWidget->model()->index(0, 0));
-    // Not from inside the clock reader or a reply: the box waits for the event loop.
-    QTimer::singleShot(0, this, [this, text] {
-        showPlainMessage(this, QMessageBox::Warning, tr("Journal"),
-                         text + tr("\nDie Zeiten werden weiter gesendet; was nicht "
-                                   "geschrieben werden kann, wird nachgetragen, sobald "
-                                   "es wieder geht."));
-    });
+    m_notices->alert(text + tr(" Die Zeiten werden weiter gesendet; was nicht geschrieben werden "
+                               "kann, wird nachgetragen, sobald es wieder geht."));
 }
 
 void MainWindow::catchUpJournal()
@@ -122,8 +114,10 @@ void MainWindow::on_actionZeiten_exportieren_triggered()
     auto *layout = new QFormLayout(&ask);
     layout->addRow(tr("Tag:"), date);
     layout->addRow(buttons);
-    if (ask.exec() != QDialog::Accepted)
+    if (ask.exec() != QDialog::Accepted) {
+        focusStartNumber();
         return;
+    }
     const QDate day = date->date();
 
     const QString path = QFileDialog::getSaveFileName(
@@ -131,6 +125,7 @@ void MainWindow::on_actionZeiten_exportieren_triggered()
         QDir::current().filePath(
             QStringLiteral("zeiten-%1.csv").arg(day.toString(QStringLiteral("yyyy-MM-dd")))),
         tr("CSV-Dateien (*.csv)"));
+    focusStartNumber();
     if (path.isEmpty())
         return;
 
@@ -140,8 +135,7 @@ void MainWindow::on_actionZeiten_exportieren_triggered()
         qWarning().noquote() << problem;
     QString problem;
     if (!writeExportFile(path, csv, &problem)) {
-        showPlainMessage(this, QMessageBox::Warning, tr("Zeiten exportieren"),
-                         tr("%1 kann nicht geschrieben werden: %2")
+        m_notices->alert(tr("%1 kann nicht geschrieben werden: %2")
                              .arg(QDir::toNativeSeparators(path), problem));
         return;
     }

@@ -24,6 +24,7 @@ class Worker : public QObject
     Q_OBJECT
 public:
     explicit Worker(QObject *parent = nullptr);
+    ~Worker() override = default;
 
     // The transfer timeout and the record deadline of the requests started from now on.
     void setTimings(const Timings &timings) { m_timings = timings; }
@@ -43,13 +44,13 @@ public Q_SLOTS:
     // Each returns the reply it started, so that a caller can recognise its own record when
     // the reply is reported.
     QNetworkReply *get(QString location);
-    QNetworkReply *put(QString location, QByteArray data);
-    QNetworkReply *post(QString location, QByteArray data);
-    QNetworkReply *mypost(QString location, QByteArray data);
-    QNetworkReply *urlcheck(QString location, QByteArray data);
-    QNetworkReply *accesscheck(QString location, QByteArray data);
+    virtual QNetworkReply *put(QString location, QByteArray data);
+    virtual QNetworkReply *post(QString location, QByteArray data);
+    virtual QNetworkReply *mypost(QString location, QByteArray data);
+    virtual QNetworkReply *urlcheck(QString location, QByteArray data);
+    virtual QNetworkReply *accesscheck(QString location, QByteArray data);
     // The stage state poll: like mypost, but periodic, so it yields to the records.
-    QNetworkReply *poll(QString location, QByteArray data);
+    virtual QNetworkReply *poll(QString location, QByteArray data);
 
     // Report the finished reply that calls them on its route's success signal, if it is an
     // answer; all four go through the one route table.

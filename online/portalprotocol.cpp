@@ -81,31 +81,46 @@ PortalVerdict judgePortalReply(int httpStatus, const QByteArray &body)
     return verdict;
 }
 
+AddressCheckVerdict judgeAddressCheck(int httpStatus, const QByteArray &body,
+                                      const QString &networkError)
+{
+    AddressCheckVerdict verdict;
+    const QString text = QString::fromUtf8(body);
+    if (httpStatus == 0) {
+        verdict.reason = networkError.isEmpty() ? QStringLiteral("keine Antwort") : networkError;
+        return verdict;
+    }
+    verdict.reason = QStringLiteral("Status: %1 ").arg(httpStatus) + text;
+    if (httpStatus == 200 && body.isEmpty())
+        verdict.outcome = AddressCheckVerdict::Passed;
+    else if (httpStatus == 200 || httpStatus == 401 || httpStatus == 403 || httpStatus == 404)
+        verdict.outcome = AddressCheckVerdict::Refused;
+    return verdict;
+}
+
 VerdictEffects portalVerdictEffects(PortalVerdict::Outcome outcome)
 {
     VerdictEffects effects;
     switch (outcome) {
     case PortalVerdict::Confirmed:
         effects.result = RecordResult::Confirmed;
-        effects.clearStartNumber = true;
         effects.listMessage = true;
-        effects.focusStartNumber = true;
         break;
     case PortalVerdict::Notice:
-        // Nothing stored: the time is free again under the number still typed.
-        effects.result = RecordResult::Returned;
-        effects.listMessage = true;
-        effects.focusStartNumber = true;
-        break;
     case PortalVerdict::NotStored:
-        // Refused: held, so that the next Enter cannot give it to the next car unasked.
+        // Nothing stored: held under its number, so that the next car's Enter cannot take it
+        // unasked (the field is empty for the next number by then).
         effects.result = RecordResult::NotStored;
         effects.listMessage = true;
+        effects.alert = true;
         effects.logRefusal = true;
         break;
     case PortalVerdict::Rejected:
-        effects.result = RecordResult::Rejected;
-        effects.showErrorBox = true;
+        // A page that is neither a verdict nor an error the network layer saw (a redirect, a
+        // maintenance page): not stored, so the record waits in the failure list.
+        effects.result = RecordResult::Failed;
+        effects.alert = true;
+        effects.logRefusal = true;
         break;
     }
     return effects;

@@ -41,14 +41,31 @@ struct PortalVerdict
 };
 PortalVerdict judgePortalReply(int httpStatus, const QByteArray &body);
 
-// What the window does with the portal's verdict on a time record.
+// What the send desk does with the portal's verdict on a time record. The start number field
+// is never touched: the number left it with its record at Enter.
 struct VerdictEffects
 {
     RecordResult result = RecordResult::NotStored; // journaled and applied to the record's time
-    bool clearStartNumber = false;                 // the number it was sent under, if still typed
-    bool showErrorBox = false;                     // "Fehler" with the status and the body
     bool listMessage = false;                      // the message on top of the status list
-    bool focusStartNumber = false;
+    bool alert = false;                            // a red notice: the time was not stored
     bool logRefusal = false;
 };
 VerdictEffects portalVerdictEffects(PortalVerdict::Outcome outcome);
+
+// What an address check tells about the event address. Only a refusal stops the checks: the
+// portal's own word that the event or the key is wrong. Everything else (a server error, a
+// timeout, a page nobody asked for) says nothing about the event, and the next check may pass.
+struct AddressCheckVerdict
+{
+    enum Outcome {
+        Passed,      // 200 with an empty body
+        Unreachable, // no answer, or an answer that is no verdict on the event
+        Refused,     // 200 with a text, or 401, 403, 404: the event or the key is wrong
+    };
+    Outcome outcome = Unreachable;
+    // Why, for the label's tip and the notice: "Status: 500 ..." or the network error.
+    QString reason;
+};
+// `httpStatus` 0 with `networkError` set: the request failed without an answer.
+AddressCheckVerdict judgeAddressCheck(int httpStatus, const QByteArray &body,
+                                      const QString &networkError);

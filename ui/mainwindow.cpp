@@ -1,20 +1,27 @@
 #include "ui/mainwindow.h"
 
 #include "app/addresses.h"
+#include "app/noticeboard.h"
 #include "clock/clocklink.h"
+#include "config/keptevent.h"
+#include "dispatch/senddesk.h"
 #include "dispatch/timeledger.h"
 #include "journal/journalwriter.h"
 #include "ui/helpdialog.h"
 #include "ui/ledgerviews.h"
+#include "ui/guardedquestion.h"
 #include "ui/listrowlayout.h"
 #include "ui/opencountsfield.h"
 #include "ui/ueberdialog.h"
+#include "dispatch/sendrules.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
-#include <QMessageBox>
+#include <QApplication>
+#include <QDir>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimerEvent>
 
@@ -30,9 +37,12 @@ static QIcon builtInIcon()
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), m_clockLink(new ClockLink(this)),
-      m_ledger(new TimeLedger(this))
+      m_ledger(new TimeLedger(this)), m_notices(new NoticeBoard(this)),
+      m_desk(new SendDesk(*m_ledger, m_worker, *m_notices, this))
 {
     m_ledger->setObjectName(QStringLiteral("timeLedger"));
+    m_notices->setObjectName(QStringLiteral("noticeBoard"));
+    m_desk->setObjectName(QStringLiteral("sendDesk"));
     ui->setupUi(this);
     // Thousands of rows in a burst of clock records must not make each change slower.
     for (QListWidget *list : {ui->UhrlistWidget, ui->SendlistWidget, ui->failListWidget,
@@ -42,11 +52,6 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowIcon(QFile::exists(iconFile) ? QIcon(iconFile) : builtInIcon());
 
     connectClockLink();
-    connect(&m_worker, &Worker::checkFinished, this, &MainWindow::checkurl_success);
-    connect(&m_worker, &Worker::checkFailed, this, &MainWindow::checkurl_failed);
-    connect(&m_worker, &Worker::postFailed, this, &MainWindow::post_failed);
-    connect(&m_worker, &Worker::isFinished, this, &MainWindow::post_success);
-    connect(&m_worker, &Worker::timeRequestFinished, this, &MainWindow::put_success);
     m_views =
         new LedgerViews(*m_ledger, ui->UhrlistWidget, ui->SendlistWidget, ui->failListWidget, this);
     // "Sendepuffer senden" and "Zeilen ohne Zeit entfernen" are offered only while there is
@@ -60,9 +65,49 @@ MainWindow::MainWindow(QWidget *parent)
     // Permanent: the status tips of the widgets and menus show beside it, never over it.
     statusBar()->addPermanentWidget(new OpenCountsField(*m_ledger, this));
 
-    setTimingServiceBase(QString());
+    // The send desk's announcements; the operator's choices go to it as they are made.
+    connect(m_desk, &SendDesk::eventChanged, this, &MainWindow::showEventSettings);
+    connect(m_desk, &SendDesk::reachabilityChanged, this, &MainWindow::showReachability);
+    connect(m_desk, &SendDesk::statusLine, this, &MainWindow::showStatusLine);
+    connect(m_desk, &SendDesk::drivingTimeShown, this,
+            [this](const QString &row) { ui->returnListWidget->insertItem(0, row); });
+    connect(m_desk, &SendDesk::stageWatchChanged, this, [this](bool on) {
+        const QSignalBlocker quiet(ui->WPStateButton);
+        ui->WPStateButton->setChecked(on);
+        ui->WPStateButton->setText(on ? tr("Status verbunden") : tr("WP Status"));
+    });
+    connect(ui->WPcomboBox, &QComboBox::currentTextChanged, m_desk, [this](const QString &item) {
+        m_desk->chooseStage(item.isEmpty() ? item : stageNumber(item));
+    });
+    connect(ui->ZeitartcomboBox, &QComboBox::currentTextChanged, m_desk,
+            &SendDesk::chooseTimeType);
+    connect(ui->msg_checkBox, &QCheckBox::toggled, m_desk, &SendDesk::setEarlyStartReports);
+    connect(m_notices, &NoticeBoard::changed, this, &MainWindow::showNotice);
+    connect(ui->noticeAckButton, &QToolButton::clicked, m_notices, &NoticeBoard::acknowledge);
+    auto *acknowledge = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(acknowledge, &QShortcut::activated, m_notices, &NoticeBoard::acknowledge);
+    // Enter on a row of the sent times list does what a double-click does.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *bringBack = new QShortcut(QKeySequence(key), ui->SendlistWidget, nullptr, nullptr,
+                                        Qt::WidgetShortcut);
+        connect(bringBack, &QShortcut::activated, this,
+                [this] { bringBackSentEntry(ui->SendlistWidget->currentRow()); });
+    }
+    showNotice(false);
+    m_desk->chooseStage(stageNumber(ui->WPcomboBox->currentText()));
+    m_desk->chooseTimeType(ui->ZeitartcomboBox->currentText());
+    m_desk->setEarlyStartReports(ui->msg_checkBox->isChecked());
+
     openJournal();
+    // The event of this folder comes back with its times.
+    m_desk->keepEventAt(keptEventPath(QDir::currentPath()));
+    showEventSettings();
     m_timerId = startTimer(m_worker.timings().tickMs);
+}
+
+void MainWindow::setTimingServiceBase(const QString &base)
+{
+    m_desk->setTimingService(base);
 }
 
 void MainWindow::setTimings(const Timings &timings)
@@ -82,10 +127,7 @@ void MainWindow::timerEvent(QTimerEvent *)
 {
     m_clockLink->lookForLostPort();
     catchUpJournal();
-    if (ui->portallabel->text().contains(QLatin1String("http")))
-        checkurl();
-    if (ui->WPStateButton->isChecked())
-        updateWpState();
+    m_desk->tick();
 }
 
 void MainWindow::on_actionexit_triggered()
@@ -101,11 +143,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     const int open = unconfirmedTimes();
     if (open > 0) {
         // They stay in the journal either way; the next start brings them back.
-        QMessageBox ask(QMessageBox::Question, tr("Beenden"),
-                        tr("Es sind noch %1 Zeiten nicht bestätigt. Trotzdem beenden?").arg(open),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        if (ask.exec() != QMessageBox::Yes) {
+        const QString text = open == 1
+                                 ? tr("Es ist noch 1 Zeit nicht bestätigt. Trotzdem beenden?")
+                                 : tr("Es sind noch %1 Zeiten nicht bestätigt. Trotzdem beenden?")
+                                       .arg(open);
+        if (!askGuardedQuestion(this, tr("Beenden"), text)) {
             event->ignore();
+            focusStartNumber();
             return;
         }
     }
@@ -114,14 +158,40 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void MainWindow::focusStartNumber()
+{
+    ui->StartNrlineEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::showNotice(bool raised)
+{
+    const NoticeBoard::Notice &notice = m_notices->current();
+    ui->noticeFrame->setVisible(!notice.isEmpty());
+    ui->noticeLabel->setText(notice.text);
+    const bool alert = notice.kind == NoticeBoard::Kind::Alert;
+    ui->noticeFrame->setStyleSheet(alert ? QStringLiteral("QFrame#noticeFrame { background-color: "
+                                                          "#ffd0d0; } QLabel { color: #b00000; }")
+                                         : QString());
+    // The operator's eyes are on the strip or the car: a sound says to look.
+    if (raised && alert)
+        QApplication::beep();
+}
+
+void MainWindow::showStatusLine(const QString &text)
+{
+    ui->statuslistWidget->insertItem(0, text);
+}
+
 void MainWindow::on_actionHilfe_triggered()
 {
     HelpDialog dialog;
     dialog.exec();
+    focusStartNumber();
 }
 
 void MainWindow::on_actionUeber_Zeitlotse_triggered()
 {
     ueberDialog dialog;
     dialog.exec();
+    focusStartNumber();
 }

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "config/configuration.h"
+#include "config/eventdata.h"
+#include "dispatch/timeledger.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class NoticeBoard;
+class QNetworkReply;
+class Worker;
+
+// The event as the send desk keeps it: what goes into every request.
+struct EventSettings
+{
+    QString portalBase; // as stored: empty or the no-transmission text when there is none
+    QString eventDirectory;
+    QString apiKey;
+    QString timingServiceBase; // the one in use; empty: no timing service
+    QString stage;             // the stage number, "7"; empty while none is chosen
+    QString timeType;          // the whole text, "START A-B"
+    bool earlyStartReports = false;
+};
+
+// Everything between the operator's Enter and the portal's answer: the event, the requests to
+// the portal and the timing service, which reply belongs to which record, the address check
+// and the stage poll, and the notices they raise. The window shows what it announces and hands
+// it what the operator does; it reads nothing back from a widget.
+class SendDesk : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Reachability {
+        NoEvent,     // no event address
+        Unchecked,   // set, no verdict yet
+        Reachable,   // the last check passed
+        Unreachable, // the last check got no verdict; the checks go on
+        Refused,     // the portal said that the event or the key is wrong; the checks stop
+    };
+    enum class Outcome {
+        Sent,     // handed over: the number went with its record
+        Deleted,  // "0"
+        Refused,  // a notice says why; nothing changed
+        NotSent,  // no event address
+        Declined, // the operator answered a question with no
+    };
+    // Asks the operator before a held time goes out under `startNumber`; true: send it.
+    using HeldQuestion = std::function<bool(const OpenClockTime &time, const QString &startNumber)>;
+    // Asks before a time the portal holds comes back; true: bring it back.
+    using StoredQuestion = std::function<bool(const QString &clockLine, const QString &storedUnder)>;
+    // Asks before every failure entry goes to a portal that did not answer the last check.
+    using UnreachableQuestion = std::function<bool(int entries)>;
+
+    SendDesk(TimeLedger &ledger, Worker &worker, NoticeBoard &notices, QObject *parent = nullptr);
+
+    // ---- The event.
+    const EventSettings &event() const { return m_event; }
+    // Where the portal requests go; empty while no usable event is set.
+    QString eventAddress() const { return m_eventAddress; }
+    // The event data dialog's answer. Without a portal only the timing service changes.
+    void takeEventData(const EventData &entered);
+    // A ".konf" file's values: what it leaves out stays. Why it was not taken, or empty.
+    QString takeConfiguration(const Configuration &configuration);
+    // The address the timing service requests go to: a chosen one, or empty for the one built
+    // into the program. One that would carry the key in clear is never used.
+    void setTimingService(const QString &chosen);
+    void chooseStage(const QString &stage);
+    void chooseTimeType(const QString &timeType);
+    void setEarlyStartReports(bool on);
+    // What a ".konf" file stores of the event now.
+    Configuration configuration() const;
+    // Keeps the event in `path` from now on, across a restart; takes what is kept there.
+    void keepEventAt(const QString &path);
+
+    Reachability reachability() const { return m_reachability; }
+    // Why the portal is not reachable or refused the check; empty otherwise.
+    QString reachabilityReason() const { return m_reachabilityReason; }
+
+    bool stageWatchOn() const { return m_stageWatch; }
+    // False (and a notice why) when there is no timing service to watch.
+    bool setStageWatch(bool on);
+
+    // ---- What the operator does.
+    // Enter (or "senden") with the number typed: the topmost time goes out under it, or "0"
+    // deletes the topmost entry.
+    Outcome confirm(const QString &startNumber, const HeldQuestion &askHeld);
+    // The failure entry in `row` sent again with its own fields.
+    Outcome resendFailure(int row);
+    // "Sendepuffer senden": every failure entry again, oldest first.
+    void resendAll(const UnreachableQuestion &askUnreachable);
+    // The sent times entry in `row` back on top of the clock time list; a stored one only after
+    // the question. False if nothing came back.
+    bool bringBack(int sentRow, const StoredQuestion &askStored);
+    // The periodic work: the address check and the stage poll.
+    void tick();
+
+Q_SIGNALS:
+    void eventChanged();
+    void reachabilityChanged();
+    void stageWatchChanged(bool on);
+    // A line for the top of the status list.
+    void statusLine(const QString &text);
+    // A row for the top of the driving time list.
+    void drivingTimeShown(const QString &row);
+
+private:
+    // What a reply answers.
+    enum class Purpose {
+        TimeRecord,
+        EarlyStartReport,
+        StartTime,
+        FinishTime,
+        AddressCheck,
+        AccessCheck,
+        StagePoll,
+    };
+    struct Request
+    {
+        Purpose purpose = Purpose::TimeRecord;
+        quint64 recordId = 0; // a time record's
+        QString startNumber;
+        QString address;  // the address a check was made for
+        bool failed = false;
+    };
+    struct OutgoingTime
+    {
+        QString startNumber;
+        QString stage;
+        QString timeType;
+        int clockRow = -1;   // the ledger's clock time
+        int failureRow = -1; // or the ledger's failure entry
+    };
+
+    Outcome send(const OutgoingTime &time);
+    QNetworkReply *track(QNetworkReply *reply, Request request);
+    void useEventAddress();
+    void storeEvent();
+    void setReachability(Reachability reachability, const QString &reason);
+
+    void checkAddress();
+    void pollStageState();
+    void sendTimingServiceRecord(const QString &startNumber, const QString &nettozeit,
+                                 const QString &stage, const QString &reducedType);
+
+    // The Worker's reports.
+    void takeAnswer(QNetworkReply *reply);
+    void takeFailure(QNetworkReply *reply);
+    void takeCheckAnswer(QNetworkReply *reply);
+    void takeCheckFailure(QNetworkReply *reply);
+    void takeFinishTimeAnswer(QNetworkReply *reply);
+    void takePortalAnswer(QNetworkReply *reply, const Request &request);
+    void takeTimingServiceAnswer(QNetworkReply *reply);
+    void takeAddressCheckVerdict(const Request &request, int status, const QByteArray &body,
+                                 const QString &networkError);
+    void takeAccessCheckVerdict(int status, const QByteArray &body, const QString &networkError);
+
+    TimeLedger &m_ledger;
+    Worker &m_worker;
+    NoticeBoard &m_notices;
+    EventSettings m_event;
+    QString m_eventAddress;
+    QString m_keptAt;
+    Reachability m_reachability = Reachability::NoEvent;
+    QString m_reachabilityReason;
+    bool m_stageWatch = false;
+    // The stage poll asks for what came after the newest driving time row; absent while the
+    // list is empty.
+    std::optional<QString> m_stageCursor;
+    QHash<QNetworkReply *, Request> m_requests;
+    // The periodic requests still open: a tick sends no second one.
+    QPointer<QNetworkReply> m_addressCheck;
+    QPointer<QNetworkReply> m_stagePoll;
+};

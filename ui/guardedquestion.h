@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// A yes/no question with No as the default, as plain text. Keys typed in the first moment after
+// it shows are swallowed: they were meant for the start number field, not as its answer. True
+// for Yes.
+bool askGuardedQuestion(QWidget *parent, const QString &title, const QString &text);
+
+// How long after the question shows a key still counts as typed before it.
+constexpr int QuestionKeyGuardMs = 600;
