@@ -19,6 +19,7 @@ set(ZEITLOTSE_RULES_SOURCES
     online/timingservice.cpp online/timingservice.h
     config/configuration.cpp config/configuration.h
     config/eventdata.cpp config/eventdata.h
+    config/keptevent.cpp config/keptevent.h
     net/addresspolicy.cpp net/addresspolicy.h
     journal/journalevent.cpp journal/journalevent.h
     journal/journalrecovery.cpp journal/journalrecovery.h

@@ -40,8 +40,13 @@ const QFile::Permissions readOnlyMode = QFile::ReadOwner | QFile::ExeOwner | QFi
 
 } // namespace
 
-ScratchDirectory::ScratchDirectory(Setup setup) : m_previous(QDir::currentPath())
+ScratchDirectory::ScratchDirectory(Setup setup)
+    : m_previous(QDir::currentPath()),
+      m_hadConfigHome(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
+      m_previousConfigHome(qgetenv("XDG_CONFIG_HOME"))
 {
+    // Made when something is kept there, beside the working directory in every setup.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("profil"))));
     QDir::setCurrent(m_dir.path());
     if (setup == Setup::JournalCannotBeCreated)
         lockEntries();
@@ -118,6 +123,10 @@ void ScratchDirectory::makeReadOnly()
 ScratchDirectory::~ScratchDirectory()
 {
     QDir::setCurrent(m_previous);
+    if (m_hadConfigHome)
+        qputenv("XDG_CONFIG_HOME", m_previousConfigHome);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
     if (m_immutable)
         runTool(QStringLiteral("chattr"), {QStringLiteral("-i"), m_locked});
     if (!m_locked.isEmpty())

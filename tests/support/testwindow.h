@@ -8,7 +8,9 @@
 class MainWindow;
 class QWidget;
 
-// Runs each test in a fresh working directory, so that the file "log" is the test's own.
+// Runs each test in a fresh working directory, so that the file "log" is the test's own, and
+// with a user configuration folder of its own (XDG_CONFIG_HOME, inherited by child processes),
+// so that no test reads the event another test or the developer kept.
 class ScratchDirectory
 {
 public:
@@ -42,6 +44,8 @@ private:
 
     QTemporaryDir m_dir;
     QString m_previous;
+    bool m_hadConfigHome;
+    QByteArray m_previousConfigHome;
     QString m_setupDirectory;
     bool m_mounted = false;
     QString m_locked; // the working directory of JournalCannotBeCreated
