@@ -1,18 +1,39 @@
-// The serial port's errors as the operator reads them, in German.
+// Qt's own texts in German, and the serial port's errors as the operator reads them.
+#include "app/germantranslation.h"
 #include "clock/serialporterror.h"
 
+#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QMetaEnum>
+#include <QPushButton>
 #include <QtTest>
 
 class TestGerman : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void qtsOwnButtonsReadGerman();
     void everySerialPortErrorHasItsGermanCause_data();
     void everySerialPortErrorHasItsGermanCause();
     void systemTextOnlyWhereItAddsSomething_data();
     void systemTextOnlyWhereItAddsSomething();
 };
+
+// Fails where the translations are not installed or not looked for where they are.
+void TestGerman::qtsOwnButtonsReadGerman()
+{
+    const QStringList missing = loadGermanTranslation();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Zeitlotse"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Ja"));
+    QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Nein"));
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')),
+             QStringLiteral("Abbrechen"));
+    QCOMPARE(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1.234,5"));
+}
 
 // Every kind of error Qt knows, also one a newer Qt adds; the exact text for the ones an
 // operator meets.
