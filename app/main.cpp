@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "app/germantranslation.h"
 #include "app/logfile.h"
 #include "app/plainmessagebox.h"
 #include "app/workingdirectorylock.h"
@@ -25,6 +26,11 @@ int main(int argc, char *argv[])
     }
 
     QApplication application(argc, argv);
+    // Before the first widget, the lock's box included: Qt's buttons and dialogs in German.
+    const QStringList missing = loadGermanTranslation();
+    if (!missing.isEmpty()) // to the console, as the lock's message
+        qWarning().noquote() << "Qt-Übersetzung nicht gefunden, Qts Knöpfe bleiben englisch:"
+                             << missing.join(QStringLiteral(", "));
     // Before the window opens the journal: a second copy here ends without touching a file.
     WorkingDirectoryLock lock(QDir::currentPath());
     if (!lock.acquire()) {

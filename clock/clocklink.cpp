@@ -1,5 +1,7 @@
 #include "clock/clocklink.h"
 
+#include "clock/serialporterror.h"
+
 #include <QDebug>
 #include <QTimer>
 
@@ -23,47 +25,6 @@ QString loggedBytes(const QByteArray &record)
     constexpr int shown = 100;
     const QString hex = QString::fromLatin1(record.left(shown).toHex(' '));
     return record.size() > shown ? hex + QStringLiteral(" … (%1 Bytes)").arg(record.size()) : hex;
-}
-
-QString portErrorText(QSerialPort::SerialPortError error, const QString &systemText)
-{
-    // A read that ends because the other end hung up returns no bytes and sets no error
-    // number, so the text of a read error may name an earlier, unrelated failure ("Inappropriate
-    // ioctl for device" on a pseudo-terminal).
-    const QString said = systemText.trimmed();
-    if (error != QSerialPort::ReadError && !said.isEmpty() &&
-        !said.startsWith(QLatin1String("Unknown error"), Qt::CaseInsensitive))
-        return said;
-    switch (error) {
-    case QSerialPort::NoError:
-        break;
-    case QSerialPort::DeviceNotFoundError:
-        return ClockLink::tr("Gerät nicht gefunden");
-    case QSerialPort::PermissionError:
-        return ClockLink::tr(
-            "Zugriff verweigert: Port von einem anderen Programm belegt oder keine "
-            "Berechtigung");
-    case QSerialPort::OpenError:
-        return ClockLink::tr("Port ist bereits geöffnet");
-    case QSerialPort::ReadError:
-    case QSerialPort::ResourceError:
-        return ClockLink::tr("Gerät entfernt oder nicht mehr erreichbar");
-    case QSerialPort::WriteError:
-        return ClockLink::tr("Schreibfehler am Port");
-    case QSerialPort::ParityError:
-    case QSerialPort::FramingError:
-    case QSerialPort::BreakConditionError:
-        return ClockLink::tr("Übertragungsfehler auf der Leitung");
-    case QSerialPort::UnsupportedOperationError:
-        return ClockLink::tr("Vorgang vom Port nicht unterstützt");
-    case QSerialPort::TimeoutError:
-        return ClockLink::tr("Zeitüberschreitung am Port");
-    case QSerialPort::NotOpenError:
-        return ClockLink::tr("Port ist nicht geöffnet");
-    case QSerialPort::UnknownError:
-        break;
-    }
-    return ClockLink::tr("Unbekannter Fehler am Port");
 }
 
 ClockLink::ClockLink(QObject *parent)

@@ -62,10 +62,5 @@ private:
     bool m_lost = false;
 };
 
-// The reason of a port error as the operator reads it: the system's text where it names the
-// cause, else a German text for the kind of error (the system often says only "Unknown
-// error", and after a read error its text cannot be trusted).
-QString portErrorText(QSerialPort::SerialPortError error, const QString &systemText);
-
 // A record's bytes for the log, in hexadecimal: they may hold anything.
 QString loggedBytes(const QByteArray &record);

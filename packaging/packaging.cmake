@@ -75,6 +75,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.zeitlotse.de/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's German texts (the buttons, the file dialog), which the program loads at its start: a
+# package of data, which dpkg-shlibdeps cannot find.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qttranslations5-l10n)
 # The system's certificates, for the portals' https addresses.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

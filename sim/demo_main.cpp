@@ -4,6 +4,7 @@
 //                                        a scripted operator times 36 records while the portal
 //                                        drops out for a while, prints a summary and exits 0 only
 //                                        if no time was lost
+#include "app/germantranslation.h"
 #include "app/logfile.h"
 #include "demonstration.h"
 #include "demopanel.h"
@@ -19,6 +20,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    loadGermanTranslation(); // as the program
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zeitlotse demonstration"));
     parser.addHelpOption();

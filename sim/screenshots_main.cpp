@@ -4,6 +4,7 @@
 // Run it on a display (./scripts/screenshots uses a virtual one). Exits 0 only if every picture
 // was saved.
 #include "app/addresses.h"
+#include "app/germantranslation.h"
 #include "app/logfile.h"
 #include "demonstration.h"
 #include "modaldialogs.h"
@@ -212,6 +213,7 @@ void dialogPictures(Demonstration &demo, Pictures &pictures)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    loadGermanTranslation(); // the guide's pictures show the buttons the operator sees
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 2) {
         QTextStream(stderr) << "usage: zeitlotse-screenshots DIRECTORY\n";

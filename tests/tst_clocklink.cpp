@@ -168,8 +168,7 @@ void TestClockLink::portThatCannotBeOpenedShowsComFehler()
     button->click();
     QCOMPARE(dialogs.seen.size(), 2);
     QCOMPARE(dialogs.seen[1].title, QString("COM Fehler"));
-    QCOMPARE(dialogs.seen[1].text, reference.errorString());
-    QVERIFY(!dialogs.seen[1].text.isEmpty());
+    QCOMPARE(dialogs.seen[1].text, QString("Schnittstelle nicht gefunden"));
     QVERIFY(!button->isChecked());
     QCOMPARE(button->text(), QString("Uhr verbinden"));
 
@@ -306,7 +305,8 @@ void TestClockLink::lostPortIsShown()
     QCOMPARE(clock.dialogs.seen[1].title, QString("COM Fehler"));
     const QString said = clock.dialogs.seen[1].text;
     QCOMPARE(said, "Verbindung zur Uhr an " + clock.line.portName() +
-                       " verloren: Gerät entfernt oder nicht mehr erreichbar");
+                       " verloren: Lesefehler an der Schnittstelle (Kabel oder Adapter "
+                       "getrennt?)");
     QCOMPARE(clock.statusList->count(), 1);
     QCOMPARE(clock.statusList->item(0)->text(), said);
     QCOMPARE(clock.dir.logText().count(" Warning: " + said + "\n"), 1);

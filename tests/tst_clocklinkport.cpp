@@ -1,6 +1,7 @@
 // The clock link on its own, without a window, on a virtual serial line.
 #include "app/logfile.h"
 #include "clock/clocklink.h"
+#include "clock/serialporterror.h"
 #include "testwindow.h"
 #include "virtualserialline.h"
 
@@ -94,14 +95,12 @@ private Q_SLOTS:
     void unfinishedRecordEndsAtTheLoss_data();
     void unfinishedRecordEndsAtTheLoss();
     void operatorsCloseIsNotUndone();
-    void portErrorTextNamesTheCause_data();
-    void portErrorTextNamesTheCause();
 };
 
 void TestClockLinkPort::init()
 {
     VirtualSerialLine probe;
-    if (!probe.isOpen() && QByteArray(QTest::currentTestFunction()) != "portErrorTextNamesTheCause")
+    if (!probe.isOpen())
         QSKIP("no pseudo-terminals on this machine");
 }
 
@@ -270,8 +269,8 @@ void TestClockLinkPort::lossIsAnnouncedOnceAndTheLinkRests()
     QVERIFY(!clock.link.isOpen());
     QVERIFY(clock.link.isLost());
     QCOMPARE(clock.losses.size(), 1);
-    QVERIFY(!clock.losses[0].isEmpty());
-    QVERIFY2(!clock.losses[0].contains("Unknown error", Qt::CaseInsensitive),
+    QVERIFY2(clock.losses[0] == serialPortErrorCause(QSerialPort::ReadError) ||
+                 clock.losses[0] == serialPortErrorCause(QSerialPort::ResourceError),
              qPrintable(clock.losses[0]));
 
     int readFailures = 0;
@@ -373,40 +372,6 @@ void TestClockLinkPort::operatorsCloseIsNotUndone()
     QVERIFY(!clock.link.isLost());
     QCOMPARE(clock.reconnects, 0);
     QCOMPARE(clock.losses.size(), 1);
-}
-
-void TestClockLinkPort::portErrorTextNamesTheCause_data()
-{
-    QTest::addColumn<QSerialPort::SerialPortError>("error");
-    QTest::addColumn<QString>("systemText");
-    QTest::addColumn<QString>("shown");
-    using E = QSerialPort;
-    const QString gone = "Gerät entfernt oder nicht mehr erreichbar";
-    QTest::newRow("a removed adapter, Unknown error")
-        << E::ResourceError << "Unknown error" << gone;
-    QTest::newRow("a read error without text") << E::ReadError << "" << gone;
-    QTest::newRow("a read error names an earlier failure")
-        << E::ReadError << "Inappropriate ioctl for device" << gone;
-    QTest::newRow("Unknown error with a number") << E::ResourceError << "Unknown error 512" << gone;
-    QTest::newRow("the system names the cause") << E::ResourceError << "Input/output error"
-                                                << "Input/output error";
-    QTest::newRow("a missing port") << E::DeviceNotFoundError << "Unknown error"
-                                    << "Gerät nicht gefunden";
-    QTest::newRow("a busy port") << E::PermissionError << " "
-                                 << "Zugriff verweigert: Port von einem anderen Programm belegt "
-                                    "oder keine Berechtigung";
-    QTest::newRow("permission, named by the system") << E::PermissionError << "Permission denied"
-                                                     << "Permission denied";
-    QTest::newRow("nothing known") << E::UnknownError << "Unknown error"
-                                   << "Unbekannter Fehler am Port";
-}
-
-void TestClockLinkPort::portErrorTextNamesTheCause()
-{
-    QFETCH(QSerialPort::SerialPortError, error);
-    QFETCH(QString, systemText);
-    QFETCH(QString, shown);
-    QCOMPARE(portErrorText(error, systemText), shown);
 }
 
 QTEST_MAIN(TestClockLinkPort)

@@ -42,6 +42,8 @@ deb="$(ls "$work"/zeitlotse_"$version"_*.deb 2>/dev/null)"
 
 check "control: dependencies found by dpkg-shlibdeps" \
     bash -c "dpkg-deb -f '$deb' Depends | grep -q 'libqt5widgets5' && dpkg-deb -f '$deb' Depends | grep -q 'libqt5serialport5'"
+check "control: Qt's German translations" \
+    bash -c "dpkg-deb -f '$deb' Depends | grep -q 'qttranslations5-l10n'"
 
 # The package's dependencies are on this machine already (the build needs them): the test
 # installs the package alone and fetches nothing.
