@@ -42,7 +42,6 @@ void MainWindow::restoreFromJournal(const RecoveredJournal &recovered)
         return;
     if (ui->UhrlistWidget->count() > 0) {
         ui->UhrlistWidget->setCurrentRow(0);
-        ui->UhrlistWidget->item(0)->setBackground(QBrush(Qt::lightGray));
     }
 
     QString text = tr("%1 Zeiten aus dem Journal wiederhergestellt").arg(recovered.restoredCount());
