@@ -1,9 +1,15 @@
+#include "dispatch/portalrecords.h"
 #include "dispatch/timeledger.h"
+#include "testwindow.h"
 #include "ui/ledgerviews.h"
 #include "ui/listrowlayout.h"
+#include "ui/mainwindow.h"
 
+#include <QImage>
 #include <QListWidget>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -62,6 +68,15 @@ private:
     int m_second = 0;
 };
 
+int pixelsIn(const QImage &image, const QRect &rect, const std::function<bool(QColor)> &matches)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += matches(image.pixelColor(x, y));
+    return count;
+}
+
 } // namespace
 
 class TestListMarks : public QObject
@@ -70,6 +85,8 @@ class TestListMarks : public QObject
 private Q_SLOTS:
     void onlyTheTopRowIsGrey_data();
     void onlyTheTopRowIsGrey();
+    void selectedTopRowShowsItsMarks_data();
+    void selectedTopRowShowsItsMarks();
 };
 
 void TestListMarks::onlyTheTopRowIsGrey_data()
@@ -98,6 +115,49 @@ void TestListMarks::onlyTheTopRowIsGrey()
             QVERIFY2(views.clockList.item(row)->background() == (row == 0 ? topMark : QBrush()),
                      qPrintable(QStringLiteral("row %1 after %2").arg(row).arg(letter)));
     }
+}
+
+void TestListMarks::selectedTopRowShowsItsMarks_data()
+{
+    QTest::addColumn<bool>("held"); // or a wrong checksum
+    QTest::newRow("held") << true;
+    QTest::newRow("wrong checksum") << false;
+}
+
+// The top row is the selected one while the operator reads it: its grey and its red text must
+// show through the selection.
+void TestListMarks::selectedTopRowShowsItsMarks()
+{
+    QFETCH(bool, held);
+    ScratchDirectory dir;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *list = window.findChild<QListWidget *>("UhrlistWidget");
+    auto *ledger = window.findChild<TimeLedger *>("timeLedger");
+    QVERIFY(list && ledger);
+    ledger->receiveClockLine("ABC10:00:00.11", !held);
+    ledger->receiveClockLine("ABC10:00:01.22");
+    if (held) {
+        const PortalRecord record{"7", "3", "ZIEL", "ABC10:00:00.11"};
+        ledger->settle(ledger->sendTime(0, record, "36000.1"), RecordResult::NotStored,
+                       "Zeit bereits vorhanden");
+        QVERIFY(ledger->clockTimes().at(0).held);
+    }
+    list->setCurrentRow(0);
+    QVERIFY(list->item(0)->isSelected());
+    QVERIFY(waitUntil([&] { return list->visualItemRect(list->item(0)).isValid(); }));
+
+    const QRect top = list->visualItemRect(list->item(0));
+    const QImage image = list->viewport()->grab().toImage();
+    const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+    const int red = pixelsIn(
+        image, top, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
+    const int grey = pixelsIn(image, top, [](QColor c) { return c == QColor(Qt::lightGray); });
+    const int selection = pixelsIn(image, top, [&](QColor c) { return c == highlight; });
+    QVERIFY2(red >= 10, qPrintable(QString::number(red)));
+    QVERIFY2(grey * 2 >= top.width() * top.height(), qPrintable(QString::number(grey)));
+    QVERIFY2(selection >= top.width(), qPrintable(QString::number(selection))); // still seen
 }
 
 QTEST_MAIN(TestListMarks)

@@ -3,6 +3,7 @@
 #include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/timeledger.h"
+#include "ui/listrowlayout.h"
 
 #include <QBrush>
 #include <QFont>
@@ -13,6 +14,8 @@ LedgerViews::LedgerViews(const TimeLedger &ledger, QListWidget *clockList, QList
     : QObject(parent), m_ledger(ledger), m_clockList(clockList), m_sentList(sentList),
       m_failList(failList)
 {
+    // The marks are read at the top row, which is also the selected one.
+    frameSelectedRow(clockList);
     connect(&ledger, &TimeLedger::clockTimeInserted, this, [this](int row) {
         auto *item = new QListWidgetItem;
         showClockTime(item, row);
