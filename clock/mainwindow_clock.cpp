@@ -114,7 +114,6 @@ void MainWindow::showClockLines(const QVector<ClockLine> &lines)
         m_ledger->receiveClockLine(line.text, line.checksumWrong);
     }
     ui->UhrlistWidget->setCurrentRow(0);
-    ui->UhrlistWidget->item(0)->setBackground(QBrush(Qt::lightGray));
     ui->StartNrlineEdit->setFocus();
 }
 
@@ -122,9 +121,6 @@ void MainWindow::on_UhrlistWidget_itemDoubleClicked(QListWidgetItem *listWidgetI
 {
     // A record in flight keeps its mark; a held time moved to the top is free.
     m_ledger->moveToTop(ui->UhrlistWidget->row(listWidgetItem));
-    // The moved entry has the default background, the top one's grey mark included.
-    if (QListWidgetItem *top = ui->UhrlistWidget->item(0))
-        top->setData(Qt::BackgroundRole, QVariant());
     ui->UhrlistWidget->repaint();
     ui->UhrlistWidget->setCurrentRow(0);
     focusStartNumber();

@@ -115,6 +115,20 @@ QString manualEntryLine(const QTime &time)
     return QStringLiteral("Zeiteingabe    ") + time.toString(QStringLiteral("hh:mm:ss.zzz"));
 }
 
+std::optional<QTime> clockTimeOfDay(const QString &clockLine)
+{
+    const ClockTime time = readClockTime(clockLine);
+    if (!time.complete)
+        return std::nullopt;
+    // A complete time has its point six characters after the first colon, and a digit after it.
+    int milliseconds = 0;
+    int at = clockLine.indexOf(QLatin1Char(':')) + 7;
+    for (int scale = 100; scale > 0 && at < clockLine.size() && isAsciiDigit(clockLine.at(at));
+         scale /= 10, ++at)
+        milliseconds += scale * (clockLine.at(at).unicode() - '0');
+    return QTime(time.hours, time.minutes, time.seconds, milliseconds);
+}
+
 QString stageNumber(const QString &stageItem)
 {
     return stageItem.mid(3);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTime>
 
+#include <optional>
+
 // The time read from a clock line: the ten characters from two before its first ":".
 struct ClockTime
 {
@@ -36,6 +38,11 @@ TimeValue timeValue(const ClockTime &time, const QString &timeType);
 
 // The line the manual time entry puts into the clock time list.
 QString manualEntryLine(const QTime &time);
+
+// The time of day a clock line holds, to the millisecond (the digits after the point, as many
+// as the line has up to three); none for a line that holds no complete time. What the manual
+// time entry opens with: a missed time is read from the strip next to the last one taken.
+std::optional<QTime> clockTimeOfDay(const QString &clockLine);
 
 // The stage number of a stage item: "WP 7" gives "7".
 QString stageNumber(const QString &stageItem);

@@ -40,7 +40,6 @@ void MainWindow::restoreFromJournal(const RecoveredJournal &recovered)
         return;
     if (ui->UhrlistWidget->count() > 0) {
         ui->UhrlistWidget->setCurrentRow(0);
-        ui->UhrlistWidget->item(0)->setBackground(QBrush(Qt::lightGray));
     }
 
     const int restored = recovered.restoredCount();

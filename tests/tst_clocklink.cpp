@@ -249,13 +249,13 @@ void TestClockLink::doubleClickMovesEntryToTheTop()
     doubleClick(list, 2);
     QCOMPARE(entries(list), (QStringList{"10:00:03.00", "10:00:01.00", "10:00:02.00"}));
     QCOMPARE(list->currentRow(), 0);
-    QCOMPARE(list->item(0)->background().style(), Qt::NoBrush);
-    QCOMPARE(list->item(1)->background().color(),
-             QColor(Qt::lightGray)); // the mark stays with its entry
+    QCOMPARE(list->item(0)->background().color(), QColor(Qt::lightGray)); // the mark of the top
+    QCOMPARE(list->item(1)->background().style(), Qt::NoBrush);
 
     doubleClick(list, 1);
     QCOMPARE(entries(list), (QStringList{"10:00:01.00", "10:00:03.00", "10:00:02.00"}));
-    QCOMPARE(list->item(0)->background().style(), Qt::NoBrush);
+    QCOMPARE(list->item(0)->background().color(), QColor(Qt::lightGray));
+    QCOMPARE(list->item(1)->background().style(), Qt::NoBrush);
 }
 
 // A line that never ends its record keeps only its newest bytes, says how many it dropped,

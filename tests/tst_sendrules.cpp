@@ -18,6 +18,8 @@ private Q_SLOTS:
     void stageNumbers();
     void manualEntryLines_data();
     void manualEntryLines();
+    void clockTimesOfDay_data();
+    void clockTimesOfDay();
     void formEncoding_data();
     void formEncoding();
     void portalBodies();
@@ -191,6 +193,30 @@ void TestSendRules::manualEntryLines()
     QFETCH(QTime, time);
     QFETCH(QString, line);
     QCOMPARE(manualEntryLine(time), line);
+}
+
+void TestSendRules::clockTimesOfDay_data()
+{
+    QTest::addColumn<QString>("clockLine");
+    QTest::addColumn<QTime>("time"); // invalid: none
+    QTest::newRow("hundredths") << "ABC10:00:00.11" << QTime(10, 0, 0, 110);
+    QTest::newRow("tenths, one-digit hour") << " 9:05:12.3" << QTime(9, 5, 12, 300);
+    QTest::newRow("four digits") << " 0001 08:00:00.1234" << QTime(8, 0, 0, 123);
+    QTest::newRow("digits end at a blank") << "14:03:27.4 1" << QTime(14, 3, 27, 400);
+    QTest::newRow("manual entry") << manualEntryLine(QTime(23, 59, 59, 9)) << QTime(23, 59, 59, 9);
+    QTest::newRow("noise") << "12:3t:56.78" << QTime();
+    QTest::newRow("no fraction") << "14:03:27" << QTime();
+    QTest::newRow("empty") << "" << QTime();
+}
+
+void TestSendRules::clockTimesOfDay()
+{
+    QFETCH(QString, clockLine);
+    QFETCH(QTime, time);
+    const std::optional<QTime> read = clockTimeOfDay(clockLine);
+    QCOMPARE(read.has_value(), time.isValid());
+    if (read)
+        QCOMPARE(*read, time);
 }
 
 void TestSendRules::formEncoding_data()

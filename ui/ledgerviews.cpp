@@ -3,6 +3,7 @@
 #include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/timeledger.h"
+#include "ui/listrowlayout.h"
 
 #include <QBrush>
 #include <QFont>
@@ -13,18 +14,21 @@ LedgerViews::LedgerViews(const TimeLedger &ledger, QListWidget *clockList, QList
     : QObject(parent), m_ledger(ledger), m_clockList(clockList), m_sentList(sentList),
       m_failList(failList)
 {
+    // The marks are read at the top row, which is also the selected one.
+    frameSelectedRow(clockList);
     connect(&ledger, &TimeLedger::clockTimeInserted, this, [this](int row) {
         auto *item = new QListWidgetItem;
         showClockTime(item, row);
         m_clockList->insertItem(row, item);
+        markTop(row == 0 ? 1 : -1);
     });
-    connect(&ledger, &TimeLedger::clockTimeRemoved, this,
-            [this](int row) { delete m_clockList->takeItem(row); });
+    connect(&ledger, &TimeLedger::clockTimeRemoved, this, [this](int row) {
+        delete m_clockList->takeItem(row);
+        markTop(-1);
+    });
     connect(&ledger, &TimeLedger::clockTimeMoved, this, [this](int from, int to) {
-        QListWidgetItem *item = m_clockList->takeItem(from);
-        // A moved entry loses the grey mark of the top entry.
-        item->setData(Qt::BackgroundRole, QVariant());
-        m_clockList->insertItem(to, item);
+        m_clockList->insertItem(to, m_clockList->takeItem(from));
+        markTop(from == 0 ? to : to == 0 ? 1 : -1);
     });
     connect(&ledger, &TimeLedger::clockTimeChanged, this,
             [this](int row) { showClockTime(m_clockList->item(row), row); });
@@ -102,6 +106,14 @@ void LedgerViews::showClockTime(QListWidgetItem *item, int row) const
     }
 }
 
+void LedgerViews::markTop(int formerTop) const
+{
+    if (QListWidgetItem *former = formerTop > 0 ? m_clockList->item(formerTop) : nullptr)
+        put(former, Qt::BackgroundRole, QVariant());
+    if (QListWidgetItem *top = m_clockList->item(0))
+        put(top, Qt::BackgroundRole, QBrush(Qt::lightGray));
+}
+
 void LedgerViews::showSentEntry(QListWidgetItem *item, int row) const
 {
     if (!item)
@@ -138,6 +150,7 @@ void LedgerViews::rebuild()
         showClockTime(item, row);
         m_clockList->addItem(item);
     }
+    markTop(-1);
     m_sentList->clear();
     for (int row = 0; row < m_ledger.sentCount(); ++row) {
         auto *item = new QListWidgetItem;

@@ -21,6 +21,9 @@ public:
 
 private:
     void showClockTime(QListWidgetItem *item, int row) const;
+    // The top row of the clock time list is the only one on light grey, however rows come and
+    // go; `formerTop` is the row the entry that was on top before has gone to (none: -1).
+    void markTop(int formerTop) const;
     void showSentEntry(QListWidgetItem *item, int row) const;
     QListWidgetItem *failureItem(int row) const;
     void rebuild();

@@ -1,6 +1,8 @@
 #include "ui/listrowlayout.h"
 
 #include <QListWidget>
+#include <QPainter>
+#include <QPen>
 
 namespace {
 
@@ -60,6 +62,28 @@ QSize WidestRowDelegate::sizeHint(const QStyleOptionViewItem &option,
     const auto found = m_sizes.constFind(m_list->item(index.row()));
     const int height = found != m_sizes.cend() ? found->height() : measure(index.row()).height();
     return QSize(widest(), height);
+}
+
+void WidestRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
+{
+    if (!m_selectionFramed || !(option.state & QStyle::State_Selected)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem unselected(option);
+    unselected.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, unselected, index);
+    // The active group's colour: a list without the focus would show a pale frame, and the
+    // operator's focus is in the start number field.
+    const int width = 2;
+    painter->save();
+    painter->setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), width,
+                         Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(
+        QRectF(option.rect).adjusted(width / 2.0, width / 2.0, -width / 2.0, -width / 2.0));
+    painter->restore();
 }
 
 QSize WidestRowDelegate::measure(int row) const
@@ -157,6 +181,18 @@ void WidestRowDelegate::modelReset()
 
 void useFastRowLayout(QListWidget *list)
 {
-    list->setItemDelegate(new WidestRowDelegate(list));
+    // One that is there already keeps what was set on it, the framed selection.
+    if (!qobject_cast<WidestRowDelegate *>(list->itemDelegate()))
+        list->setItemDelegate(new WidestRowDelegate(list));
     list->setLayoutMode(QListView::Batched);
+}
+
+void frameSelectedRow(QListWidget *list)
+{
+    auto *delegate = qobject_cast<WidestRowDelegate *>(list->itemDelegate());
+    if (!delegate) {
+        delegate = new WidestRowDelegate(list);
+        list->setItemDelegate(delegate);
+    }
+    delegate->setSelectionFramed(true);
 }

@@ -22,6 +22,12 @@ public:
     explicit WidestRowDelegate(QListWidget *list);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+    // A selected row drawn with its own background and text colour inside a frame, instead of
+    // filled with the selection colour that would hide its marks.
+    void setSelectionFramed(bool framed) { m_selectionFramed = framed; }
 
 private:
     void rowsInserted(const QModelIndex &parent, int first, int last);
@@ -49,9 +55,14 @@ private:
     // height need no look-up of their own size.
     mutable QMap<int, int> m_widths;
     mutable QMap<int, int> m_heights;
+    bool m_selectionFramed = false;
 };
 
 // Lays out `list` with a WidestRowDelegate and in batches: a change lays out the first rows at
 // once and the rest in the following passes of the event loop, so that a change to a list of
 // many thousand rows costs what it costs in a short one.
 void useFastRowLayout(QListWidget *list);
+
+// The list's selected row keeps its background and text colour and shows the selection as a
+// frame: on a list whose marks are read at the selected row.
+void frameSelectedRow(QListWidget *list);
