@@ -1,6 +1,6 @@
 // The clock link as the window shows it: port choice, connection, a lost port, clock lines.
-#include "app/outsidetext.h"
 #include "app/noticeboard.h"
+#include "app/outsidetext.h"
 #include "clock/clocklink.h"
 #include "clock/comdialog.h"
 #include "dispatch/timeledger.h"

@@ -1,11 +1,11 @@
 // The event data dialog and the configuration files.
-#include "net/addresspolicy.h"
 #include "app/noticeboard.h"
 #include "app/secrets.h"
 #include "config/configuration.h"
 #include "config/eventdata.h"
 #include "config/veranstaltungsdialog.h"
 #include "dispatch/senddesk.h"
+#include "net/addresspolicy.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -35,8 +35,8 @@ void MainWindow::on_actionVeranstaltung_triggered()
 {
     const EventSettings &event = m_desk->event();
     veranstaltungsdialog dialog;
-    dialog.setEventData(eventDataOf(event.portalBase, event.eventDirectory, event.apiKey,
-                                    event.timingServiceBase));
+    dialog.setEventData(
+        eventDataOf(event.portalBase, event.eventDirectory, event.apiKey, event.timingServiceBase));
     qInfo() << withoutCredentials(event.portalBase);
     if (dialog.exec() == QDialog::Accepted)
         m_desk->takeEventData(dialog.eventData());
@@ -45,9 +45,8 @@ void MainWindow::on_actionVeranstaltung_triggered()
 
 void MainWindow::on_actionKonfiguration_laden_triggered()
 {
-    const QString file =
-        QFileDialog::getOpenFileName(this, tr("Konfiguration laden"), QDir::homePath(),
-                                     tr("Zeitlotse Konfiguration (*.konf)"));
+    const QString file = QFileDialog::getOpenFileName(
+        this, tr("Konfiguration laden"), QDir::homePath(), tr("Zeitlotse Konfiguration (*.konf)"));
     if (!file.isEmpty())
         loadSettings(file);
     focusStartNumber();

@@ -21,11 +21,10 @@ void MainWindow::on_StartNrlineEdit_returnPressed()
 
 void MainWindow::confirmStartNumber()
 {
-    const SendDesk::Outcome outcome =
-        m_desk->confirm(ui->StartNrlineEdit->text(),
-                        [this](const OpenClockTime &time, const QString &startNumber) {
-                            return askToSendHeld(time, startNumber);
-                        });
+    const SendDesk::Outcome outcome = m_desk->confirm(
+        ui->StartNrlineEdit->text(), [this](const OpenClockTime &time, const QString &startNumber) {
+            return askToSendHeld(time, startNumber);
+        });
     // The number left with its record: the next car's digits start in an empty field.
     if (outcome == SendDesk::Outcome::Sent || outcome == SendDesk::Outcome::Deleted)
         ui->StartNrlineEdit->clear();
@@ -52,8 +51,8 @@ void MainWindow::on_SendlistWidget_itemDoubleClicked(QListWidgetItem *item)
 
 void MainWindow::bringBackSentEntry(int row)
 {
-    const bool back = m_desk->bringBack(
-        row, [this](const QString &clockLine, const QString &storedUnder) {
+    const bool back =
+        m_desk->bringBack(row, [this](const QString &clockLine, const QString &storedUnder) {
             return askGuardedQuestion(
                 this, tr("Gespeicherte Zeit zurückholen"),
                 tr("Die Zeit \"%1\" ist beim Portal unter Startnummer %2 gespeichert.\n\n"
@@ -103,7 +102,16 @@ void MainWindow::on_actionZeilen_ohne_Zeit_entfernen_triggered()
 
 void MainWindow::on_pushButton_clicked()
 {
-    ZeitDialog dialog;
+    // The newest clock time is the nearest guess for one the clock missed.
+    std::optional<QTime> lastClockTime;
+    quint64 newest = 0;
+    for (const OpenClockTime &time : m_ledger->clockTimes()) {
+        if (time.clockId > newest && clockTimeOfDay(time.clockLine)) {
+            newest = time.clockId;
+            lastClockTime = clockTimeOfDay(time.clockLine);
+        }
+    }
+    ZeitDialog dialog(lastClockTime, this);
     if (dialog.exec() == QDialog::Accepted)
         m_ledger->enterTime(manualEntryLine(dialog.time()));
     focusStartNumber();

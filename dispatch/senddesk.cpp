@@ -229,9 +229,9 @@ SendDesk::Outcome SendDesk::confirm(const QString &startNumber, const HeldQuesti
     int row = deletion ? m_ledger.topmostEntry() : m_ledger.topmostTime();
     const QString stageItem =
         m_event.stage.isEmpty() ? QString() : QStringLiteral("WP ") + m_event.stage;
-    const QString problems = confirmationProblems(
-        {!m_eventAddress.isEmpty(), startNumber, row >= 0, stageItem, m_event.timeType,
-         m_ledger.hasStartNumberInFlight(startNumber)});
+    const QString problems =
+        confirmationProblems({!m_eventAddress.isEmpty(), startNumber, row >= 0, stageItem,
+                              m_event.timeType, m_ledger.hasStartNumberInFlight(startNumber)});
     if (!problems.isEmpty()) {
         m_notices.alert(shownOutsideText(problems.trimmed()));
         return Outcome::Refused;
@@ -277,8 +277,7 @@ void SendDesk::resendAll(const UnreachableQuestion &askUnreachable)
                                     .arg(entries));
         return;
     }
-    if ((m_reachability == Reachability::Unreachable ||
-         m_reachability == Reachability::Refused) &&
+    if ((m_reachability == Reachability::Unreachable || m_reachability == Reachability::Refused) &&
         (!askUnreachable || !askUnreachable(entries)))
         return;
     // Oldest first: the list has its newest entry on top. Entries that fail again while this
@@ -312,10 +311,10 @@ bool SendDesk::bringBack(int sentRow, const StoredQuestion &askStored)
     if (!m_ledger.bringBack(sentRow))
         return false;
     if (stored)
-        Q_EMIT statusLine(tr("Zeit %1 zurückgeholt: das Portal hält sie noch unter Startnummer "
-                             "%2 (dort löschen lassen)")
-                              .arg(shownOutsideText(clockLine),
-                                   shownOutsideText(entry.startNumber)));
+        Q_EMIT statusLine(
+            tr("Zeit %1 zurückgeholt: das Portal hält sie noch unter Startnummer "
+               "%2 (dort löschen lassen)")
+                .arg(shownOutsideText(clockLine), shownOutsideText(entry.startNumber)));
     return true;
 }
 
@@ -373,8 +372,7 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
               {Purpose::EarlyStartReport, 0, time.startNumber, {}, false});
     }
     if (plan.timingServiceRecord)
-        sendTimingServiceRecord(time.startNumber, plan.nettozeit, time.stage,
-                                plan.reducedTimeType);
+        sendTimingServiceRecord(time.startNumber, plan.nettozeit, time.stage, plan.reducedTimeType);
     // Journaled before it leaves, so a kill in between leaves the time open, not lost; handed
     // over before the lists show it, so that the request leaves at once.
     const auto handOver = [&](quint64 id) {
@@ -419,14 +417,14 @@ void SendDesk::sendTimingServiceRecord(const QString &startNumber, const QString
     const QString store = m_event.timingServiceBase + QStringLiteral("/api/store");
     const QString &directory = m_event.eventDirectory;
     if (reducedType == QLatin1String("START")) {
-        track(m_worker.mypost(store, startTimeBody(directory, m_event.apiKey, stage, startNumber,
-                                                   nettozeit)),
+        track(m_worker.mypost(
+                  store, startTimeBody(directory, m_event.apiKey, stage, startNumber, nettozeit)),
               {Purpose::StartTime, 0, startNumber, {}, false});
     } else if (reducedType == QLatin1String("ZIEL")) {
         qInfo() << loggedOutsideText(
             QString::fromUtf8(finishTimeLogBody(directory, stage, startNumber, nettozeit)));
-        track(m_worker.put(store, finishTimeBody(directory, m_event.apiKey, stage, startNumber,
-                                                 nettozeit)),
+        track(m_worker.put(
+                  store, finishTimeBody(directory, m_event.apiKey, stage, startNumber, nettozeit)),
               {Purpose::FinishTime, 0, startNumber, {}, false});
     }
 }
@@ -512,8 +510,8 @@ void SendDesk::takePortalAnswer(QNetworkReply *reply, const Request &request)
         m_notices.recordStored();
         return;
     case RecordResult::Failed:
-        m_notices.alert(tr("Startnummer %1 nicht gespeichert, im Sendepuffer: %2")
-                            .arg(number, message));
+        m_notices.alert(
+            tr("Startnummer %1 nicht gespeichert, im Sendepuffer: %2").arg(number, message));
         return;
     default:
         break;

@@ -54,7 +54,8 @@ public:
     // Asks the operator before a held time goes out under `startNumber`; true: send it.
     using HeldQuestion = std::function<bool(const OpenClockTime &time, const QString &startNumber)>;
     // Asks before a time the portal holds comes back; true: bring it back.
-    using StoredQuestion = std::function<bool(const QString &clockLine, const QString &storedUnder)>;
+    using StoredQuestion =
+        std::function<bool(const QString &clockLine, const QString &storedUnder)>;
     // Asks before every failure entry goes to a portal that did not answer the last check.
     using UnreachableQuestion = std::function<bool(int entries)>;
 
@@ -126,7 +127,7 @@ private:
         Purpose purpose = Purpose::TimeRecord;
         quint64 recordId = 0; // a time record's
         QString startNumber;
-        QString address;  // the address a check was made for
+        QString address; // the address a check was made for
         bool failed = false;
     };
     struct OutgoingTime

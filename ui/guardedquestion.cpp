@@ -32,8 +32,7 @@ private:
 
 bool askGuardedQuestion(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
     // A reflexive Enter on the question does nothing that cannot be undone.
     box.setDefaultButton(QMessageBox::No);

@@ -5,22 +5,22 @@
 #include "clock/clocklink.h"
 #include "config/keptevent.h"
 #include "dispatch/senddesk.h"
+#include "dispatch/sendrules.h"
 #include "dispatch/timeledger.h"
 #include "journal/journalwriter.h"
+#include "ui/guardedquestion.h"
 #include "ui/helpdialog.h"
 #include "ui/ledgerviews.h"
-#include "ui/guardedquestion.h"
 #include "ui/listrowlayout.h"
 #include "ui/opencountsfield.h"
 #include "ui/ueberdialog.h"
-#include "dispatch/sendrules.h"
 #include "ui_mainwindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
-#include <QApplication>
-#include <QDir>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimerEvent>
@@ -79,8 +79,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->WPcomboBox, &QComboBox::currentTextChanged, m_desk, [this](const QString &item) {
         m_desk->chooseStage(item.isEmpty() ? item : stageNumber(item));
     });
-    connect(ui->ZeitartcomboBox, &QComboBox::currentTextChanged, m_desk,
-            &SendDesk::chooseTimeType);
+    connect(ui->ZeitartcomboBox, &QComboBox::currentTextChanged, m_desk, &SendDesk::chooseTimeType);
     connect(ui->msg_checkBox, &QCheckBox::toggled, m_desk, &SendDesk::setEarlyStartReports);
     connect(m_notices, &NoticeBoard::changed, this, &MainWindow::showNotice);
     connect(ui->noticeAckButton, &QToolButton::clicked, m_notices, &NoticeBoard::acknowledge);
@@ -143,10 +142,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     const int open = unconfirmedTimes();
     if (open > 0) {
         // They stay in the journal either way; the next start brings them back.
-        const QString text = open == 1
-                                 ? tr("Es ist noch 1 Zeit nicht bestätigt. Trotzdem beenden?")
-                                 : tr("Es sind noch %1 Zeiten nicht bestätigt. Trotzdem beenden?")
-                                       .arg(open);
+        const QString text =
+            open == 1 ? tr("Es ist noch 1 Zeit nicht bestätigt. Trotzdem beenden?")
+                      : tr("Es sind noch %1 Zeiten nicht bestätigt. Trotzdem beenden?").arg(open);
         if (!askGuardedQuestion(this, tr("Beenden"), text)) {
             event->ignore();
             focusStartNumber();

@@ -48,6 +48,10 @@ EventWindow::EventWindow(TestServer::Scheme scheme, bool timingService,
       portalLabel(window.findChild<QLabel *>("portallabel"))
 {
     window.setTimings(quickTimings());
+    QObject::connect(window.findChild<NoticeBoard *>(), &NoticeBoard::changed, [this](bool raised) {
+        if (raised)
+            notices << window.findChild<NoticeBoard *>()->current().text;
+    });
     TestServer::trustTestCertificate();
     server.start();
     server.setResponder([this](const RecordedRequest &request) {
@@ -181,4 +185,9 @@ QStringList EventWindow::texts(QListWidget *list)
     for (int row = 0; row < list->count(); ++row)
         result << list->item(row)->text();
     return result;
+}
+
+QString EventWindow::currentNotice() const
+{
+    return window.findChild<NoticeBoard *>()->current().text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/noticeboard.h"
 #include "modaldialogs.h"
 #include "testserver.h"
 #include "testwindow.h"
@@ -46,6 +47,10 @@ public:
     QCheckBox *earlyStartReport;
     QPushButton *stageWatch;
     QLabel *portalLabel;
+    // Every notice the window raised, oldest first, as the notice area showed it.
+    QStringList notices;
+    // The notice showing now; empty once acknowledged or ended by a stored time.
+    QString currentNotice() const;
 
     // Loads a configuration that points the event at the stand-in.
     bool setEvent(const QString &apiKey = QStringLiteral("k+y"));
