@@ -187,8 +187,10 @@ void SendDesk::useEventAddress()
         return;
     }
     m_eventAddress = ::eventAddress(m_event.portalBase, m_event.eventDirectory);
-    // A new address begins unchecked; an answer about the old one says nothing about it.
+    // A new address begins unchecked; an answer about the old one says nothing about it, and
+    // a check still open for it does not hold back the first check of the new one.
     setReachability(Reachability::Unchecked, QString());
+    m_addressCheck = nullptr;
     checkAddress();
     if (!m_event.timingServiceBase.isEmpty())
         track(m_worker.accesscheck(m_event.timingServiceBase + QStringLiteral("/api/check"),

@@ -1,0 +1,509 @@
+// The send desk without a window: every request goes to a worker that only records it, and the
+// test answers each one as the portal, the timing service or the network would.
+#include "app/noticeboard.h"
+#include "dispatch/senddesk.h"
+#include "dispatch/timeledger.h"
+#include "net/worker.h"
+#include "online/portalprotocol.h"
+
+#include <QBuffer>
+#include <QNetworkReply>
+#include <QUrlQuery>
+#include <QtTest>
+
+namespace {
+
+// A reply whose status, body and error the test sets.
+class FakeReply : public QNetworkReply
+{
+public:
+    FakeReply(const QString &location, QObject *parent) : QNetworkReply(parent)
+    {
+        setUrl(QUrl(location));
+        open(QIODevice::ReadOnly);
+    }
+    void answer(int status, const QByteArray &body,
+                QNetworkReply::NetworkError error = QNetworkReply::NoError)
+    {
+        if (status > 0)
+            setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+        m_body = body;
+        m_position = 0;
+        if (error != QNetworkReply::NoError)
+            setError(error, QStringLiteral("failed"));
+        setFinished(true);
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override
+    {
+        return m_body.size() - m_position + QIODevice::bytesAvailable();
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin<qint64>(maxSize, m_body.size() - m_position);
+        if (count <= 0)
+            return -1;
+        memcpy(data, m_body.constData() + m_position, size_t(count));
+        m_position += count;
+        return count;
+    }
+
+private:
+    QByteArray m_body;
+    qint64 m_position = 0;
+};
+
+// Records every request in place of sending it.
+class RecordingWorker : public Worker
+{
+public:
+    struct Sent
+    {
+        QString kind;
+        QString location;
+        QUrlQuery body;
+        FakeReply *reply;
+    };
+    QList<Sent> sent;
+
+    QNetworkReply *put(QString location, QByteArray data) override
+    {
+        return record("put", location, data);
+    }
+    QNetworkReply *post(QString location, QByteArray data) override
+    {
+        return record("post", location, data);
+    }
+    QNetworkReply *mypost(QString location, QByteArray data) override
+    {
+        return record("mypost", location, data);
+    }
+    QNetworkReply *urlcheck(QString location, QByteArray data) override
+    {
+        return record("checkurl", location, data);
+    }
+    QNetworkReply *accesscheck(QString location, QByteArray data) override
+    {
+        return record("checkaccess", location, data);
+    }
+    QNetworkReply *poll(QString location, QByteArray data) override
+    {
+        return record("poll", location, data);
+    }
+
+    QList<Sent> ofKind(const QString &kind) const
+    {
+        QList<Sent> found;
+        for (const Sent &request : sent)
+            if (request.kind == kind)
+                found << request;
+        return found;
+    }
+    // Answers a request as the real worker reports it: a failure first where the network layer
+    // saw an error, then the answer where there is one.
+    void answer(const Sent &request, int status, const QByteArray &body,
+                QNetworkReply::NetworkError error = QNetworkReply::NoError)
+    {
+        request.reply->answer(status, body, error);
+        const bool check = request.kind == "checkurl" || request.kind == "checkaccess";
+        if (error != QNetworkReply::NoError) {
+            if (check)
+                Q_EMIT checkFailed(request.reply);
+            else if (request.kind == "post")
+                Q_EMIT postFailed(request.reply);
+        }
+        if (error == QNetworkReply::NoError || (status > 0 && !body.isEmpty())) {
+            if (check)
+                Q_EMIT checkFinished(request.reply);
+            else if (request.kind == "put")
+                Q_EMIT timeRequestFinished(request.reply);
+            else
+                Q_EMIT isFinished(request.reply);
+        }
+        // Released once reported, as the real worker does.
+        request.reply->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private:
+    QNetworkReply *record(const char *kind, const QString &location, const QByteArray &data)
+    {
+        auto *reply = new FakeReply(location, this);
+        sent << Sent{QString::fromLatin1(kind), location, QUrlQuery(QString::fromUtf8(data)),
+                     reply};
+        return reply;
+    }
+};
+
+// A ledger, a worker and a desk with an event set: stage 3, the given time type.
+struct Desk
+{
+    explicit Desk(const QString &timeType = QStringLiteral("ZIEL")) : desk(ledger, worker, notices)
+    {
+        desk.setTimingService(QStringLiteral("https://timing.test"));
+        const QString refusal = desk.takeConfiguration({QStringLiteral("https://portal.test/"),
+                                                        QStringLiteral("ev"), QStringLiteral("k+y"),
+                                                        QStringLiteral("3"), timeType, QString()});
+        Q_ASSERT(refusal.isEmpty());
+    }
+    // A clock line, and Enter with `number`.
+    SendDesk::Outcome enter(const QString &clockLine, const QString &number,
+                            const SendDesk::HeldQuestion &ask = {})
+    {
+        ledger.receiveClockLine(clockLine);
+        return desk.confirm(number, ask);
+    }
+    QList<RecordingWorker::Sent> records() const { return worker.ofKind("post"); }
+
+    TimeLedger ledger;
+    RecordingWorker worker;
+    NoticeBoard notices;
+    SendDesk desk;
+};
+
+QString item(const RecordingWorker::Sent &request, const char *key)
+{
+    return request.body.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SendDesk::Reachability)
+
+class TestSendDesk : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answerToARecord_data();
+    void answerToARecord();
+    void addressCheck_data();
+    void addressCheck();
+    void refusedEnterSendsNothing_data();
+    void refusedEnterSendsNothing();
+    void heldTimeAsksFirst_data();
+    void heldTimeAsksFirst();
+    void resendGoesWithItsOwnFields();
+    void resendAllAsksWhileUnreachable();
+    void earlyStartReportBeforeTheRecord();
+    void storedTimeBroughtBackAsksAndNamesItsNumber_data();
+    void storedTimeBroughtBackAsksAndNamesItsNumber();
+    void stagePollCarriesTheNewestCursor();
+};
+
+void TestSendDesk::answerToARecord_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("error");    // QNetworkReply::NetworkError
+    QTest::addColumn<QString>("fate"); // stored, held, failure
+    QTest::addColumn<QString>("notice");
+
+    const int none = QNetworkReply::NoError;
+    QTest::newRow("stored") << 200 << QByteArray(R"({"status":201,"msg":"Zeit gespeichert"})")
+                            << none << "stored"
+                            << "";
+    QTest::newRow("a notice, nothing stored")
+        << 200 << QByteArray(R"({"status":201,"msg":"Meldung: WP gesperrt"})") << none << "held"
+        << "Startnummer 21 nicht gespeichert: Meldung: WP gesperrt";
+    QTest::newRow("refused") << 200 << QByteArray(R"({"status":400,"msg":"Startnummer unbekannt"})")
+                             << none << "held"
+                             << "Startnummer 21 nicht gespeichert: Startnummer unbekannt";
+    QTest::newRow("a redirect with a page")
+        << 302 << QByteArray("<html>Wartung</html>") << none << "failure"
+        << "Startnummer 21 nicht gespeichert, im Sendepuffer: Status: 302 <html>Wartung</html>";
+    QTest::newRow("no connection")
+        << 0 << QByteArray() << int(QNetworkReply::TimeoutError) << "failure"
+        << "Startnummer 21 nicht gesendet, im Sendepuffer: TimeoutError";
+    QTest::newRow("server error with a page")
+        << 500 << QByteArray("kaputt") << int(QNetworkReply::InternalServerError) << "failure"
+        << "Startnummer 21 im Sendepuffer: Status: 500 kaputt";
+}
+
+void TestSendDesk::answerToARecord()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, error);
+    QFETCH(QString, fate);
+    QFETCH(QString, notice);
+
+    Desk d;
+    QCOMPARE(d.enter(QStringLiteral("10:01:04.00"), QStringLiteral("21")), SendDesk::Outcome::Sent);
+    QCOMPARE(d.records().size(), 1);
+    QCOMPARE(item(d.records().at(0), "STARTNUMMER"), QString("21"));
+    QCOMPARE(item(d.records().at(0), "ZEIT"), QString("36064.0"));
+    QCOMPARE(item(d.records().at(0), "API_KEY"), QString("k+y"));
+    QCOMPARE(d.ledger.recordsInFlight().size(), size_t(1));
+
+    d.worker.answer(d.records().at(0), status, body, QNetworkReply::NetworkError(error));
+    QVERIFY(d.ledger.recordsInFlight().empty());
+    QCOMPARE(d.notices.current().text, notice);
+    if (fate == "stored") {
+        QVERIFY(d.ledger.clockTimes().isEmpty());
+        QCOMPARE(d.ledger.sentEntry(0).look, SentEntry::Confirmed);
+    } else if (fate == "held") {
+        // Held under its number: the next car's Enter cannot take it unasked.
+        QCOMPARE(d.ledger.clockTimes().size(), 1);
+        QVERIFY(d.ledger.clockTimes().at(0).held);
+        QCOMPARE(d.ledger.clockTimes().at(0).heldStartNumber, QString("21"));
+        QCOMPARE(d.notices.current().kind, NoticeBoard::Kind::Alert);
+    } else {
+        QVERIFY(d.ledger.clockTimes().isEmpty());
+        QCOMPARE(d.ledger.failures().size(), 1);
+        QCOMPARE(d.ledger.failures().at(0).startNumber, QString("21"));
+        QCOMPARE(d.notices.current().kind, NoticeBoard::Kind::Alert);
+    }
+    // The next car's Enter never sends this time under its number: a held one is asked about
+    // (and refused here), any other is gone from the top.
+    const SendDesk::Outcome next = d.enter(QStringLiteral("10:01:30.00"), QStringLiteral("22"));
+    const auto records = d.records();
+    if (fate == "held") {
+        QCOMPARE(next, SendDesk::Outcome::Declined);
+        QCOMPARE(records.size(), 1);
+    } else {
+        QCOMPARE(next, SendDesk::Outcome::Sent);
+        QCOMPARE(item(records.last(), "STARTNUMMER"), QString("22"));
+        QCOMPARE(item(records.last(), "ZEIT"), QString("36090.0"));
+    }
+}
+
+void TestSendDesk::addressCheck_data()
+{
+    // Each answer as "status|body" or "error"; the reachability after each; whether a tick
+    // after the last answer sends another check.
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QList<SendDesk::Reachability>>("after");
+    QTest::addColumn<bool>("checksGoOn");
+
+    using R = SendDesk::Reachability;
+    QTest::newRow("passed") << QStringList{"200|"} << QList<R>{R::Reachable} << true;
+    QTest::newRow("server error, then right again")
+        << QStringList{"500|Fehler", "200|"} << QList<R>{R::Unreachable, R::Reachable} << true;
+    QTest::newRow("timeout, then right again")
+        << QStringList{"error", "200|"} << QList<R>{R::Unreachable, R::Reachable} << true;
+    QTest::newRow("a redirect") << QStringList{"302|<html>"} << QList<R>{R::Unreachable} << true;
+    QTest::newRow("wrong key") << QStringList{"200|API-Key falsch"} << QList<R>{R::Refused}
+                               << false;
+    QTest::newRow("no such event")
+        << QStringList{"404|nicht gefunden"} << QList<R>{R::Refused} << false;
+}
+
+void TestSendDesk::addressCheck()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QList<SendDesk::Reachability>, after);
+    QFETCH(bool, checksGoOn);
+
+    Desk d;
+    QCOMPARE(d.desk.reachability(), SendDesk::Reachability::Unchecked);
+    for (int i = 0; i < answers.size(); ++i) {
+        const auto checks = d.worker.ofKind("checkurl");
+        QCOMPARE(checks.size(), i + 1);
+        QCOMPARE(item(checks.last(), "API_KEY"), QString("k+y"));
+        // One check at a time: a tick while it is open sends none.
+        d.desk.tick();
+        QCOMPARE(d.worker.ofKind("checkurl").size(), i + 1);
+        const QString answer = answers.at(i);
+        if (answer == "error") {
+            d.worker.answer(checks.last(), 0, {}, QNetworkReply::TimeoutError);
+        } else {
+            const int status = answer.section('|', 0, 0).toInt();
+            const QByteArray body = answer.section('|', 1).toUtf8();
+            d.worker.answer(checks.last(), status, body,
+                            status >= 400 ? QNetworkReply::ContentNotFoundError
+                                          : QNetworkReply::NoError);
+        }
+        QCOMPARE(d.desk.reachability(), after.at(i));
+        QCOMPARE(d.desk.reachabilityReason().isEmpty(),
+                 after.at(i) == SendDesk::Reachability::Reachable);
+        d.desk.tick();
+    }
+    QCOMPARE(d.worker.ofKind("checkurl").size(), answers.size() + (checksGoOn ? 1 : 0));
+    // Setting the event again starts the checks afresh.
+    d.desk.takeConfiguration(
+        {QString(), QStringLiteral("ev2"), QString(), QString(), QString(), QString()});
+    QCOMPARE(d.desk.reachability(), SendDesk::Reachability::Unchecked);
+    QCOMPARE(d.worker.ofKind("checkurl").last().location,
+             QString("https://portal.test/ev2/api.php"));
+}
+
+void TestSendDesk::refusedEnterSendsNothing_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("clockLine");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("no number") << ""
+                               << "10:01:04.00"
+                               << "keine Startnummer vergeben";
+    QTest::newRow("no time") << "21"
+                             << ""
+                             << "keine Zeit vorhanden";
+    QTest::newRow("two times in a line") << "21"
+                                         << "10:01:04.00 10:01:05.00"
+                                         << "mehrere Zeiten";
+}
+
+void TestSendDesk::refusedEnterSendsNothing()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, clockLine);
+    QFETCH(QString, notice);
+
+    Desk d;
+    if (!clockLine.isEmpty())
+        d.ledger.receiveClockLine(clockLine);
+    QCOMPARE(d.desk.confirm(number, {}), SendDesk::Outcome::Refused);
+    QVERIFY(d.records().isEmpty());
+    QVERIFY2(d.notices.current().text.contains(notice), qPrintable(d.notices.current().text));
+    QCOMPARE(d.notices.current().kind, NoticeBoard::Kind::Alert);
+}
+
+void TestSendDesk::heldTimeAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+}
+
+void TestSendDesk::heldTimeAsksFirst()
+{
+    QFETCH(bool, yes);
+    Desk d;
+    d.enter(QStringLiteral("10:01:04.00"), QStringLiteral("21"));
+    d.worker.answer(d.records().at(0), 200, R"({"status":400,"msg":"unbekannt"})");
+    QString askedFor;
+    const auto ask = [&](const OpenClockTime &time, const QString &number) {
+        askedFor = time.heldStartNumber + "->" + number;
+        return yes;
+    };
+    QCOMPARE(d.desk.confirm(QStringLiteral("12"), ask),
+             yes ? SendDesk::Outcome::Sent : SendDesk::Outcome::Declined);
+    QCOMPARE(askedFor, QString("21->12"));
+    QCOMPARE(d.records().size(), yes ? 2 : 1);
+    if (yes)
+        QCOMPARE(item(d.records().last(), "STARTNUMMER"), QString("12"));
+}
+
+void TestSendDesk::resendGoesWithItsOwnFields()
+{
+    Desk d(QStringLiteral("START A-B"));
+    d.enter(QStringLiteral("10:01:04.00"), QStringLiteral("21"));
+    d.worker.answer(d.records().at(0), 0, {}, QNetworkReply::HostNotFoundError);
+    QCOMPARE(d.ledger.failures().size(), 1);
+    // The event's stage changes; the entry goes with the stage it was taken for.
+    d.desk.chooseStage(QStringLiteral("4"));
+    QCOMPARE(d.desk.resendFailure(0), SendDesk::Outcome::Sent);
+    const auto resent = d.records().last();
+    QCOMPARE(item(resent, "STARTNUMMER"), QString("21"));
+    QCOMPARE(item(resent, "WP_LAUF_NR"), QString("3"));
+    QCOMPARE(item(resent, "ART"), QString("START"));
+    d.worker.answer(resent, 200, R"({"status":201,"msg":"ok"})");
+    QVERIFY(d.ledger.failures().isEmpty());
+    QVERIFY(d.ledger.recordsInFlight().empty());
+}
+
+void TestSendDesk::resendAllAsksWhileUnreachable()
+{
+    Desk d;
+    for (const char *number : {"21", "22"}) {
+        d.enter(QStringLiteral("10:01:04.00"), QString::fromLatin1(number));
+        d.worker.answer(d.records().last(), 0, {}, QNetworkReply::TimeoutError);
+    }
+    d.worker.answer(d.worker.ofKind("checkurl").last(), 0, {}, QNetworkReply::TimeoutError);
+    QCOMPARE(d.desk.reachability(), SendDesk::Reachability::Unreachable);
+    int asked = 0;
+    d.desk.resendAll([&](int entries) {
+        asked = entries;
+        return false;
+    });
+    QCOMPARE(asked, 2);
+    QCOMPARE(d.records().size(), 2);
+    d.desk.resendAll([](int) { return true; });
+    // Oldest first.
+    QCOMPARE(d.records().size(), 4);
+    QCOMPARE(item(d.records().at(2), "STARTNUMMER"), QString("21"));
+    QCOMPARE(item(d.records().at(3), "STARTNUMMER"), QString("22"));
+}
+
+void TestSendDesk::earlyStartReportBeforeTheRecord()
+{
+    Desk d(QStringLiteral("START A-B"));
+    d.desk.setEarlyStartReports(true);
+    QVERIFY(d.desk.setStageWatch(true));
+    d.enter(QStringLiteral("10:01:52.00"), QStringLiteral("7"));
+    const auto reports = d.worker.ofKind("mypost");
+    // The report to the portal, then the start time to the timing service.
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(item(reports.at(0), "ACTION"), QString("LEITSTELLE_MELDUNG_SPEICHERN"));
+    QCOMPARE(item(reports.at(0), "STARTNUMMER"), QString("7"));
+    QCOMPARE(reports.at(1).location, QString("https://timing.test/api/store"));
+    // On the next full minute.
+    QCOMPARE(item(d.records().at(0), "ZEIT"), QString("36120.0"));
+}
+
+void TestSendDesk::storedTimeBroughtBackAsksAndNamesItsNumber_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("stored, no") << true << false;
+    QTest::newRow("stored, yes") << true << true;
+    QTest::newRow("refused: no question") << false << false;
+}
+
+void TestSendDesk::storedTimeBroughtBackAsksAndNamesItsNumber()
+{
+    QFETCH(bool, stored);
+    QFETCH(bool, yes);
+    Desk d;
+    d.enter(QStringLiteral("10:01:04.00"), QStringLiteral("21"));
+    d.worker.answer(d.records().at(0), 200,
+                    stored ? R"({"status":201,"msg":"ok"})" : R"({"status":400,"msg":"nein"})");
+    // A refused time is held on top; its sent entry stays in the list.
+    if (!stored)
+        d.ledger.deleteTime(0);
+    QStringList lines;
+    connect(&d.desk, &SendDesk::statusLine, [&](const QString &line) { lines << line; });
+    QString askedFor;
+    const int sentRow = d.ledger.sentCount() - 1;
+    const bool back = d.desk.bringBack(sentRow, [&](const QString &line, const QString &number) {
+        askedFor = line + " " + number;
+        return yes;
+    });
+    QCOMPARE(askedFor, stored ? QString("10:01:04.00 21") : QString());
+    QCOMPARE(back, !stored || yes);
+    QCOMPARE(d.ledger.clockTimes().size(), back ? 1 : 0);
+    if (back) {
+        QCOMPARE(d.ledger.clockTimes().at(0).storedUnder, stored ? QString("21") : QString());
+        QCOMPARE(lines.size(), stored ? 1 : 0);
+        if (stored)
+            QVERIFY(lines.at(0).contains("unter Startnummer 21"));
+    }
+}
+
+void TestSendDesk::stagePollCarriesTheNewestCursor()
+{
+    Desk d;
+    QVERIFY(d.desk.setStageWatch(true));
+    d.desk.tick();
+    auto polls = d.worker.ofKind("poll");
+    QCOMPARE(polls.size(), 1);
+    QVERIFY(!polls.at(0).body.hasQueryItem("updated_at"));
+    QStringList rows;
+    connect(&d.desk, &SendDesk::drivingTimeShown, [&](const QString &row) { rows << row; });
+    d.worker.answer(polls.at(0), 200,
+                    R"({"updated_at":"2026-12-17 10:02:00","startnummer":"7","fahrtzeit":"1:02.3",)"
+                    R"("status":"gestartet"})");
+    QCOMPARE(rows.size(), 1);
+    d.desk.tick();
+    polls = d.worker.ofKind("poll");
+    QCOMPARE(polls.size(), 2);
+    QCOMPARE(polls.at(1).body.queryItemValue("updated_at", QUrl::FullyDecoded),
+             QString("2026-12-17 10:02:00"));
+}
+
+QTEST_GUILESS_MAIN(TestSendDesk)
+#include "tst_senddesk.moc"
