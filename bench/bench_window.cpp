@@ -297,6 +297,11 @@ int enterToWire(int count)
 
     QNetworkAccessManager network;
     QVector<double> program, baseline;
+    // Enter to a field that is empty and takes the next digit, beside a bare line edit that
+    // empties itself on Enter.
+    QVector<double> fieldEmpty, bareFieldEmpty;
+    QLineEdit bareField;
+    QObject::connect(&bareField, &QLineEdit::returnPressed, &bareField, &QLineEdit::clear);
     const int warmUp = 30;
     QByteArray body;
     for (int k = 0; k < warmUp + count; ++k) {
@@ -308,7 +313,12 @@ int enterToWire(int count)
         portal.forget();
         const qint64 enter = now().nsecsElapsed();
         pressEnter(number);
+        const qint64 emptied = number->text().isEmpty() ? now().nsecsElapsed() : -1;
         runUntil([&] { return portal.stored() >= 0; });
+        bareField.setText(startNumber);
+        const qint64 bareEnter = now().nsecsElapsed();
+        pressEnter(&bareField);
+        const qint64 bareEmptied = now().nsecsElapsed();
         const double programMs = double(portal.stored() - enter) / 1e6;
         runUntil([&] { return list->count() == 0; });
 
@@ -327,6 +337,9 @@ int enterToWire(int count)
         if (k >= warmUp) {
             program << programMs;
             baseline << bareMs;
+            // A field not empty at once counts as never: the figure shows it.
+            fieldEmpty << (emptied < 0 ? 1e9 : double(emptied - enter) / 1e6);
+            bareFieldEmpty << double(bareEmptied - bareEnter) / 1e6;
         }
     }
 
@@ -369,6 +382,15 @@ int enterToWire(int count)
                                   : Measure::ms(Measure::median(curlMs))),
         QString::number(p / b, 'f', 2), QStringLiteral("within 1.2x of the bare post"),
         p / b <= 1.2 ? QStringLiteral("met") : QStringLiteral("not met"));
+    const double f = Measure::median(fieldEmpty), bf = Measure::median(bareFieldEmpty);
+    Measure::row(QStringLiteral("Enter to the start number field empty and ready for the next "
+                                "digit, the record handed over on the way (median of %1)")
+                     .arg(count),
+                 Measure::ms(f),
+                 QStringLiteral("bare QLineEdit cleared on Enter %1").arg(Measure::ms(bf)),
+                 QString::number(f / bf, 'f', 2),
+                 QStringLiteral("the field empty before the portal answers"),
+                 f < 1e8 ? QStringLiteral("met") : QStringLiteral("not met"));
     return 0;
 }
 

@@ -65,10 +65,14 @@ void LedgerViews::showClockTime(QListWidgetItem *item, int row) const
     if (!item)
         return;
     const OpenClockTime &time = m_ledger.clockTimes().at(row);
-    put(item, Qt::DisplayRole,
-        time.earlierDay.isValid()
-            ? time.clockLine + QStringLiteral("   ") + earlierDayText(time.earlierDay)
-            : time.clockLine);
+    QString shown = time.clockLine;
+    if (time.earlierDay.isValid())
+        shown += QStringLiteral("   ") + earlierDayText(time.earlierDay);
+    // The portal still holds it: whoever sends it again must know under which number.
+    if (!time.storedUnder.isEmpty())
+        shown +=
+            QStringLiteral("   ") + tr("gespeichert unter Startnummer %1").arg(time.storedUnder);
+    put(item, Qt::DisplayRole, shown);
     QVariant recordId, held, checksumWrong, foreground, toolTip;
     bool italic = false;
     if (time.inFlight()) {
