@@ -5,6 +5,7 @@
 #include "config/eventdata.h"
 #include "config/veranstaltungsdialog.h"
 #include "dispatch/senddesk.h"
+#include "dispatch/sendrules.h"
 #include "net/addresspolicy.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
@@ -28,6 +29,13 @@ void MainWindow::showEventSettings()
             ui->ZeitartcomboBox->setCurrentText(event.timeType);
         ui->msg_checkBox->setChecked(event.earlyStartReports);
     }
+    // A stage or time type the lists do not offer (a ".konf" with "WP 21") is not taken: what
+    // goes out is what the operator sees.
+    const QString shownStage = stageNumber(ui->WPcomboBox->currentText());
+    if (shownStage != event.stage)
+        m_desk->chooseStage(shownStage);
+    if (ui->ZeitartcomboBox->currentText() != event.timeType)
+        m_desk->chooseTimeType(ui->ZeitartcomboBox->currentText());
     showReachability();
 }
 

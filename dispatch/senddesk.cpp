@@ -33,8 +33,10 @@ QString networkErrorName(QNetworkReply::NetworkError error)
 // Why a request failed, as the failure list and the notices say it.
 QString failureReason(QNetworkReply *reply)
 {
+    // Only an error status is the reason; a cut answer may carry a 200 that says nothing.
     const int status = httpStatus(reply);
-    return status > 0 ? QStringLiteral("Status %1").arg(status) : networkErrorName(reply->error());
+    return status >= 400 ? QStringLiteral("Status %1").arg(status)
+                         : networkErrorName(reply->error());
 }
 
 QString builtInTimingServiceBase()
@@ -507,25 +509,22 @@ void SendDesk::takePortalAnswer(QNetworkReply *reply, const Request &request)
     if (effects.listMessage)
         Q_EMIT statusLine(message);
     const QString number = shownOutsideText(record.entry.startNumber);
-    switch (effects.result) {
-    case RecordResult::Confirmed:
+    if (effects.result == RecordResult::Confirmed) {
         m_notices.recordStored();
         return;
-    case RecordResult::Failed:
-        m_notices.alert(
-            tr("Startnummer %1 nicht gespeichert, im Sendepuffer: %2").arg(number, message));
-        return;
-    default:
-        break;
     }
     if (record.clockId == 0) {
-        // A resent record keeps its fields in the failure list; the status list says why.
+        // A resent record keeps its fields until it is stored; the status list says why not.
         Q_EMIT statusLine(tr("Sendepuffer: Startnummer %1 nicht gespeichert (Status %2): %3")
                               .arg(number)
                               .arg(status)
                               .arg(message));
     }
-    m_notices.alert(tr("Startnummer %1 nicht gespeichert: %2").arg(number, message));
+    if (effects.result == RecordResult::Failed)
+        m_notices.alert(
+            tr("Startnummer %1 nicht gespeichert, im Sendepuffer: %2").arg(number, message));
+    else
+        m_notices.alert(tr("Startnummer %1 nicht gespeichert: %2").arg(number, message));
 }
 
 void SendDesk::takeFailure(QNetworkReply *reply)

@@ -1,11 +1,13 @@
 // Makes the pictures of the operator's guide (docs/anleitung-*.png) from the real program: the
-// demonstration's window at work and during an outage, and the dialogs the timekeeper meets.
+// demonstration's window at work and during an outage, the dialogs the timekeeper meets, and the
+// notice area of a fresh window telling what is missing for sending.
 //   zeitlotse-screenshots DIRECTORY
 // Run it on a display (./scripts/screenshots uses a virtual one). Exits 0 only if every picture
 // was saved.
 #include "app/addresses.h"
 #include "app/germantranslation.h"
 #include "app/logfile.h"
+#include "app/noticeboard.h"
 #include "demonstration.h"
 #include "modaldialogs.h"
 #include "testwindow.h"
@@ -92,7 +94,8 @@ bool labelLooks(MainWindow &window, const char *colour)
 void mainWindowPictures(Demonstration &demo, Pictures &pictures)
 {
     MainWindow &window = demo.window;
-    // A message box here would be a fault of the run: it is closed and named.
+    // A box here would be a fault of the run: the window reports in its notice area and asks
+    // nothing on this way. It is closed and named.
     ModalDialogs unexpected;
     if (!waitUntil([&] { return labelLooks(window, "lightgreen"); }))
         pictures.fail("the address check did not turn green");
@@ -174,7 +177,10 @@ void dialogPictures(Demonstration &demo, Pictures &pictures)
     child<QAction>(window, "actionCOMselect")->trigger();
 
     // The event data of a fresh window, filled in as for an event on a preset portal; set back
-    // to "- keine Übertragung -" before closing, so nothing is sent to that portal.
+    // to "- keine Übertragung -" before closing, so nothing is sent to that portal. Fresh means
+    // a folder of its own: in the demonstration's, the window would come up with the event kept
+    // there and with the demonstration's journal.
+    ScratchDirectory freshFolder;
     MainWindow fresh;
     dialogs.then([&](QWidget *modal) {
         auto *server = modal->findChild<QComboBox *>(QStringLiteral("servercomboBox"));
@@ -197,15 +203,14 @@ void dialogPictures(Demonstration &demo, Pictures &pictures)
     });
     child<QPushButton>(fresh, "pushButton")->click();
 
-    // Enter with nothing set: the box lists what is missing.
+    // Enter with nothing set: the notice area lists what is missing, no box opens.
     fresh.show();
-    dialogs.then([&](QWidget *modal) {
-        pictures.save(modal, QStringLiteral("anleitung-hinweis.png"));
-        static_cast<QDialog *>(modal)->accept();
-    });
     child<QPushButton>(fresh, "sendButton")->click();
-    if (dialogs.seen.size() != 4)
-        pictures.fail(QStringLiteral("%1 of 4 dialogs seen").arg(dialogs.seen.size()));
+    if (fresh.findChild<NoticeBoard *>()->current().isEmpty())
+        pictures.fail(QStringLiteral("no notice of what is missing"));
+    pictures.save(&fresh, QStringLiteral("anleitung-hinweis.png"));
+    if (dialogs.seen.size() != 3)
+        pictures.fail(QStringLiteral("%1 of 3 dialogs seen").arg(dialogs.seen.size()));
 }
 
 } // namespace

@@ -4,12 +4,12 @@
 #include "demonstration.h"
 #include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
+#include "dispatch/senddesk.h"
 #include "dispatch/sendrules.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -136,12 +136,14 @@ void ScriptedOperator::confirm(QListWidgetItem *clockTime)
     QApplication::sendEvent(startNumber, &release);
 }
 
-// A portal answer that rejects the address check ends the per-second check and asks for the
-// event data; once the portal is back the timekeeper loads the event's file again.
+// A portal that refuses the address check (the event or the key wrong) ends the periodic check
+// until the event data are set again: the address turns red and a notice says so. Once the
+// portal answers right again the timekeeper loads the event's file again. A portal that is only
+// out of reach needs nothing: the checks go on and the address turns green by itself.
 bool ScriptedOperator::setEventAgain()
 {
-    auto *label = m_demo.window.findChild<QLabel *>(QStringLiteral("portallabel"));
-    if (label->text().contains(QLatin1String("http")) ||
+    const auto *desk = m_demo.window.findChild<SendDesk *>(QStringLiteral("sendDesk"));
+    if (desk->reachability() != SendDesk::Reachability::Refused ||
         m_demo.standIn.mode() != PortalStandIn::Mode::Normal)
         return false;
     ++m_counts.eventLoadedAgain;
@@ -149,13 +151,15 @@ bool ScriptedOperator::setEventAgain()
     return true;
 }
 
+// The window asks only real questions; what it reports goes to its notice area, which takes
+// neither the keyboard nor an answer. In the timekeeper's path the one question is about a held
+// time: the timekeeper typed that time's own number, so it goes.
 bool ScriptedOperator::closeMessageBox()
 {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return false;
     ++m_counts.messageBoxes;
-    // The question about a held time: the timekeeper typed that time's own number.
     box->done(box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
     return true;
 }

@@ -12,9 +12,9 @@ class QListWidgetItem;
 
 // Plays the timekeeper for a headless demonstration: the clock takes `times` times (first the
 // starts, then the finishes of the same cars); for every clock time that comes in, the operator
-// picks the time type, types the car's number and presses Enter; message boxes are read and
-// closed; once the clock is done, every failure is sent again by double-click. The summary
-// then accounts for every time the clock took.
+// picks the time type, types the car's number and presses Enter; the questions the window asks
+// are answered (the notices it shows need no answer); once the clock is done, every failure is
+// sent again by double-click. The summary then accounts for every time the clock took.
 class ScriptedOperator : public QObject
 {
     Q_OBJECT
@@ -63,7 +63,7 @@ private:
     QHash<QString, int> m_byLine;
     QTimer m_clockTimer;
     QTimer m_stepTimer;
-    // Closes message boxes on its own: a box that a step opens runs its own event loop inside
+    // Answers questions on its own: a question that a step opens runs its own event loop inside
     // that step, where the step timer does not fire again.
     QTimer m_boxTimer;
     QElapsedTimer m_running;

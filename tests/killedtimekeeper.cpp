@@ -9,6 +9,10 @@
 //   settled <start number>           the portal's answer to a record has been taken in
 //   idle                             (with --finish) nothing is open any more
 // The portal refuses numbers from 1000 on, which the timekeeper types by mistake now and then.
+// What the window reports (the times restored, the portal's answers) is in its notice area and
+// needs no answer; the only box on the way is the question before a held time is sent.
+// The event the window keeps for its working directory stays there too (XDG_CONFIG_HOME), out
+// of the profile of whoever runs the test.
 // Usage: zeitlotse-killed-timekeeper <event file> <clock line> [--finish]
 #include "app/logfile.h"
 #include "dispatch/listmarks.h"
@@ -18,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,7 +64,7 @@ QListWidgetItem *topmostItem(const QListWidget *list)
     return nullptr;
 }
 
-// Yes to the question whether to send a held time; any other box is accepted.
+// Yes to the question whether to send a held time; any other dialog is accepted.
 void sayYes(QWidget *modal)
 {
     auto *box = qobject_cast<QMessageBox *>(modal);
@@ -86,9 +91,11 @@ int main(int argc, char *argv[])
     if (arguments.size() < 3)
         return 2;
     const bool finish = arguments.contains(QStringLiteral("--finish"));
+    qputenv("XDG_CONFIG_HOME",
+            QFile::encodeName(QDir::current().filePath(QStringLiteral("profil"))));
     qInstallMessageHandler(logMessageHandler);
     TestServer::trustTestCertificate();
-    ModalDialogs dialogs; // the restore box, and any other box, is read and closed
+    ModalDialogs dialogs; // answers the held-time question, and closes any other dialog
 
     MainWindow window;
     window.show();

@@ -1,4 +1,5 @@
 #include "app/logfile.h"
+#include "app/noticeboard.h"
 #include "clock/clockrecords.h"
 #include "clocksimulator.h"
 #include "dispatch/listmarks.h"
@@ -56,6 +57,23 @@ bool isRed(const QLabel *label)
     return label->palette().color(QPalette::WindowText) == QColor(Qt::red);
 }
 
+// Every notice a window raises, oldest first, and the one it shows now.
+struct NoticeRecorder
+{
+    explicit NoticeRecorder(MainWindow &window) : board(window.findChild<NoticeBoard *>())
+    {
+        QObject::connect(board, &NoticeBoard::changed, [this](bool raised) {
+            if (raised)
+                raisedNotices << board->current().text;
+        });
+    }
+    QString current() const { return board->current().text; }
+    bool currentIsAlert() const { return board->current().kind == NoticeBoard::Kind::Alert; }
+
+    NoticeBoard *board;
+    QStringList raisedNotices;
+};
+
 // The window with the clock connected on a fresh virtual serial line.
 struct ConnectedClock
 {
@@ -73,6 +91,7 @@ struct ConnectedClock
     VirtualSerialLine line;
     MainWindow window;
     ModalDialogs dialogs;
+    NoticeRecorder notices{window};
     QListWidget *clockList = window.findChild<QListWidget *>("UhrlistWidget");
     QPushButton *connectButton = window.findChild<QPushButton *>("connectButton");
     QLabel *portLabel = window.findChild<QLabel *>("Comlabel");
@@ -163,19 +182,27 @@ void TestClockLink::portThatCannotBeOpenedShowsComFehler()
 
     MainWindow window;
     ModalDialogs dialogs;
+    NoticeRecorder notices(window);
     dialogs.then(choosePort(missing));
     auto *button = window.findChild<QPushButton *>("connectButton");
     button->click();
-    QCOMPARE(dialogs.seen.size(), 2);
-    QCOMPARE(dialogs.seen[1].title, QString("COM Fehler"));
-    QCOMPARE(dialogs.seen[1].text, QString("Schnittstelle nicht gefunden"));
+    // Said in the notice area, not in a box: only the port dialog opened.
+    QCOMPARE(dialogs.seen.size(), 1);
+    QCOMPARE(dialogs.seen[0].className, QString("comDialog"));
+    QCOMPARE(notices.raisedNotices, QStringList{"COM Fehler: Schnittstelle nicht gefunden"});
+    QCOMPARE(notices.current(), QString("COM Fehler: Schnittstelle nicht gefunden"));
+    QVERIFY(notices.currentIsAlert());
     QVERIFY(!button->isChecked());
     QCOMPARE(button->text(), QString("Uhr verbinden"));
 
-    // The label no longer reads "Kein COM": the next click tries the same name again.
+    // The label no longer reads "Kein COM": the next click tries the same name again, without
+    // the port dialog, and says so again.
+    notices.board->acknowledge();
     button->click();
-    QCOMPARE(dialogs.seen.size(), 3);
-    QCOMPARE(dialogs.seen[2].title, QString("COM Fehler"));
+    QCOMPARE(dialogs.seen.size(), 1);
+    QCOMPARE(notices.raisedNotices.size(), 2);
+    QCOMPARE(notices.current(), QString("COM Fehler: Schnittstelle nicht gefunden"));
+    QVERIFY(!button->isChecked());
 }
 
 void TestClockLink::clickOnConnectedButtonClosesThePort()
@@ -296,23 +323,25 @@ void TestClockLink::lostPortIsShown()
     QVERIFY(!isRed(clock.portLabel));
     clock.line.unplug();
 
-    QVERIFY(waitUntil([&] { return clock.dialogs.seen.size() == 2; }, 5000));
+    QVERIFY(waitUntil([&] { return !clock.notices.raisedNotices.isEmpty(); }, 5000));
     QVERIFY(!clock.connectButton->isChecked());
     QCOMPARE(clock.connectButton->text(), QString("Uhr verbinden"));
     QVERIFY(!clock.window.findChild<QSerialPort *>()->isOpen());
     QVERIFY(isRed(clock.portLabel));
     QCOMPARE(clock.portLabel->text(), clock.line.portName());
-    QCOMPARE(clock.dialogs.seen[1].title, QString("COM Fehler"));
-    const QString said = clock.dialogs.seen[1].text;
+    const QString said = clock.notices.current();
     QCOMPARE(said, "Verbindung zur Uhr an " + clock.line.portName() +
                        " verloren: Lesefehler an der Schnittstelle (Kabel oder Adapter "
                        "getrennt?)");
+    QVERIFY(clock.notices.currentIsAlert());
+    QCOMPARE(clock.dialogs.seen.size(), 1); // the port dialog; no box
     QCOMPARE(clock.statusList->count(), 1);
     QCOMPARE(clock.statusList->item(0)->text(), said);
     QCOMPARE(clock.dir.logText().count(" Warning: " + said + "\n"), 1);
 
-    QTest::qWait(quickTicks(5));            // past a few ticks
-    QCOMPARE(clock.dialogs.seen.size(), 2); // the box came once
+    QTest::qWait(quickTicks(5));                              // past a few ticks
+    QCOMPARE(clock.notices.raisedNotices, QStringList{said}); // said once
+    QCOMPARE(clock.dialogs.seen.size(), 1);
     QVERIFY(!clock.connectButton->isChecked());
 }
 
@@ -326,7 +355,8 @@ void TestClockLink::lostPortComesBackByItself()
     QVERIFY(clock.line.write("ABC10:0"));
     QTest::qWait(100);
     clock.line.unplug();
-    QVERIFY(waitUntil([&] { return clock.dialogs.seen.size() == 2; }, 5000));
+    QVERIFY(waitUntil([&] { return clock.notices.raisedNotices.size() == 1; }, 5000));
+    QVERIFY(clock.notices.current().startsWith("Verbindung zur Uhr an "));
     QTest::qWait(quickTicks(5)); // ticks with nothing to find
 
     QVERIFY(clock.line.plugIn());
@@ -337,7 +367,8 @@ void TestClockLink::lostPortComesBackByItself()
     QCOMPARE(clock.statusList->count(), 2);
     QCOMPARE(clock.statusList->item(0)->text(), back);
     QCOMPARE(clock.dir.logText().count(" Info: " + back + "\n"), 1);
-    QCOMPARE(clock.dialogs.seen.size(), 2);
+    QCOMPARE(clock.dialogs.seen.size(), 1);          // the port dialog; no box
+    QCOMPARE(clock.notices.raisedNotices.size(), 1); // coming back is no alert
 
     QVERIFY(clock.send({"DEF10:00:01.22\r\n"}, 2));
     QCOMPARE(entries(clock.clockList), (QStringList{"10:0", "10:00:01.22"}));
@@ -380,21 +411,29 @@ void TestClockLink::wrongChecksumIsMarkedAndNotSent()
     QVERIFY(!ew.clockList->item(1)->data(ChecksumWrongRole).toBool());
 
     ew.confirm("17");
-    QCOMPARE(ew.dialogs.seen.size(), 2);
-    QCOMPARE(ew.dialogs.seen[1].title, QString("Hinweis"));
-    QVERIFY2(ew.dialogs.seen[1].text.contains("\"14:03:28.41\""),
-             qPrintable(ew.dialogs.seen[1].text));
+    // Refused in the notice area, not in a box; the number stays as typed.
+    QCOMPARE(ew.dialogs.seen.size(), 1); // the port dialog
+    QCOMPARE(ew.notices.size(), 1);
+    QCOMPARE(
+        ew.currentNotice(),
+        QString("Prüfsumme falsch in der Zeile \"14:03:28.41\": Zeit bitte von Hand eingeben"));
+    QVERIFY(ew.window.findChild<NoticeBoard *>()->current().kind == NoticeBoard::Kind::Alert);
+    QCOMPARE(ew.startNumber->text(), QString("17"));
     QCOMPARE(ew.clockList->count(), 2);
+    QVERIFY(ew.timeRecords().isEmpty());
 
     ew.confirm("0");
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:29.00"});
     QCOMPARE(ew.sentList->item(0)->text(), QString("gelöscht | 14:03:28.41"));
+    QVERIFY(ew.startNumber->text().isEmpty());
 
     ew.dialogs.then([](QWidget *modal) {
         modal->findChild<QTimeEdit *>("timeEdit")->setTime(QTime(14, 3, 27, 410));
         static_cast<QDialog *>(modal)->accept();
     });
     ew.window.findChild<QPushButton *>("pushButton")->click();
+    QCOMPARE(ew.dialogs.seen.size(), 2);
+    QCOMPARE(ew.dialogs.seen[1].className, QString("ZeitDialog"));
     ew.confirm("17");
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
     QCOMPARE(ew.timeRecords().size(), 1);

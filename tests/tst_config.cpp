@@ -1,6 +1,9 @@
+#include "app/logfile.h"
 #include "config/configuration.h"
 #include "config/eventdata.h"
+#include "config/keptevent.h"
 #include "config/veranstaltungsdialog.h"
+#include "dispatch/timeledger.h"
 #include "eventwindow.h"
 #include "fileshapes.h"
 
@@ -178,6 +181,7 @@ private Q_SLOTS:
     void filesWithAddressesInClear_data();
     void filesWithAddressesInClear();
     void loopbackInClearAccepted();
+    void eventComesBackAfterARestart();
 };
 
 void TestConfig::fileRoundTrip_data()
@@ -800,7 +804,7 @@ void TestConfig::okAppliesTheEdits()
     QCOMPARE(ew.portalLabel->text(), address);
     // The address check heads for the preset portal (and ends at the local trap), the access
     // check for the timing service.
-    QVERIFY(waitUntil([&] { return tunnelsTo(ew, "online.tw-sportsoft.de:443") == 1; }));
+    QVERIFY(waitUntil([&] { return tunnelsTo(ew, "online.tw-sportsoft.de:443") >= 1; }));
     QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 1; }));
     QCOMPARE(ew.requestsTo("/api/check")[0].body, accessCheck);
     QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: red"; }));
@@ -817,10 +821,14 @@ void TestConfig::reopeningRebuildsTheAddress()
     Shown shown;
     ew.dialogs.then(fillEventDialog(&shown, 2, "rallye", "geheim", QDialogButtonBox::Ok));
     trigger(ew, "actionVeranstaltung");
-    // The access check's answer replaces the address with the prompt.
-    QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 2; }));
-    QCOMPARE(ew.dialogs.seen[1].text, QString("Status: 200 unbekannt"));
-    QCOMPARE(ew.portalLabel->text(), QString("Veranstaltungsdaten auswählen"));
+    // The access check's answer is a notice; the address stays shown.
+    QVERIFY(
+        waitUntil([&] { return ew.notices.contains("Zeitnahmedienst: Status: 200 unbekannt"); }));
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.portalLabel->text(), QString("https://online.dmsb.de/rallye/api.php"));
+    // The address check ends at the local trap: not reachable, and checked on every tick.
+    QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: red"; }));
+    QVERIFY(waitUntil([&] { return tunnelsTo(ew, "online.dmsb.de:443") >= 2; }));
 
     ew.dialogs.then(fillEventDialog(&shown, -1, {}, {}, QDialogButtonBox::Ok));
     trigger(ew, "actionVeranstaltung");
@@ -828,7 +836,10 @@ void TestConfig::reopeningRebuildsTheAddress()
     QCOMPARE(shown.directory, QString("rallye"));
     QCOMPARE(shown.key, QString("geheim"));
     QCOMPARE(ew.portalLabel->text(), QString("https://online.dmsb.de/rallye/api.php"));
-    QVERIFY(waitUntil([&] { return tunnelsTo(ew, "online.dmsb.de:443") == 2; }));
+    // Set again, the address begins unchecked, and both checks go out anew.
+    QCOMPARE(ew.portalLabel->styleSheet(), QString());
+    const int tunnels = tunnelsTo(ew, "online.dmsb.de:443");
+    QVERIFY(waitUntil([&] { return tunnelsTo(ew, "online.dmsb.de:443") > tunnels; }));
     QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 2; }));
     QVERIFY(ew.dir.logText().contains(" Info: \"https://online.dmsb.de/\"\n"));
 }
@@ -951,7 +962,7 @@ void TestConfig::saveAndLoadThroughTheWindow()
     ew.dialogs.then(chooseFile(saved, &filters));
     trigger(ew, "actionKonfiguration_speichern");
     QCOMPARE(ew.dialogs.seen.last().title, QString("Konfiguration speichern unter"));
-    QCOMPARE(filters, (QStringList{"Konfiguration (*.konf)", "All Files (*)"}));
+    QCOMPARE(filters, (QStringList{"Konfiguration (*.konf)", "Alle Dateien (*)"}));
     QCOMPARE(values(readBack(saved)),
              (QStringList{ew.server.baseUrl() + "/", "Rallye-Süd", key, "7", "ZIEL"}));
 
@@ -963,7 +974,7 @@ void TestConfig::saveAndLoadThroughTheWindow()
     QCOMPARE(ew.stages->currentText(), QString("WP 2"));
     ew.dialogs.then(chooseFile(saved, &filters));
     trigger(ew, "actionKonfiguration_laden");
-    QCOMPARE(ew.dialogs.seen.last().title, QString("Select a file..."));
+    QCOMPARE(ew.dialogs.seen.last().title, QString("Konfiguration laden"));
     QCOMPARE(filters, QStringList{"Zeitlotse Konfiguration (*.konf)"});
     QCOMPARE(ew.stages->currentText(), QString("WP 7"));
     QCOMPARE(ew.timeTypes->currentText(), QString("ZIEL"));
@@ -991,15 +1002,17 @@ void TestConfig::fileWithOnlyTheKey()
     QCOMPARE(ew.requestsTo("/ev/api.php")[1].body, QByteArray("API_KEY=neu"));
 }
 
-// Refused with a box that says so, rather than loading nothing without a word.
+// Refused with a notice that says so, rather than loading nothing without a word.
 void TestConfig::fileWithoutEventKeys()
 {
     EventWindow ew;
     QVERIFY(ew.load({{"Andere", "x"}}));
     QCOMPARE(ew.portalLabel->text(), QString("Veranstaltungsdaten auswählen"));
-    QCOMPARE(ew.dialogs.seen.size(), 1);
-    QVERIFY2(ew.dialogs.seen[0].text.contains("enthält keine Einstellungen von Zeitlotse"),
-             qPrintable(ew.dialogs.seen[0].text));
+    QCOMPARE(ew.notices.size(), 1);
+    QVERIFY2(ew.currentNotice().contains("enthält keine Einstellungen von Zeitlotse"),
+             qPrintable(ew.currentNotice()));
+    QCOMPARE(ew.window.findChild<NoticeBoard *>()->current().kind, NoticeBoard::Kind::Alert);
+    QVERIFY(ew.dialogs.seen.isEmpty());
     QTest::qWait(quickTicks(5));
     QVERIFY(ew.server.requests.isEmpty());
 }
@@ -1010,7 +1023,7 @@ void TestConfig::fileWithoutTransmission()
     QVERIFY(ew.load({{"OnlinePortal", noTransmission}, {"VerzeichnisName", "ev"}}));
     QCOMPARE(ew.portalLabel->text(), noTransmission + "ev/api.php");
     QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: red"; }));
-    QTest::qWait(quickTicks(5)); // no periodic check: the label holds no "http"
+    QTest::qWait(quickTicks(5)); // the address leads nowhere: no check reaches a server
     QCOMPARE(ew.requestsTo("/api/check").size(), 1);
     QCOMPARE(ew.server.requests.size(), 1);
     QVERIFY(ew.outside.requests.isEmpty());
@@ -1056,9 +1069,15 @@ void TestConfig::stageAndTimeType()
     ew.stageWatch->setChecked(true);
     QVERIFY(waitUntil([&] { return !ew.requestsTo("/api/state").isEmpty(); }, 3000));
     ew.stageWatch->setChecked(false);
-    // The stage watch polls the stage the file named, shown or not.
-    QCOMPARE(EventWindow::item(ew.requestsTo("/api/state")[0], "wp"),
-             wp.isEmpty() ? QString() : wp);
+    // What goes out is what the lists show: a stage or time type they do not offer is not
+    // taken, for the stage watch nor for a time.
+    const QString stage = stageShown.mid(3);
+    QCOMPARE(EventWindow::item(ew.requestsTo("/api/state")[0], "wp"), stage);
+    ew.addClockLine("10:01:04.00");
+    ew.confirm("12");
+    QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
+    QCOMPARE(EventWindow::item(ew.timeRecords()[0], "WP_LAUF_NR"), stage);
+    QCOMPARE(EventWindow::item(ew.timeRecords()[0], "ART"), timeTypeShown.section(' ', 0, 0));
 }
 
 void TestConfig::savingWithoutStage()
@@ -1164,13 +1183,13 @@ void TestConfig::badFiles()
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
     QVERIFY(ew.timeRecords()[0].body.startsWith("API_KEY=k%2By&"));
     QCOMPARE(ew.requestsTo("/api/check").size(), refused ? 1 : 2);
+    // Said in the window, without a box.
+    QVERIFY(ew.dialogs.seen.isEmpty());
     if (!refused) {
-        QVERIFY(ew.dialogs.seen.isEmpty());
+        QVERIFY(ew.notices.isEmpty());
         return;
     }
-    QCOMPARE(ew.dialogs.seen.size(), 1);
-    QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
-    QCOMPARE(ew.dialogs.seen[0].text, refusal);
+    QCOMPARE(ew.notices, QStringList{refusal});
 }
 
 void TestConfig::customBaseAndTimingServiceSurviveSaveAndLoad()
@@ -1199,10 +1218,13 @@ void TestConfig::customBaseAndTimingServiceSurviveSaveAndLoad()
     QCOMPARE(values(readBack(first)), written);
     QCOMPARE(readBack(first).timingService, base);
 
-    // A window of its own loads the file and gives the same back.
+    // A window of its own in the same folder starts with the event kept there, and loads the
+    // file again: each time the same event, checked again.
     MainWindow fresh;
-    QVERIFY(QMetaObject::invokeMethod(&fresh, "loadSettings", Q_ARG(QString, first)));
+    QCOMPARE(fresh.findChild<QLabel *>("portallabel")->text(), base + "/portal/ev/api.php");
     QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 3; }));
+    QVERIFY(QMetaObject::invokeMethod(&fresh, "loadSettings", Q_ARG(QString, first)));
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/check").size() == 4; }));
     Shown again;
     ew.dialogs.then(closeEventDialog(&again, "Cancel"));
     fresh.findChild<QAction *>("actionVeranstaltung")->trigger();
@@ -1249,20 +1271,19 @@ void TestConfig::filesWithAddressesInClear()
     ew.select(3, "ZIEL");
     ew.secrets << "anders-key"
                << "geheim";
-    Qt::TextFormat format = Qt::RichText;
-    ew.dialogs.then([&](QWidget *modal) {
-        format = qobject_cast<QMessageBox *>(modal)->textFormat();
-        ModalDialogs::accept()(modal);
-    });
     QVERIFY(ew.load(
         {{key, value}, {"VerzeichnisName", "anders"}, {"ApiKey", "anders-key"}, {"WP", "7"}}));
 
-    QCOMPARE(ew.dialogs.seen.size(), 1);
-    QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
-    const QString text = ew.dialogs.seen[0].text;
+    // Said in the window, as plain text, without a box.
+    QCOMPARE(ew.notices.size(), 1);
+    const QString text = ew.currentNotice();
     QVERIFY2(text.contains('"' + quoted + '"') && text.contains("nicht geladen"), qPrintable(text));
     QVERIFY(!text.contains("geheim"));
-    QCOMPARE(format, Qt::PlainText);
+    auto *noticeLabel = ew.window.findChild<QLabel *>("noticeLabel");
+    // The strip shows the notice's lines side by side.
+    QCOMPARE(noticeLabel->text(), QString(text).replace('\n', " · "));
+    QCOMPARE(noticeLabel->textFormat(), Qt::PlainText);
+    QVERIFY(ew.dialogs.seen.isEmpty());
 
     // Nothing of the file is taken: the event in force goes on with its own key.
     QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
@@ -1347,11 +1368,13 @@ void TestConfig::composedAddressRefusedInAFile()
                      {"VerzeichnisName", directory},
                      {"ApiKey", "k+y"},
                      {"Zeitnahmedienst", timingService}}));
-    QCOMPARE(ew.dialogs.seen.size(), 1);
-    QVERIFY2(ew.dialogs.seen[0].text.contains(reason), qPrintable(ew.dialogs.seen[0].text));
-    QVERIFY(ew.dialogs.seen[0].text.endsWith("Die Konfiguration wurde nicht geladen."));
+    QCOMPARE(ew.notices.size(), 1);
+    QVERIFY2(ew.notices[0].contains(reason), qPrintable(ew.notices[0]));
+    QVERIFY(ew.notices[0].endsWith("Die Konfiguration wurde nicht geladen."));
     QCOMPARE(ew.portalLabel->text(), QString("Veranstaltungsdaten auswählen"));
     ew.stageWatch->setChecked(true); // no timing service: refused with a notice
+    QCOMPARE(ew.notices.size(), 2);
+    QVERIFY(ew.dialogs.seen.isEmpty());
     QTest::qWait(quickTicks(5));
     QCOMPARE(ew.server.requests.size(), 0);
     QCOMPARE(ew.outside.requests.size(), 0);
@@ -1423,11 +1446,11 @@ void TestConfig::fifoOfferedThroughTheWindow()
     took.start();
     trigger(ew, "actionKonfiguration_laden");
     QVERIFY(took.elapsed() < 5000);
-    QCOMPARE(ew.dialogs.seen.size(), 2);
-    QCOMPARE(ew.dialogs.seen[1].title, QString("Hinweis"));
-    QCOMPARE(ew.dialogs.seen[1].text,
-             QString("Die Datei \"angeboten.konf\" ist keine gewöhnliche Datei (Gerät, FIFO oder "
-                     "Socket); sie wird nicht geladen."));
+    // The file dialog only; the refusal is a notice.
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.notices,
+             QStringList{"Die Datei \"angeboten.konf\" ist keine gewöhnliche Datei (Gerät, FIFO "
+                         "oder Socket); sie wird nicht geladen."});
     // The event stays as it was.
     QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
 }
@@ -1495,14 +1518,127 @@ void TestConfig::savingRefusesOtherThanARegularFile()
     if (shape == int(FileShape::DanglingLink)) {
         ew.dialogs.then(chooseFile(file));
         trigger(ew, "actionKonfiguration_speichern");
-        QCOMPARE(ew.dialogs.seen.size(), 2);
-        QCOMPARE(ew.dialogs.seen[1].text, refusal);
+        // The file dialog only; the refusal is a notice.
+        QCOMPARE(ew.dialogs.seen.size(), 1);
+        QCOMPARE(ew.notices, QStringList{refusal});
     }
     // Neither the link nor where it leads has changed.
     const QFileInfo after(file);
     QCOMPARE(after.isSymLink(), before.isSymLink());
     QCOMPARE(after.isDir(), before.isDir());
     QCOMPARE(changeToTarget(FileShape(shape), target), QString());
+}
+
+// The event loaded in one window is there in the next window started in the same folder: the
+// address, the stage, the time type, the early-start box and the key its times go out with.
+void TestConfig::eventComesBackAfterARestart()
+{
+    ScratchDirectory dir;
+    TestServer::trustTestCertificate();
+    TestServer server;
+    QVERIFY(server.start());
+    server.setResponder([](const RecordedRequest &request) {
+        if (request.body.contains("ACTION=ZEIT_SPEICHERN"))
+            return stored();
+        return ScriptedAnswer::reply(200); // the address and access checks pass
+    });
+    struct LogToFile
+    {
+        LogToFile() { qInstallMessageHandler(logMessageHandler); }
+        ~LogToFile() { qInstallMessageHandler(nullptr); }
+    } logToFile;
+    const QString key = QStringLiteral(" Neu+start=1 ");
+    const QString address = server.baseUrl() + "/ev/api.php";
+    const auto requestsTo = [&](const QByteArray &path) {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest &request : qAsConst(server.requests))
+            if (request.path == path)
+                found << request;
+        return found;
+    };
+
+    {
+        MainWindow first;
+        first.setTimings(quickTimings());
+        const QString file = dir.path() + "/event.konf";
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            settings.setValue("OnlinePortal", server.baseUrl() + "/");
+            settings.setValue("VerzeichnisName", "ev");
+            settings.setValue("ApiKey", key);
+            settings.setValue("Zeitnahmedienst", server.baseUrl());
+        }
+        QVERIFY(QMetaObject::invokeMethod(&first, "loadSettings", Q_ARG(QString, file)));
+        auto *firstLabel = first.findChild<QLabel *>("portallabel");
+        QCOMPARE(firstLabel->text(), address);
+        // Both checks of loading are answered before the window goes.
+        QVERIFY(
+            waitUntil([&] { return firstLabel->styleSheet() == "background-color: lightgreen"; }));
+        QVERIFY(waitUntil([&] { return requestsTo("/api/check").size() == 1; }));
+        first.findChild<QComboBox *>("WPcomboBox")->setCurrentIndex(6);
+        first.findChild<QComboBox *>("ZeitartcomboBox")->setCurrentText("ZIEL");
+        first.findChild<QCheckBox *>("msg_checkBox")->setChecked(true);
+        // The file is not needed again.
+        QVERIFY(QFile::remove(file));
+    }
+    const int addressChecksBefore = requestsTo("/ev/api.php").size();
+
+    // Kept for the owner alone, in the user's configuration folder.
+    const QString kept = keptEventPath(QDir::currentPath());
+    QVERIFY(!kept.isEmpty());
+    QVERIFY2(QFileInfo(kept).isFile(), qPrintable(kept));
+    QVERIFY2(kept.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + "/"), qPrintable(kept));
+    const QFile::Permissions mode =
+        QFile::permissions(kept) &
+        ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    QCOMPARE(int(mode), int(QFile::ReadOwner | QFile::WriteOwner));
+
+    MainWindow next;
+    next.setTimings(quickTimings());
+    auto *label = next.findChild<QLabel *>("portallabel");
+    QCOMPARE(label->text(), address);
+    QCOMPARE(next.findChild<QComboBox *>("WPcomboBox")->currentText(), QString("WP 6"));
+    QCOMPARE(next.findChild<QComboBox *>("ZeitartcomboBox")->currentText(), QString("ZIEL"));
+    QVERIFY(next.findChild<QCheckBox *>("msg_checkBox")->isChecked());
+    // Its checks go out at once: the portal's with the key, the timing service's as well.
+    QVERIFY(waitUntil([&] { return label->styleSheet() == "background-color: lightgreen"; }));
+    QVERIFY(waitUntil([&] { return requestsTo("/api/check").size() == 2; }));
+    QCOMPARE(requestsTo("/ev/api.php").value(addressChecksBefore).body,
+             "API_KEY=" + QUrl::toPercentEncoding(key));
+
+    // A time typed in the new window goes out with the key kept, to the portal and to the
+    // timing service kept with it.
+    next.findChild<QPushButton *>("WPStateButton")->setChecked(true);
+    next.findChild<TimeLedger *>("timeLedger")->receiveClockLine("10:04:55.05");
+    auto *startNumber = next.findChild<QLineEdit *>("StartNrlineEdit");
+    startNumber->setText("12");
+    QTest::keyClick(startNumber, Qt::Key_Return);
+    QCOMPARE(startNumber->text(), QString());
+    QList<RecordedRequest> records;
+    QVERIFY(waitUntil([&] {
+        records.clear();
+        for (const RecordedRequest &request : requestsTo("/ev/api.php"))
+            if (request.body.contains("ACTION=ZEIT_SPEICHERN&"))
+                records << request;
+        return records.size() == 1;
+    }));
+    QVERIFY2(records[0].body.startsWith("API_KEY=" + QUrl::toPercentEncoding(key) + "&"),
+             records[0].body.constData());
+    QCOMPARE(EventWindow::item(records[0], "API_KEY"), key);
+    QCOMPARE(EventWindow::item(records[0], "WP_LAUF_NR"), QString("6"));
+    QCOMPARE(EventWindow::item(records[0], "ART"), QString("ZIEL"));
+    QCOMPARE(EventWindow::item(records[0], "STARTNUMMER"), QString("12"));
+
+    QVERIFY(waitUntil([&] { return requestsTo("/api/store").size() == 1; }));
+    QCOMPARE(requestsTo("/api/store")[0].method, QByteArray("PUT"));
+    next.findChild<QPushButton *>("WPStateButton")->setChecked(false);
+
+    // The key is never written to the log, plainly or percent-encoded.
+    const QString log = dir.logText();
+    QVERIFY2(log.contains(" Info: \"veranstaltung=ev&wp=6&startnummer=12&zielzeit=36295.0\"\n"),
+             qPrintable(log));
+    QVERIFY(!log.contains(key.trimmed()));
+    QVERIFY(!log.contains(QString::fromLatin1(QUrl::toPercentEncoding(key))));
 }
 
 QTEST_MAIN(TestConfig)

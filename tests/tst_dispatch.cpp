@@ -1,3 +1,4 @@
+#include "config/keptevent.h"
 #include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/sendrules.h"
@@ -6,7 +7,12 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTimeEdit>
 #include <QtTest>
 
@@ -21,6 +27,23 @@ void doubleClick(QListWidget *list, int row)
     const QPoint at = list->visualItemRect(list->item(row)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The notice showing is a refusal or a failure.
+bool isAlert(const EventWindow &ew)
+{
+    return ew.window.findChild<NoticeBoard *>()->current().kind == NoticeBoard::Kind::Alert;
+}
+
+// `notice` is the text `expected`, where "<error>" stands for the name of a network error: which
+// one Qt reports for a dropped connection depends on when it saw the drop.
+bool matchesNotice(const QString &notice, const QString &expected)
+{
+    const QString pattern = QRegularExpression::escape(expected).replace(
+        QRegularExpression::escape("<error>"), "[A-Za-z]+Error");
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern))
+        .match(notice)
+        .hasMatch();
 }
 
 bool nothingInFlight(QListWidget *clockList)
@@ -41,8 +64,8 @@ private Q_SLOTS:
     void sendsTheWorkedExamples();
     void startNumberZeroDeletes();
     void zeroNeedsAPassedValidation();
-    void validationBox_data();
-    void validationBox();
+    void validationNotice_data();
+    void validationNotice();
     void linesWithoutTime();
     void mergedRecordsAreRefused_data();
     void mergedRecordsAreRefused();
@@ -62,6 +85,7 @@ private Q_SLOTS:
     void resendWithoutAnEvent();
     void sentTimesDoubleClick();
 
+    void addressCheck_data();
     void addressCheck();
     void manualTimeEntry();
 
@@ -216,13 +240,15 @@ void TestDispatch::zeroNeedsAPassedValidation()
     QVERIFY(ew.setEvent());
     ew.addClockLine("10:05:00.00");
     ew.confirm("0");
-    QCOMPARE(ew.dialogs.seen.size(), 1);
-    QCOMPARE(ew.dialogs.seen[0].text, QString("keine WP gewählt\nkeine Zeitart gewählt"));
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.notices, QStringList{"keine WP gewählt\nkeine Zeitart gewählt"});
+    QVERIFY(isAlert(ew));
     QCOMPARE(ew.clockList->count(), 1);
     QVERIFY(ew.sentList->count() == 0);
+    QCOMPARE(ew.startNumber->text(), QString("0"));
 }
 
-void TestDispatch::validationBox_data()
+void TestDispatch::validationNotice_data()
 {
     QTest::addColumn<bool>("event");
     QTest::addColumn<QString>("number");
@@ -236,13 +262,13 @@ void TestDispatch::validationBox_data()
     QTest::newRow("only the time type missing") << true << "5" << 1 << 2 << ""
                                                 << "keine Zeitart gewählt";
     QTest::newRow("only the event missing") << false << "5" << 1 << 2 << "ZIEL"
-                                            << "kein Server angegeben\n";
+                                            << "kein Server angegeben";
     QTest::newRow("start number and clock time missing")
         << true << "" << 0 << 2 << "ZIEL"
-        << "keine Startnummer vergeben\nkeine Zeit vorhanden\n";
+        << "keine Startnummer vergeben\nkeine Zeit vorhanden";
 }
 
-void TestDispatch::validationBox()
+void TestDispatch::validationNotice()
 {
     QFETCH(bool, event);
     QFETCH(QString, number);
@@ -258,9 +284,11 @@ void TestDispatch::validationBox()
     for (int i = 0; i < clockLines; ++i)
         ew.addClockLine("10:00:00.0");
     ew.confirm(number);
-    QCOMPARE(ew.dialogs.seen.size(), 1);
-    QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
-    QCOMPARE(ew.dialogs.seen[0].text, text);
+    // Said in the notice area, not in a box that would take the next digits typed.
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.notices, QStringList{text});
+    QCOMPARE(ew.currentNotice(), text);
+    QVERIFY(isAlert(ew));
     QCOMPARE(ew.clockList->count(), clockLines);
     QCOMPARE(ew.sentList->count(), 0);
     QCOMPARE(ew.startNumber->text(), number);
@@ -288,8 +316,9 @@ void TestDispatch::linesWithoutTime()
     // With only noise left there is no time for a number; "0" deletes the grey line on top, as
     // the operator sees it, never a time below it.
     ew.confirm("13");
-    QCOMPARE(ew.dialogs.seen.size(), 1);
-    QCOMPARE(ew.dialogs.seen[0].text, QString("keine Zeit vorhanden\n"));
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.notices, QStringList{"keine Zeit vorhanden"});
+    QCOMPARE(ew.startNumber->text(), QString("13"));
     QCOMPARE(ew.clockList->count(), 3);
     ew.confirm("0");
     QCOMPARE(ew.clockList->count(), 2);
@@ -331,8 +360,11 @@ void TestDispatch::mergedRecordsAreRefused()
     ew.addClockLine("14:03:29.00");
     QCOMPARE(ew.clockList->item(0)->foreground().color(), QColor(Qt::red));
     ew.confirm("12");
-    QCOMPARE(ew.dialogs.seen.size(), 1);
-    QVERIFY2(ew.dialogs.seen[0].text.startsWith(refusal), qPrintable(ew.dialogs.seen[0].text));
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.notices.size(), 1);
+    QVERIFY2(ew.notices[0].startsWith(refusal), qPrintable(ew.notices[0]));
+    QVERIFY(isAlert(ew));
+    QCOMPARE(ew.startNumber->text(), QString("12"));
     QCOMPARE(ew.clockList->count(), 2);
     ew.confirm("0");
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:29.00"});
@@ -343,35 +375,52 @@ void TestDispatch::mergedRecordsAreRefused()
 void TestDispatch::portalStateTable_data()
 {
     QTest::addColumn<ScriptedAnswer>("answer");
-    QTest::addColumn<QString>("sentEntry"); // green, plain or gone
+    QTest::addColumn<QString>("sentEntry"); // green, red or gone
     QTest::addColumn<bool>("clockTimeStays");
-    QTest::addColumn<bool>("numberCleared");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("failed");
-    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("notices");
 
-    QTest::newRow("201") << stored() << "green" << false << true << "Zeit gespeichert" << false
-                         << "";
-    QTest::newRow("201, Meld") << stored("Meldung: schon vorhanden") << "plain" << true << false
-                               << "Meldung: schon vorhanden" << false << "";
-    // Refused by the portal: the message is shown, the entry is red and the time is held.
+    QTest::newRow("201") << stored() << "green" << false << "Zeit gespeichert" << false
+                         << QStringList{};
+    // Not stored: the message is shown, the entry is red and the time is held.
+    QTest::newRow("201, Meld") << stored("Meldung: schon vorhanden") << "red" << true
+                               << "Meldung: schon vorhanden" << false
+                               << QStringList{"Startnummer 17 nicht gespeichert: Meldung: schon "
+                                              "vorhanden"};
     QTest::newRow("status 400 in the body")
-        << ScriptedAnswer::reply(200, R"({"status":400,"msg":"x"})") << "red" << true << false
-        << "x" << false << "";
+        << ScriptedAnswer::reply(200, R"({"status":400,"msg":"x"})") << "red" << true << "x"
+        << false << QStringList{"Startnummer 17 nicht gespeichert: x"};
     QTest::newRow("status as the string 201")
-        << ScriptedAnswer::reply(200, R"({"status":"201","msg":"x"})") << "red" << true << false
-        << "x" << false << "";
-    QTest::newRow("no JSON") << ScriptedAnswer::reply(200, "<html>") << "red" << true << false
-                             << "<html>" << false << "";
-    QTest::newRow("500 with a body") << ScriptedAnswer::reply(500, "Serverfehler") << "gone"
-                                     << false << true << "" << true << "Status: 500 Serverfehler";
+        << ScriptedAnswer::reply(200, R"({"status":"201","msg":"x"})") << "red" << true << "x"
+        << false << QStringList{"Startnummer 17 nicht gespeichert: x"};
+    QTest::newRow("no JSON") << ScriptedAnswer::reply(200, "<html>") << "red" << true << "<html>"
+                             << false << QStringList{"Startnummer 17 nicht gespeichert: <html>"};
+    // A page the network layer does not fail: not stored, so the record waits for a resend.
+    QTest::newRow("redirect") << ScriptedAnswer::reply(302, "anderswo") << "gone" << false << ""
+                              << true
+                              << QStringList{"Startnummer 17 nicht gespeichert, im Sendepuffer: "
+                                             "Status: 302 anderswo"};
+    QTest::newRow("another 2xx") << ScriptedAnswer::reply(202, "später") << "gone" << false << ""
+                                 << true
+                                 << QStringList{"Startnummer 17 nicht gespeichert, im "
+                                                "Sendepuffer: Status: 202 später"};
+    // An HTTP error: failed at once, and what the portal's page said follows.
+    QTest::newRow("500 with a body")
+        << ScriptedAnswer::reply(500, "Serverfehler") << "gone" << false << "" << true
+        << QStringList{"Startnummer 17 nicht gesendet, im Sendepuffer: Status 500",
+                       "Startnummer 17 im Sendepuffer: Status: 500 Serverfehler"};
     QTest::newRow("404 without a body")
-        << ScriptedAnswer::reply(404) << "gone" << false << true << "" << true << "";
+        << ScriptedAnswer::reply(404) << "gone" << false << "" << true
+        << QStringList{"Startnummer 17 nicht gesendet, im Sendepuffer: Status 404"};
     QTest::newRow("connection dropped")
-        << ScriptedAnswer::of(ScriptedAnswer::Drop) << "gone" << false << true << "" << true << "";
+        << ScriptedAnswer::of(ScriptedAnswer::Drop) << "gone" << false << "" << true
+        << QStringList{"Startnummer 17 nicht gesendet, im Sendepuffer: <error>"};
     ScriptedAnswer midReply = stored();
     midReply.kind = ScriptedAnswer::DropMidBody;
-    QTest::newRow("dropped mid-reply") << midReply << "gone" << false << true << "" << true << "";
+    QTest::newRow("dropped mid-reply")
+        << midReply << "gone" << false << "" << true
+        << QStringList{"Startnummer 17 nicht gesendet, im Sendepuffer: <error>"};
 }
 
 void TestDispatch::portalStateTable()
@@ -379,10 +428,9 @@ void TestDispatch::portalStateTable()
     QFETCH(ScriptedAnswer, answer);
     QFETCH(QString, sentEntry);
     QFETCH(bool, clockTimeStays);
-    QFETCH(bool, numberCleared);
     QFETCH(QString, status);
     QFETCH(bool, failed);
-    QFETCH(QString, box);
+    QFETCH(QStringList, notices);
 
     EventWindow ew;
     QVERIFY(ew.setEvent());
@@ -392,6 +440,9 @@ void TestDispatch::portalStateTable()
     ew.confirm("17");
     QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"Z | 17 | 14:03:27.41"});
     QVERIFY(isInFlight(ew.clockList->item(0)));
+    // The number left with its record; the next car's number is typed before the answer.
+    QVERIFY(ew.startNumber->text().isEmpty());
+    QTest::keyClicks(ew.startNumber, "18");
     QVERIFY(waitUntil([&] { return nothingInFlight(ew.clockList); }, 10000));
     QTest::qWait(100);
 
@@ -407,15 +458,20 @@ void TestDispatch::portalStateTable()
         QCOMPARE(isHeld(ew.clockList->item(0)), sentEntry == "red");
     QCOMPARE(EventWindow::texts(ew.clockList),
              clockTimeStays ? QStringList{"14:03:27.41"} : QStringList{});
-    QCOMPARE(ew.startNumber->text().isEmpty(), numberCleared);
+    // No answer touches the field.
+    QCOMPARE(ew.startNumber->text(), QString("18"));
     QCOMPARE(EventWindow::texts(ew.statusList),
              status.isEmpty() ? QStringList{} : QStringList{status});
     QCOMPARE(EventWindow::texts(ew.failList),
              failed ? QStringList{"3|ZIEL|17|14:03:27.41"} : QStringList{});
-    QStringList boxes;
-    for (const auto &seen : ew.dialogs.seen)
-        boxes << seen.title + ": " + seen.text;
-    QCOMPARE(boxes, box.isEmpty() ? QStringList{} : QStringList{"Fehler: " + box});
+    // Said in the notice area, never in a box.
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.notices.size(), notices.size());
+    for (int i = 0; i < notices.size(); ++i)
+        QVERIFY2(matchesNotice(ew.notices[i], notices[i]), qPrintable(ew.notices[i]));
+    QCOMPARE(ew.currentNotice(), ew.notices.value(ew.notices.size() - 1));
+    if (!notices.isEmpty())
+        QVERIFY(isAlert(ew));
 }
 
 void TestDispatch::failuresWithoutAnAnswer_data()
@@ -441,12 +497,21 @@ void TestDispatch::failuresWithoutAnAnswer()
     ew.select(3, "ZIEL");
     ew.addClockLine("14:03:27.41");
     ew.confirm("17");
+    QVERIFY(ew.startNumber->text().isEmpty());
+    QTest::keyClicks(ew.startNumber, "18");
     QVERIFY(waitUntil([&] { return ew.failList->count() == 1; },
                       quickTimings().transferTimeoutMs + 10000));
     QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
     QCOMPARE(ew.clockList->count(), 0);
     QCOMPARE(ew.sentList->count(), 0);
-    QVERIFY(ew.startNumber->text().isEmpty());
+    QCOMPARE(ew.startNumber->text(), QString("18"));
+    // The failure is said in the notice area, not in a box.
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.notices.filter("Startnummer 17").size(), 1);
+    QVERIFY2(matchesNotice(ew.notices.filter("Startnummer 17").value(0),
+                           "Startnummer 17 nicht gesendet, im Sendepuffer: <error>"),
+             qPrintable(ew.notices.join('\n')));
+    QVERIFY(isAlert(ew));
 }
 
 void TestDispatch::repliesInReverseOrder_data()
@@ -471,13 +536,16 @@ void TestDispatch::repliesInReverseOrder()
         lines << QStringLiteral("10:00:0%1.%1").arg(i);
         ew.addClockLine(lines.last());
     }
-    for (int i = 1; i <= count; ++i)
+    for (int i = 1; i <= count; ++i) {
         ew.confirm(QString::number(i));
-    QCOMPARE(ew.dialogs.seen.size(), 0);
+        QVERIFY(ew.startNumber->text().isEmpty());
+    }
+    QVERIFY(ew.notices.isEmpty());
     // A further confirmation finds no clock time that is not in flight.
     ew.confirm("99");
-    QCOMPARE(ew.dialogs.seen.size(), 1);
-    QCOMPARE(ew.dialogs.seen[0].text, QString("keine Zeit vorhanden\n"));
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.notices, QStringList{"keine Zeit vorhanden"});
+    QCOMPARE(ew.startNumber->text(), QString("99"));
 
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
     const QList<RecordedRequest> records = ew.timeRecords();
@@ -497,6 +565,8 @@ void TestDispatch::repliesInReverseOrder()
     for (int i = 1; i <= count; ++i)
         expectedStatus.append(QStringLiteral("ok %1").arg(i)); // the last reply, number 1's, on top
     QCOMPARE(EventWindow::texts(ew.statusList), expectedStatus);
+    // No answer took the number typed since.
+    QCOMPARE(ew.startNumber->text(), QString("99"));
 }
 
 void TestDispatch::startNumberTypedSinceStays()
@@ -512,10 +582,12 @@ void TestDispatch::startNumberTypedSinceStays()
     ew.addClockLine("10:00:01.1");
     ew.addClockLine("10:00:02.2");
     ew.confirm("1");
+    QVERIFY(ew.startNumber->text().isEmpty());
     ew.startNumber->setText("2");
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
     QCOMPARE(ew.startNumber->text(), QString("2")); // typed since: stays
     ew.confirm("2");
+    QVERIFY(ew.startNumber->text().isEmpty());
     ew.startNumber->setText("3");
     QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
     QCOMPARE(EventWindow::texts(ew.failList), QStringList{"4|ZIEL|2|10:00:02.2"});
@@ -571,18 +643,37 @@ void TestDispatch::resendThatFailsAgainKeepsItsTime()
 void TestDispatch::resendNotStoredKeepsItsFields_data()
 {
     QTest::addColumn<ScriptedAnswer>("answer");
-    QTest::addColumn<QString>("box");
-    QTest::newRow("notice") << stored("Meldung: gesperrt") << "";
-    QTest::newRow("redirect") << ScriptedAnswer::reply(302, "anderswo") << "Status: 302 anderswo";
-    QTest::newRow("another 2xx") << ScriptedAnswer::reply(202, "später") << "Status: 202 später";
+    QTest::addColumn<bool>("held"); // else back in the failure list
+    QTest::addColumn<QStringList>("status");
+    QTest::addColumn<QString>("notice");
+    // Not stored: held under its own number, on a clock line of its own.
+    QTest::newRow("notice") << stored("Meldung: gesperrt") << true
+                            << QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert (Status "
+                                           "200): Meldung: gesperrt",
+                                           "Meldung: gesperrt"}
+                            << "Startnummer 17 nicht gespeichert: Meldung: gesperrt";
+    QTest::newRow("redirect")
+        << ScriptedAnswer::reply(302, "anderswo") << false
+        << QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert (Status "
+                       "302): Status: 302 anderswo"}
+        << "Startnummer 17 nicht gespeichert, im Sendepuffer: Status: 302 "
+           "anderswo";
+    QTest::newRow("another 2xx") << ScriptedAnswer::reply(202, "später") << false
+                                 << QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert "
+                                                "(Status 202): Status: 202 später"}
+                                 << "Startnummer 17 nicht gespeichert, im Sendepuffer: Status: 202 "
+                                    "später";
 }
 
 // A failure entry keeps its fields until the portal stores it: a resend that comes back not
-// stored stays in the failure list and never turns into a free clock time.
+// stored goes back to the failure list or is held under its own number; it never turns into a
+// free clock time.
 void TestDispatch::resendNotStoredKeepsItsFields()
 {
     QFETCH(ScriptedAnswer, answer);
-    QFETCH(QString, box);
+    QFETCH(bool, held);
+    QFETCH(QStringList, status);
+    QFETCH(QString, notice);
     EventWindow ew;
     bool offline = true;
     ew.answerTimeRecords = [&](const RecordedRequest &) {
@@ -590,25 +681,37 @@ void TestDispatch::resendNotStoredKeepsItsFields()
     };
     QVERIFY(ew.sendTime(3, "ZIEL", "14:03:27.41", "17", [&] { return ew.failList->count() == 1; }));
     offline = false;
+    ew.startNumber->setText("5");
+    ew.notices.clear();
     doubleClick(ew.failList, 0);
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"resend dummy"});
-    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
-    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
-    QCOMPARE(ew.clockList->count(), 0);
-    QVERIFY(
-        ew.statusList->item(0)->text().startsWith("Sendepuffer: Startnummer 17 nicht gespeichert"));
-    QStringList boxes;
-    for (const auto &seen : ew.dialogs.seen)
-        boxes << seen.text;
-    QCOMPARE(boxes, box.isEmpty() ? QStringList{} : QStringList{box});
+    QVERIFY(waitUntil([&] { return nothingInFlight(ew.clockList); }));
+    QTest::qWait(100);
+    if (held) {
+        QCOMPARE(ew.failList->count(), 0);
+        QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
+        QVERIFY(isHeld(ew.clockList->item(0)));
+        QCOMPARE(ew.clockList->item(0)->toolTip(), "Startnummer 17: " + status.last());
+    } else {
+        QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+        QCOMPARE(ew.clockList->count(), 0);
+    }
+    QCOMPARE(EventWindow::texts(ew.statusList), status);
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.notices, QStringList{notice});
+    QVERIFY(isAlert(ew));
+    QCOMPARE(ew.startNumber->text(), QString("5"));
     // And so after a restart.
     MainWindow again;
     QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("failListWidget")),
-             QStringList{"3|ZIEL|17|14:03:27.41"});
+             held ? QStringList{} : QStringList{"3|ZIEL|17|14:03:27.41"});
+    QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget")),
+             held ? QStringList{"14:03:27.41"} : QStringList{});
 }
 
-// Right after a restart no event is loaded: the resend cannot go out and says so; the entry
-// keeps its fields, and "Sendepuffer senden" leaves them all as they are.
+// A restart without a kept event (the user's profile lost it) loads none: the resend cannot go
+// out and says so; the entry keeps its fields, and "Sendepuffer senden" leaves them all as they
+// are.
 void TestDispatch::resendWithoutAnEvent()
 {
     EventWindow ew;
@@ -616,8 +719,13 @@ void TestDispatch::resendWithoutAnEvent()
         return ScriptedAnswer::of(ScriptedAnswer::Drop);
     };
     QVERIFY(ew.sendTime(3, "ZIEL", "14:03:27.41", "17", [&] { return ew.failList->count() == 1; }));
+    const QString kept = keptEventPath(QDir::currentPath());
+    QVERIFY(QFile::exists(kept));
+    QVERIFY(QFile::remove(kept));
 
     MainWindow again;
+    QCOMPARE(again.findChild<QLabel *>("portallabel")->text(),
+             QString("Veranstaltungsdaten auswählen"));
     auto *failList = again.findChild<QListWidget *>("failListWidget");
     auto *clockList = again.findChild<QListWidget *>("UhrlistWidget");
     auto *statusList = again.findChild<QListWidget *>("statuslistWidget");
@@ -629,7 +737,7 @@ void TestDispatch::resendWithoutAnEvent()
     QCOMPARE(statusList->item(1)->text(),
              QString("Sendepuffer: Startnummer 17 nicht gesendet, keine Veranstaltung gewählt"));
     QCOMPARE(statusList->item(0)->text(),
-             QString("Sendepuffer: 1 Einträge nicht gesendet, keine Veranstaltung gewählt"));
+             QString("Sendepuffer: 1 Eintrag nicht gesendet, keine Veranstaltung gewählt"));
 }
 
 void TestDispatch::sentTimesDoubleClick()
@@ -645,10 +753,38 @@ void TestDispatch::sentTimesDoubleClick()
     QCOMPARE(EventWindow::texts(ew.sentList),
              (QStringList{"gelöscht | 14:03:28.52", "Z | 17 | 14:03:27.41"}));
 
-    doubleClick(ew.sentList, 1); // the green entry
-    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
-    doubleClick(ew.sentList, 0); // the deletion entry
-    QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:28.52", "14:03:27.41"}));
+    // The green entry: the portal holds it, so it comes back only after a question whose
+    // default is No; No leaves it where it is.
+    const auto answer = [](QMessageBox::StandardButton button) {
+        return [button](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            box->done(button);
+        };
+    };
+    ew.dialogs.then(answer(QMessageBox::No));
+    doubleClick(ew.sentList, 1);
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Gespeicherte Zeit zurückholen"));
+    QCOMPARE(ew.dialogs.seen[0].text,
+             QString("Die Zeit \"14:03:27.41\" ist beim Portal unter Startnummer 17 gespeichert."
+                     "\n\nZurückholen? Das Portal behält sie unter Startnummer 17, bis sie dort "
+                     "gelöscht wird."));
+    QCOMPARE(ew.sentList->count(), 2);
+    QCOMPARE(ew.clockList->count(), 0);
+    ew.dialogs.then(answer(QMessageBox::Yes));
+    doubleClick(ew.sentList, 1);
+    QCOMPARE(ew.dialogs.seen.size(), 2);
+    // It shows the number the portal keeps it under.
+    const QString storedTime = "14:03:27.41   gespeichert unter Startnummer 17";
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{storedTime});
+    QCOMPARE(ew.statusList->item(0)->text(),
+             QString("Zeit 14:03:27.41 zurückgeholt: das Portal hält sie noch unter Startnummer "
+                     "17 (dort löschen lassen)"));
+    // The deletion entry comes back without a question.
+    doubleClick(ew.sentList, 0);
+    QCOMPARE(ew.dialogs.seen.size(), 2);
+    QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:28.52", storedTime}));
     QCOMPARE(ew.sentList->count(), 0);
     QCOMPARE(ew.clockList->currentRow(), 0);
 
@@ -659,66 +795,161 @@ void TestDispatch::sentTimesDoubleClick()
     QCOMPARE(ew.sentList->count(), 1);
     QCOMPARE(ew.clockList->count(), 2);
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
-    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{storedTime});
+}
+
+void TestDispatch::addressCheck_data()
+{
+    QTest::addColumn<ScriptedAnswer>("answer"); // to the address check
+    QTest::addColumn<bool>("serverClosed");
+    QTest::addColumn<QString>("verdict"); // passed, refused or unreachable
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("200 without a body") << ScriptedAnswer::reply(200) << false << "passed"
+                                        << ""
+                                        << "";
+    // The portal says the event or the key is wrong: the checks stop.
+    QTest::newRow("200 with a text")
+        << ScriptedAnswer::reply(200, "falscher Key") << false << "refused"
+        << "Fehler: Status: 200 falscher Key (Veranstaltungsdaten prüfen)"
+        << "abgewiesen, Veranstaltungsdaten prüfen: Status: 200 falscher Key";
+    QTest::newRow("401") << ScriptedAnswer::reply(401, "kein Zugang") << false << "refused"
+                         << "Fehler: Status: 401 kein Zugang (Veranstaltungsdaten prüfen)"
+                         << "abgewiesen, Veranstaltungsdaten prüfen: Status: 401 kein Zugang";
+    QTest::newRow("403") << ScriptedAnswer::reply(403, "gesperrt") << false << "refused"
+                         << "Fehler: Status: 403 gesperrt (Veranstaltungsdaten prüfen)"
+                         << "abgewiesen, Veranstaltungsdaten prüfen: Status: 403 gesperrt";
+    QTest::newRow("404") << ScriptedAnswer::reply(404, "unbekannt") << false << "refused"
+                         << "Fehler: Status: 404 unbekannt (Veranstaltungsdaten prüfen)"
+                         << "abgewiesen, Veranstaltungsdaten prüfen: Status: 404 unbekannt";
+    // No verdict: the checks go on, and the label turns green by itself once the portal answers.
+    QTest::newRow("500") << ScriptedAnswer::reply(500, "Wartung") << false << "unreachable"
+                         << "Portal nicht erreichbar: Status: 500 Wartung"
+                         << "nicht erreichbar: Status: 500 Wartung";
+    QTest::newRow("redirect") << ScriptedAnswer::reply(302, "anderswo") << false << "unreachable"
+                              << "Portal nicht erreichbar: Status: 302 anderswo"
+                              << "nicht erreichbar: Status: 302 anderswo";
+    QTest::newRow("connection dropped")
+        << ScriptedAnswer::of(ScriptedAnswer::Drop) << false << "unreachable"
+        << "Portal nicht erreichbar: <error>"
+        << "nicht erreichbar: <error>";
+    QTest::newRow("server gone") << ScriptedAnswer::reply(200) << true << "unreachable"
+                                 << "Portal nicht erreichbar: ConnectionRefusedError"
+                                 << "nicht erreichbar: ConnectionRefusedError";
 }
 
 void TestDispatch::addressCheck()
 {
-    {
-        EventWindow ew;
-        QVERIFY(ew.setEvent());
-        QVERIFY(waitUntil(
-            [&] { return ew.portalLabel->styleSheet() == "background-color: lightgreen"; }));
-        QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
-    }
-    {
-        EventWindow ew;
-        ew.server.setResponder(
-            [](const RecordedRequest &) { return ScriptedAnswer::reply(200, "falscher Key"); });
-        QVERIFY(ew.setEvent());
-        QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() >= 1; }));
-        QCOMPARE(ew.dialogs.seen[0].title, QString("Fehler"));
-        QCOMPARE(ew.dialogs.seen[0].text, QString("Status: 200 falscher Key"));
-        QCOMPARE(ew.portalLabel->text(), QString("Veranstaltungsdaten auswählen"));
-        QTest::qWait(300);
-        const int requests = ew.requestsTo("/ev/api.php").size();
-        QTest::qWait(quickTicks(5));
-        QCOMPARE(ew.requestsTo("/ev/api.php").size(), requests); // no further checks
-    }
-    {
-        EventWindow ew;
-        QVERIFY(ew.setEvent());
-        const QString address = ew.server.baseUrl() + "/ev/api.php";
+    QFETCH(ScriptedAnswer, answer);
+    QFETCH(bool, serverClosed);
+    QFETCH(QString, verdict);
+    QFETCH(QString, notice);
+    QFETCH(QString, tip);
+
+    EventWindow ew(TestServer::Scheme::Https, false);
+    bool portalBack = false;
+    ew.server.setResponder([&](const RecordedRequest &request) {
+        if (request.body.contains("ACTION="))
+            return stored();
+        return portalBack ? ScriptedAnswer::reply(200) : answer;
+    });
+    const auto checks = [&] { return ew.requestsTo("/ev/api.php").size(); };
+    QVERIFY(ew.setEvent());
+    const QString address = ew.server.baseUrl() + "/ev/api.php";
+    const quint16 port = ew.server.serverPort();
+    if (serverClosed) {
         ew.server.close();
         for (QTcpSocket *socket : ew.server.findChildren<QTcpSocket *>())
             socket->abort();
-        QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: red"; },
-                          5000));
-        QCOMPARE(ew.portalLabel->text(), address); // the check goes on
     }
+    const QString green = "background-color: lightgreen";
+    const QString red = "background-color: red";
+    QVERIFY(waitUntil(
+        [&] { return ew.portalLabel->styleSheet() == (verdict == "passed" ? green : red); }, 5000));
+    // The label shows the event address whatever the checks say; the tooltip says why it is red.
+    QCOMPARE(ew.portalLabel->text(), address);
+    QVERIFY2(matchesNotice(ew.portalLabel->toolTip(), tip), qPrintable(ew.portalLabel->toolTip()));
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.notices.size(), notice.isEmpty() ? 0 : 1);
+    if (!notice.isEmpty()) {
+        QVERIFY2(matchesNotice(ew.notices[0], notice), qPrintable(ew.notices[0]));
+        QCOMPARE(ew.currentNotice(), ew.notices[0]);
+        QVERIFY(isAlert(ew));
+    }
+    const QStringList noticesSeen = ew.notices;
+
+    const int before = checks();
+    QTest::qWait(quickTicks(5));
+    if (verdict == "refused") {
+        // No further checks until the event data are set again.
+        QTest::qWait(300);
+        const int stopped = checks();
+        QTest::qWait(quickTicks(5));
+        QCOMPARE(checks(), stopped);
+        QCOMPARE(ew.portalLabel->styleSheet(), red);
+    } else if (verdict == "passed") {
+        QVERIFY(checks() > before);
+    } else {
+        // The checks go on; said once when it went, not on every check while it stays away.
+        if (!serverClosed)
+            QVERIFY(checks() > before + 1);
+        QCOMPARE(ew.notices, noticesSeen);
+        QCOMPARE(ew.portalLabel->styleSheet(), red);
+        portalBack = true;
+        if (serverClosed)
+            QVERIFY(ew.server.listen(QHostAddress::LocalHost, port));
+        QVERIFY(waitUntil([&] { return ew.portalLabel->styleSheet() == green; }, 5000));
+        QVERIFY(ew.portalLabel->toolTip().isEmpty());
+        QCOMPARE(ew.portalLabel->text(), address);
+        QCOMPARE(ew.notices, noticesSeen);
+    }
+    QVERIFY(ew.dialogs.seen.isEmpty());
 }
 
 void TestDispatch::manualTimeEntry()
 {
     EventWindow ew;
-    ew.addClockLine("14:03:27.41");
-    ew.dialogs.then([](QWidget *modal) {
+    const auto okButton = [](QWidget *modal) {
+        return modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    };
+    // Without a clock time the field opens blank.
+    ew.dialogs.then([&](QWidget *modal) {
         auto *edit = modal->findChild<QTimeEdit *>("timeEdit");
-        QCOMPARE(edit->time(), QTime(0, 0));
+        QCOMPARE(edit->time(), edit->minimumTime());
+        QCOMPARE(edit->text(), edit->specialValueText());
+        QVERIFY(!okButton(modal)->isEnabled());
+        static_cast<QDialog *>(modal)->reject();
+    });
+    ew.window.findChild<QPushButton *>("pushButton")->click();
+    QCOMPARE(ew.clockList->count(), 0);
+
+    ew.addClockLine("14:03:27.41");
+    // With one, at the newest clock time; OK only once another time is set.
+    ew.dialogs.then([&](QWidget *modal) {
+        auto *edit = modal->findChild<QTimeEdit *>("timeEdit");
+        QCOMPARE(edit->time(), QTime(14, 3, 27, 410));
         QCOMPARE(edit->displayFormat(), QString("hh:mm:ss.zzz"));
+        QVERIFY(!okButton(modal)->isEnabled());
         edit->setTime(QTime(12, 0, 0, 50));
+        QVERIFY(okButton(modal)->isEnabled());
         static_cast<QDialog *>(modal)->accept();
     });
     ew.window.findChild<QPushButton *>("pushButton")->click();
-    ew.dialogs.then(ModalDialogs::accept());
-    ew.window.findChild<QPushButton *>("pushButton")->click();
-    ew.dialogs.then(ModalDialogs::reject());
+    // A reflexive Enter on the time it opened with makes no time.
+    ew.dialogs.then([&](QWidget *modal) {
+        auto *edit = modal->findChild<QTimeEdit *>("timeEdit");
+        QCOMPARE(edit->time(), QTime(12, 0, 0, 50));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(modal->isVisible());
+        static_cast<QDialog *>(modal)->reject();
+    });
     ew.window.findChild<QPushButton *>("pushButton")->click();
     QCOMPARE(EventWindow::texts(ew.clockList),
-             (QStringList{manual + "00:00:00.000", manual + "12:00:00.050", "14:03:27.41"}));
+             (QStringList{manual + "12:00:00.050", "14:03:27.41"}));
     QCOMPARE(ew.dialogs.seen.size(), 3);
-    QCOMPARE(ew.dialogs.seen[0].className, QString("ZeitDialog"));
-    QCOMPARE(ew.dialogs.seen[0].title, QString("Dialog"));
+    QCOMPARE(ew.dialogs.seen[1].className, QString("ZeitDialog"));
+    QCOMPARE(ew.dialogs.seen[1].title, QString("Dialog"));
 }
 
 // Every clock time ends in exactly one state, whatever the portal does meanwhile.

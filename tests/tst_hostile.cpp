@@ -1,5 +1,6 @@
 // Replies that misbehave on purpose, through the window: markup, sheer size, compression,
 // echoed secrets.
+#include "app/noticeboard.h"
 #include "app/outsidetext.h"
 #include "eventwindow.h"
 
@@ -9,12 +10,11 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageBox>
+#include <QLabel>
 #include <QTextDocument>
 #include <QtTest>
 
 #include <atomic>
-#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -117,6 +117,22 @@ ScriptedAnswer inPieces(ScriptedAnswer answer, bool announceLength)
     return answer;
 }
 
+// The window on the screen, so that its notice area is drawn as the operator sees it.
+bool shown(EventWindow &ew)
+{
+    ew.window.show();
+    return QTest::qWaitForWindowExposed(&ew.window);
+}
+
+// The notice area's label, drawn once more with what it shows now.
+QLabel *drawnNotice(EventWindow &ew)
+{
+    auto *label = ew.window.findChild<QLabel *>("noticeLabel");
+    if (label)
+        label->repaint();
+    return label;
+}
+
 QStringList keyForms(const QString &key)
 {
     QUrlQuery query;
@@ -175,14 +191,23 @@ void TestHostile::excerpts()
 void TestHostile::markupInAReplyIsText_data()
 {
     QTest::addColumn<QByteArray>("answered"); // which request gets the error page
-    QTest::newRow("address check") << QByteArray("check");
-    QTest::newRow("time record") << QByteArray("ZEIT_SPEICHERN");
+    // The notice: `said`, then the start of `cutFrom` and the page, cut at 500 characters.
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("cutFrom");
+    QTest::newRow("address check") << QByteArray("check") << "Portal nicht erreichbar: "
+                                   << "Status: 500 ";
+    QTest::newRow("time record") << QByteArray("ZEIT_SPEICHERN")
+                                 << "Startnummer 8 im Sendepuffer: Status: 500 "
+                                 << "";
 }
 
 void TestHostile::markupInAReplyIsText()
 {
     QFETCH(QByteArray, answered);
+    QFETCH(QString, said);
+    QFETCH(QString, cutFrom);
     EventWindow ew;
+    QVERIFY(shown(ew));
     const QString pipePath = ew.dir.path() + "/bild";
     WatchedPipe pipe(pipePath);
     QVERIFY(pipe.made());
@@ -197,12 +222,6 @@ void TestHostile::markupInAReplyIsText()
             return stored();
         return ScriptedAnswer::reply(200);
     });
-    Qt::TextFormat format = Qt::AutoText;
-    ew.dialogs.then([&](QWidget *modal) {
-        if (auto *box = qobject_cast<QMessageBox *>(modal))
-            format = box->textFormat();
-        ModalDialogs::accept()(modal);
-    });
 
     QVERIFY(ew.setEvent());
     if (answered != "check") {
@@ -210,12 +229,16 @@ void TestHostile::markupInAReplyIsText()
         ew.addClockLine("10:04:55.05");
         ew.confirm("8");
     }
-    QVERIFY(waitUntil([&] { return !ew.dialogs.seen.isEmpty(); }));
+    const QString expected = said + (cutFrom + QString::fromUtf8(page)).left(500) + QChar(0x2026);
+    QVERIFY2(waitUntil([&] { return ew.notices.contains(expected); }),
+             qPrintable(ew.notices.join('\n')));
+    QLabel *label = drawnNotice(ew);
+    QVERIFY(label);
+    QTest::qWait(50);
     QVERIFY2(!pipe.opened(), "the image source was opened");
-    QCOMPARE(ew.dialogs.seen[0].title, QString("Fehler"));
-    QCOMPARE(ew.dialogs.seen[0].text,
-             "Status: 500 " + QString::fromUtf8(page.left(500)) + QChar(0x2026));
-    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), ew.currentNotice());
+    QVERIFY(ew.dialogs.seen.isEmpty());
 }
 
 void TestHostile::markupFromTheOperatorIsText_data()
@@ -234,13 +257,9 @@ void TestHostile::markupFromTheOperatorIsText()
     WatchedPipe pipe(ew.dir.path() + "/bild");
     QVERIFY(pipe.made());
     const QString markup = "<img src=bild><b>7</b>";
-    std::optional<Qt::TextFormat> format;
-    const auto takeBox = [&](QWidget *modal) {
-        if (auto *box = qobject_cast<QMessageBox *>(modal))
-            format = box->textFormat();
-        ModalDialogs::accept()(modal);
-    };
+    QVERIFY(shown(ew));
 
+    int boxes = 0; // the dialogs the operator opened on purpose
     if (source == "start number") {
         ew.answerTimeRecords = [](const RecordedRequest &) { return stored("ok", 3000); };
         QVERIFY(ew.setEvent());
@@ -248,8 +267,8 @@ void TestHostile::markupFromTheOperatorIsText()
         ew.addClockLine("10:04:55.05");
         ew.addClockLine("10:04:56.05");
         ew.confirm(markup);
-        ew.dialogs.then(takeBox);
         ew.confirm(markup);
+        QCOMPARE(ew.startNumber->text(), markup); // refused: left as typed
     } else {
         const QString file = ew.dir.path() + "/" + markup + "/zeiten.csv";
         ew.dialogs.then(ModalDialogs::accept()); // the day
@@ -259,17 +278,23 @@ void TestHostile::markupFromTheOperatorIsText()
             dialog->findChild<QLineEdit *>("fileNameEdit")->setText(file);
             static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
         });
-        ew.dialogs.then(takeBox);
         ew.window.findChild<QAction *>("actionZeiten_exportieren")->trigger();
+        boxes = 2;
     }
-    QVERIFY(waitUntil([&] { return format.has_value(); }));
+    QVERIFY(waitUntil([&] { return !ew.notices.isEmpty(); }));
+    QLabel *label = drawnNotice(ew);
+    QVERIFY(label);
+    QTest::qWait(50);
     QVERIFY2(!pipe.opened(), "the image source was opened");
-    QCOMPARE(*format, Qt::PlainText);
-    QVERIFY2(ew.dialogs.seen.last().text.contains(markup), qPrintable(ew.dialogs.seen.last().text));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY2(ew.currentNotice().contains(markup), qPrintable(ew.currentNotice()));
+    QCOMPARE(label->text(), ew.currentNotice());
+    QVERIFY(ew.window.findChild<NoticeBoard *>()->current().kind == NoticeBoard::Kind::Alert);
+    QCOMPARE(ew.dialogs.seen.size(), boxes);
 }
 
 // A resent time that the portal answers with a page but no verdict (202) goes back to the failure
-// list with the page as its reason, shown in the entry's tool tip.
+// list with its status and the page as its reason, shown in the entry's tool tip and the notice.
 void TestHostile::markupInAFailureReasonIsText()
 {
     EventWindow ew;
@@ -294,7 +319,10 @@ void TestHostile::markupInAFailureReasonIsText()
         shown.setHtml(toolTip);
     else
         shown.setPlainText(toolTip);
-    QCOMPARE(shown.toPlainText(), shownOutsideText(QString::fromUtf8(page)));
+    const QString reason = "Status: 202 " + QString::fromUtf8(page);
+    QCOMPARE(shown.toPlainText(), reason);
+    QCOMPARE(ew.currentNotice(), "Startnummer 8 nicht gespeichert, im Sendepuffer: " + reason);
+    QVERIFY(ew.dialogs.seen.isEmpty());
 }
 
 void TestHostile::oversizedReplies_data()
@@ -358,7 +386,9 @@ void TestHostile::echoedKeyStaysHidden()
         return ScriptedAnswer::reply(200, request.body); // the address check and the polls
     });
     QVERIFY(ew.setEvent(key));
-    QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
+    // The echoing address check is refused: said in the notice area.
+    QVERIFY(waitUntil([&] { return ew.notices.size() == 1; }));
+    QVERIFY2(ew.notices[0].startsWith("Fehler: Status: 200 "), qPrintable(ew.notices[0]));
     ew.select(3, "START A-B");
     ew.stageWatch->setChecked(true);
     ew.addClockLine("10:04:55.05");
@@ -375,7 +405,9 @@ void TestHostile::echoedKeyStaysHidden()
     const QString log = ew.dir.logText();
     // The echo itself was logged (a poll's answer that is no JSON is not: it holds nothing).
     QVERIFY2(log.contains("\\\"updated_at\\\":\\\"***\\\""), qPrintable(log));
-    const QString shown = ew.dialogs.seen[0].text + EventWindow::texts(ew.drivingTimes).join('\n');
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    const QString shown =
+        ew.notices.join('\n') + '\n' + EventWindow::texts(ew.drivingTimes).join('\n');
     QVERIFY2(shown.contains("API_KEY=***"), qPrintable(shown));
     for (const QString &form : keyForms(key)) {
         QVERIFY2(!log.contains(form, Qt::CaseInsensitive), qPrintable(form));
@@ -412,8 +444,9 @@ void TestHostile::keyEchoedInOtherSpellings_data()
     QTest::newRow("HTML in JSON") << R"(Geh eim+\u0026#x2F;\u00fc\u0026amp;=7)";
 }
 
-// The portal writes the key back in the spelling of JSON or HTML: in an error page (the box), in
-// its message about a time (the status list, the held mark, the log and the journal).
+// The portal writes the key back in the spelling of JSON or HTML: in an error page (the notice),
+// in its message about a time (the notice, the status list, the held mark, the log and the
+// journal).
 void TestHostile::keyEchoedInOtherSpellings()
 {
     QFETCH(QString, echo);
@@ -430,17 +463,20 @@ void TestHostile::keyEchoedInOtherSpellings()
                                      "<html><p>Kein Zugang mit " + echo.toUtf8() + "</p></html>");
     });
     QVERIFY(ew.setEvent(key));
-    QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
+    QVERIFY(waitUntil([&] { return ew.notices.size() == 1; }));
+    QVERIFY2(ew.notices[0].startsWith("Portal nicht erreichbar: Status: 500 "),
+             qPrintable(ew.notices[0]));
     ew.select(3, "ZIEL");
     ew.addClockLine("10:04:55.05");
     ew.confirm("12");
-    QVERIFY(waitUntil([&] { return ew.statusList->count() == 1; }));
+    QVERIFY(waitUntil([&] { return ew.statusList->count() == 1 && ew.notices.size() == 2; }));
+    QVERIFY(ew.dialogs.seen.isEmpty());
 
     QFile journal(ew.dir.path() + "/zeitlotse.journal");
     QVERIFY(journal.open(QIODevice::ReadOnly));
     const QString journaled = QString::fromUtf8(journal.readAll());
     const QString log = ew.dir.logText();
-    const QString shown = ew.dialogs.seen[0].text + '\n' + ew.statusList->item(0)->text() + '\n' +
+    const QString shown = ew.notices.join('\n') + '\n' + ew.statusList->item(0)->text() + '\n' +
                           ew.clockList->item(0)->toolTip();
     QVERIFY2(shown.contains("Kein Zugang mit ***") && shown.contains("Meldung: Zugang ***"),
              qPrintable(shown));

@@ -1,5 +1,6 @@
 // The journal through the real window: what a window leaves open comes back in the next one,
 // and a journal that cannot be written does not stop the sending.
+#include "app/noticeboard.h"
 #include "dispatch/listmarks.h"
 #include "dispatch/sendrules.h"
 #include "eventwindow.h"
@@ -70,6 +71,23 @@ bool fillDisk(QFile &filler)
     return true;
 }
 
+int redLines(const QListWidget *statusList)
+{
+    int red = 0;
+    for (int row = 0; row < statusList->count(); ++row)
+        red += statusList->item(row)->foreground().color() == Qt::red;
+    return red;
+}
+
+// How many of the notices hold `part`.
+int noticesWith(const QStringList &notices, const QString &part)
+{
+    int found = 0;
+    for (const QString &notice : notices)
+        found += notice.contains(part);
+    return found;
+}
+
 // A journal in the working directory that holds one open clock time, taken `at`.
 bool writeJournalWithOpenTime(const QDateTime &at)
 {
@@ -101,7 +119,7 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
             return stored("Zeit gespeichert", 60000); // still in flight at the end
         if (car == "4")
             return ScriptedAnswer::reply(200, R"({"status":400,"msg":"Startnummer unbekannt"})");
-        if (car == "5") // a notice: nothing stored, the time is free to be sent again
+        if (car == "5") // a notice: nothing stored, the time is held under its number
             return stored("Meldung: Zeit liegt vor dem Start");
         return stored();
     };
@@ -115,30 +133,38 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
     QVERIFY(waitUntil([&] {
         return ew.failList->count() == 1 && ew.timeRecords().size() >= 5 &&
                ew.clockList->count() == 3 && isHeld(ew.clockList->item(1)) &&
-               !isInFlight(ew.clockList->item(2));
+               isHeld(ew.clockList->item(2));
     }));
-    // Open now: car 3 in flight, car 4 held, the fifth clock time free again after the
-    // portal's notice, car 2 failed.
+    // Open now: car 3 in flight, car 4 held after the portal's refusal, car 5 held after its
+    // notice, car 2 failed; every answer said in the notice area, none in a box.
     QCOMPARE(EventWindow::texts(ew.clockList),
              (QStringList{"14:03:00.0", "14:04:00.0", "14:05:00.0"}));
+    QVERIFY(isInFlight(ew.clockList->item(0)));
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QVERIFY2(ew.notices.contains("Startnummer 4 nicht gespeichert: Startnummer unbekannt"),
+             qPrintable(ew.notices.join('\n')));
+    QVERIFY2(ew.notices.contains("Startnummer 5 nicht gespeichert: Meldung: Zeit liegt vor dem "
+                                 "Start"),
+             qPrintable(ew.notices.join('\n')));
 
     // The next start in the same place, while the first window never got its answer.
     // The first window's dialog helper answers the boxes of both.
-    const int boxesBefore = ew.dialogs.seen.size();
     MainWindow again;
-    const auto boxes = [&] { return ew.dialogs.seen.mid(boxesBefore); };
+    // The restore message is a notice, not a box: it is there the moment the window is.
+    const NoticeBoard::Notice restoredNotice = again.findChild<NoticeBoard *>()->current();
+    QVERIFY(ew.dialogs.seen.isEmpty());
     auto *clockList = again.findChild<QListWidget *>("UhrlistWidget");
     auto *failList = again.findChild<QListWidget *>("failListWidget");
     auto *statusList = again.findChild<QListWidget *>("statuslistWidget");
     QCOMPARE(EventWindow::texts(clockList), (QStringList{"14:04:00.0", "14:05:00.0"}));
     QVERIFY(isHeld(clockList->item(0)));
-    QVERIFY(!isHeld(clockList->item(1)));
+    QVERIFY(isHeld(clockList->item(1)));
     QCOMPARE(EventWindow::texts(failList),
              (QStringList{"3|ZIEL|3|14:03:00.0", "3|ZIEL|2|14:02:00.0"}));
     const QString restored = "4 Zeiten aus dem Journal wiederhergestellt, davon 2 im Sendepuffer";
     QCOMPARE(statusList->item(0)->text(), restored);
-    QVERIFY(waitUntil([&] { return boxes().size() == 1; }));
-    QCOMPARE(boxes()[0].text, restored);
+    QCOMPARE(restoredNotice.text, restored);
+    QVERIFY(restoredNotice.kind == NoticeBoard::Kind::Information);
 
     // Closing with open times asks; "No" keeps the window.
     again.show();
@@ -146,8 +172,10 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
     ew.dialogs.then(
         [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::No); });
     again.findChild<QAction *>("actionexit")->trigger();
-    QCOMPARE(boxes().size(), 2);
-    QCOMPARE(boxes()[1].text, QString("Es sind noch 4 Zeiten nicht bestätigt. Trotzdem beenden?"));
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Beenden"));
+    QCOMPARE(ew.dialogs.seen[0].text,
+             QString("Es sind noch 4 Zeiten nicht bestätigt. Trotzdem beenden?"));
     QVERIFY(again.isVisible());
     ew.dialogs.then(
         [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::Yes); });
@@ -179,6 +207,13 @@ void TestJournalWindow::unwritableJournalIsShownOnceAndSendingGoesOn()
     if (!problem.isEmpty() && workingDirectory == ScratchDirectory::Setup::ReadOnly)
         QSKIP(qPrintable("no read-only working directory on this machine: " + problem));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // The window says so as it starts: an alert notice and a red status line.
+    const NoticeBoard::Notice atStart = ew.window.findChild<NoticeBoard *>()->current();
+    QVERIFY2(atStart.text.contains("kann nicht geschrieben werden"), qPrintable(atStart.text));
+    QVERIFY2(atStart.text.contains("Die Zeiten werden weiter gesendet"), qPrintable(atStart.text));
+    QVERIFY(atStart.kind == NoticeBoard::Kind::Alert);
+    QCOMPARE(redLines(ew.statusList), 1);
+    QVERIFY(ew.statusList->item(0)->text().contains("kann nicht geschrieben werden"));
     QVERIFY(ew.setEvent());
     ew.select(3, "ZIEL");
     VirtualSerialLine line;
@@ -207,16 +242,11 @@ void TestJournalWindow::unwritableJournalIsShownOnceAndSendingGoesOn()
     for (int row = 0; row < ew.sentList->count(); ++row)
         QCOMPARE(ew.sentList->item(row)->background().color(), QColor(Qt::green));
 
-    // The operator is told once.
+    // The operator is told once, without a box.
     QTest::qWait(quickTicks(5)); // ticks of the disk flush
-    QCOMPARE(ew.dialogs.seen.size(), 1);
-    QCOMPARE(ew.dialogs.seen[0].title, QString("Journal"));
-    QVERIFY2(ew.dialogs.seen[0].text.contains("kann nicht geschrieben werden"),
-             qPrintable(ew.dialogs.seen[0].text));
-    int redLines = 0;
-    for (int row = 0; row < ew.statusList->count(); ++row)
-        redLines += ew.statusList->item(row)->foreground().color() == Qt::red;
-    QCOMPARE(redLines, 1);
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(noticesWith(ew.notices, "kann nicht geschrieben werden"), 0); // no second notice
+    QCOMPARE(redLines(ew.statusList), 1);
 }
 
 // "Zeiten exportieren …": the day asked for, a file chosen, and every record of the day in it,
@@ -325,12 +355,7 @@ void TestJournalWindow::fullDiskLosesNothing()
 
     QFile filler;
     QVERIFY(fillDisk(filler));
-    const auto redLines = [&] {
-        int red = 0;
-        for (int row = 0; row < ew.statusList->count(); ++row)
-            red += ew.statusList->item(row)->foreground().color() == Qt::red;
-        return red;
-    };
+    const auto redLines = [&] { return ::redLines(ew.statusList); };
     // The journal's last block takes some lines yet; then it is full.
     int second = 0;
     const auto nextLine = [&] {
@@ -342,6 +367,11 @@ void TestJournalWindow::fullDiskLosesNothing()
     QCOMPARE(redLines(), 1);
     QVERIFY2(ew.statusList->item(0)->text().contains("Kein Platz auf dem Datenträger"),
              qPrintable(ew.statusList->item(0)->text()));
+    // Said with the red line: an alert notice, no box.
+    QCOMPARE(noticesWith(ew.notices, "Kein Platz auf dem Datenträger"), 1);
+    QVERIFY2(ew.currentNotice().contains("Kein Platz auf dem Datenträger"),
+             qPrintable(ew.currentNotice()));
+    QVERIFY(ew.window.findChild<NoticeBoard *>()->current().kind == NoticeBoard::Kind::Alert);
     // More times while it is full, sent and stored, deleted, moved.
     for (int i = 0; i < 5; ++i)
         ew.addClockLine(nextLine());
@@ -350,11 +380,10 @@ void TestJournalWindow::fullDiskLosesNothing()
     QVERIFY(waitUntil([&] { return ledger->recordsInFlight().empty(); }));
     ew.confirm("0");
     emit ew.clockList->itemDoubleClicked(ew.clockList->item(ew.clockList->count() - 1));
-    QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
-    QVERIFY(ew.dialogs.seen[0].text.contains("Kein Platz auf dem Datenträger"));
     QTest::qWait(quickTicks(5)); // ticks: still full, still red, nothing more shown
     QCOMPARE(redLines(), 1);
-    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(noticesWith(ew.notices, "Kein Platz auf dem Datenträger"), 1);
+    QVERIFY(ew.dialogs.seen.isEmpty());
 
     filler.remove();
     QVERIFY(waitUntil([&] { return redLines() == 0; }, 3000));
@@ -401,7 +430,7 @@ void TestJournalWindow::fullDiskAtTheStartKeepsTheOpenTimes()
     QCOMPARE(start.recovered.clockTimes.size(), 1);
 }
 
-// A day's export on a full disk: the box names the cause, and nothing claims it was written.
+// A day's export on a full disk: the notice names the cause, and nothing claims it was written.
 void TestJournalWindow::exportOnAFullDiskSaysWhy()
 {
     EventWindow ew(TestServer::Scheme::Https, true, ScratchDirectory::Setup::SmallDisk);
@@ -414,22 +443,24 @@ void TestJournalWindow::exportOnAFullDiskSaysWhy()
     ew.dialogs.then([](QWidget *modal) { qobject_cast<QDialog *>(modal)->accept(); });
     ew.dialogs.then([](QWidget *modal) { static_cast<QDialog *>(modal)->done(QDialog::Accepted); });
     ew.window.findChild<QAction *>("actionZeiten_exportieren")->trigger();
-    QCOMPARE(ew.dialogs.seen.size(), 3);
-    QCOMPARE(ew.dialogs.seen[2].text,
-             QDir::toNativeSeparators(file) +
-                 " kann nicht geschrieben werden: Kein Platz auf dem Datenträger");
+    QCOMPARE(ew.dialogs.seen.size(), 2); // the day and the file; no box after them
+    const QString said = QDir::toNativeSeparators(file) +
+                         " kann nicht geschrieben werden: Kein Platz auf dem Datenträger";
+    QCOMPARE(ew.currentNotice(), said);
+    QVERIFY(ew.window.findChild<NoticeBoard *>()->current().kind == NoticeBoard::Kind::Alert);
+    QCOMPARE(ew.notices.count(said), 1);
     for (int row = 0; row < ew.statusList->count(); ++row)
         QVERIFY(!ew.statusList->item(row)->text().contains("exportiert"));
     QVERIFY(!QFileInfo::exists(file));
     // An export longer than what is written in one piece: the disk takes a part of it.
     QVERIFY(filler.resize(filler.size() - 4096));
-    QString said;
-    QVERIFY(!writeExportFile(file, QByteArray(64 * 1024, 'x'), &said));
-    QCOMPARE(said, QString("Kein Platz auf dem Datenträger"));
+    QString cause;
+    QVERIFY(!writeExportFile(file, QByteArray(64 * 1024, 'x'), &cause));
+    QCOMPARE(cause, QString("Kein Platz auf dem Datenträger"));
     QVERIFY(!QFileInfo::exists(file));
 }
 
-// Times left open on an earlier day come back held, showing their day, and counted in the box.
+// Times left open on an earlier day come back held, showing their day, and counted in the notice.
 void TestJournalWindow::earlierDayComesBackHeld()
 {
     ScratchDirectory dir;
@@ -441,9 +472,11 @@ void TestJournalWindow::earlierDayComesBackHeld()
     const QString day = yesterday.date().toString("dd.MM.yyyy");
     QCOMPARE(EventWindow::texts(clockList), QStringList{"14:03:27.41   vom " + day});
     QVERIFY(isHeld(clockList->item(0)));
-    QVERIFY(waitUntil([&] { return dialogs.seen.size() == 1; }));
-    QCOMPARE(dialogs.seen[0].text, QString("1 Zeiten aus dem Journal wiederhergestellt, 1 von "
-                                           "einem früheren Tag (zurückgehalten)"));
+    const QString restored =
+        "1 Zeit aus dem Journal wiederhergestellt, 1 von einem früheren Tag (zurückgehalten)";
+    QCOMPARE(window.findChild<NoticeBoard *>()->current().text, restored);
+    QCOMPARE(window.findChild<QListWidget *>("statuslistWidget")->item(0)->text(), restored);
+    QVERIFY(dialogs.seen.isEmpty());
     // A second start the same day shows it the same, and counts it once more as restored.
     MainWindow again;
     QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget")),

@@ -1,4 +1,5 @@
 #include "app/logfile.h"
+#include "app/noticeboard.h"
 #include "testserver.h"
 #include "testwindow.h"
 #include "ui/mainwindow.h"
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -107,8 +109,21 @@ void TestMainWindow::widgets_data()
                                               << "QWidget" << QRect(590, 50, 321, 441) << ""
                                               << ""
                                               << "";
+    QTest::newRow("noticeFrame")
+        << "noticeFrame"
+        << "QFrame" << QRect(20, 501, 891, 40) << ""
+        << ""
+        << "Hinweis - mit Esc oder \"OK\" quittieren; die nächste gespeicherte Zeit löscht ihn";
+    QTest::newRow("noticeLabel") << "noticeLabel"
+                                 << "QLabel" << QRect() << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("noticeAckButton") << "noticeAckButton"
+                                     << "QToolButton" << QRect() << "OK"
+                                     << "Hinweis quittieren (Esc)"
+                                     << "";
     QTest::newRow("statuslistWidget") << "statuslistWidget"
-                                      << "QListWidget" << QRect(20, 501, 891, 181) << ""
+                                      << "QListWidget" << QRect(20, 545, 891, 137) << ""
                                       << "Statusmeldungen onlinesystem"
                                       << "Übertragungsstatus";
     QTest::newRow("returnListWidget") << "returnListWidget"
@@ -193,8 +208,11 @@ void TestMainWindow::widgets()
 
     QWidget *widget = window.findChild<QWidget *>(name);
     QVERIFY(widget);
-    const QString actualClass = widget->metaObject()->className();
-    QCOMPARE(actualClass == "QFrame" ? QString("Line") : actualClass, className);
+    // Designer's lines are plain frames drawn as a line.
+    const auto *frame = qobject_cast<QFrame *>(widget);
+    const bool line =
+        frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine);
+    QCOMPARE(line ? QString("Line") : QString(widget->metaObject()->className()), className);
     if (!geometry.isNull()) {
         QCOMPARE(widget->parentWidget()->objectName(), QString("centralwidget"));
         QCOMPARE(widget->geometry(), geometry);
@@ -267,6 +285,9 @@ void TestMainWindow::startState()
     QCOMPARE(window.findChild<QListWidget *>("returnListWidget")->itemAlignment(), Qt::AlignLeft);
     QVERIFY(window.findChild<QLabel *>("Comlabel")->font().bold());
     QVERIFY(window.findChild<QLabel *>("portallabel")->font().bold());
+    // Without a notice, its area takes no room.
+    QVERIFY(window.findChild<QFrame *>("noticeFrame")->isHidden());
+    QVERIFY(window.findChild<NoticeBoard *>()->current().isEmpty());
     for (const char *list : {"UhrlistWidget", "SendlistWidget", "statuslistWidget",
                              "returnListWidget", "failListWidget"})
         QCOMPARE(window.findChild<QListWidget *>(list)->count(), 0);
@@ -284,18 +305,8 @@ void TestMainWindow::slotsInDeclaredOrder()
                                "on_actionUeber_Zeitlotse_triggered()",
                                "on_actionCOMselect_triggered()",
                                "on_actionexit_triggered()",
-                               "sendTime(QString,QString,QString,QString)",
-                               "put_success(QNetworkReply*)",
-                               "sendData(QString,QString,QString,QString,QString)",
-                               "sendMessage(QString,QString,QString)",
                                "on_sendButton_clicked()",
                                "on_actionVeranstaltung_triggered()",
-                               "checkurl()",
-                               "checkaccess()",
-                               "checkurl_success(QNetworkReply*)",
-                               "checkurl_failed(QNetworkReply*)",
-                               "post_success(QNetworkReply*)",
-                               "post_failed(QNetworkReply*)",
                                "on_StartNrlineEdit_returnPressed()",
                                "loadSettings(QString)",
                                "on_UhrlistWidget_itemDoubleClicked(QListWidgetItem*)",
@@ -304,9 +315,7 @@ void TestMainWindow::slotsInDeclaredOrder()
                                "on_actionKonfiguration_speichern_triggered()",
                                "on_actionHilfe_triggered()",
                                "on_pushButton_clicked()",
-                               "prepare_to_send(QString,QString,QString,QString)",
                                "on_failListWidget_itemDoubleClicked(QListWidgetItem*)",
-                               "updateWpState()",
                                "on_WPStateButton_toggled(bool)",
                                "on_actionSendepuffer_senden_triggered()",
                                "on_actionZeiten_exportieren_triggered()",
@@ -319,7 +328,7 @@ void TestMainWindow::slotsInDeclaredOrder()
             declared << QString::fromLatin1(method.methodSignature());
     }
     QCOMPARE(declared, expected);
-    QCOMPARE(declared.size(), 34);
+    QCOMPARE(declared.size(), 22);
 }
 
 void TestMainWindow::everyNamedSlotFindsItsSignal()
@@ -337,14 +346,17 @@ void TestMainWindow::everyNamedSlotFindsItsSignal()
 void TestMainWindow::widgetsKeepTheirPlaceWhenResized()
 {
     MainWindow window;
+    // The notice area shows, with its text and its button laid out.
+    window.findChild<NoticeBoard *>()->alert("Startnummer 7 nicht gespeichert: Meldung");
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(50);
+    QVERIFY(window.findChild<QFrame *>("noticeFrame")->isVisible());
     QMap<QWidget *, QRect> before;
     for (QWidget *widget : window.centralWidget()->findChildren<QWidget *>())
         if (!widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_"))
             before.insert(widget, widget->geometry());
-    QCOMPARE(before.size(), 23);
+    QCOMPARE(before.size(), 26);
     window.resize(1600, 900);
     QTest::qWait(50);
     window.resize(800, 500);
@@ -393,23 +405,33 @@ void TestMainWindow::iconFromFileOrBuiltIn()
 
 void TestMainWindow::timerRules_data()
 {
-    QTest::addColumn<bool>("addressInLabel");
+    // What the portal answers to the address check; 0: no event address is set.
+    QTest::addColumn<int>("checkStatus");
+    QTest::addColumn<bool>("checksGoOn");
     QTest::addColumn<bool>("stageWatch");
-    QTest::newRow("neither") << false << false;
-    QTest::newRow("address only") << true << false;
-    QTest::newRow("stage watch only") << false << true;
-    QTest::newRow("both") << true << true;
+    QTest::newRow("no event") << 0 << false << false;
+    QTest::newRow("address passes") << 200 << true << false;
+    QTest::newRow("address unreachable: checks go on") << 503 << true << false;
+    QTest::newRow("address refused: checks stop") << 403 << false << false;
+    QTest::newRow("stage watch only") << 0 << false << true;
+    QTest::newRow("address passes and stage watch") << 200 << true << true;
+    QTest::newRow("address refused and stage watch") << 404 << false << true;
 }
 
 void TestMainWindow::timerRules()
 {
-    QFETCH(bool, addressInLabel);
+    QFETCH(int, checkStatus);
+    QFETCH(bool, checksGoOn);
     QFETCH(bool, stageWatch);
 
     ScratchDirectory dir;
     TestServer server;
     QVERIFY(server.start());
-    server.setDefaultAnswer(ScriptedAnswer::reply(200)); // an address check that passes
+    server.setResponder([checkStatus](const RecordedRequest &request) {
+        if (request.path == "/ev/api.php")
+            return ScriptedAnswer::reply(checkStatus);
+        return ScriptedAnswer::reply(200); // the access check passes, the poll brings nothing
+    });
     MainWindow window;
     // A check or poll skips a tick while the last one is unanswered: the tick stays well above
     // their round trip under the sanitizers on a loaded machine, so that every tick has its own.
@@ -417,13 +439,20 @@ void TestMainWindow::timerRules()
     timings.tickMs = 300;
     window.setTimings(timings);
     window.setTimingServiceBase(server.baseUrl());
-    QVERIFY(QMetaObject::invokeMethod(
-        &window, "loadSettings",
-        Q_ARG(QString, konfFile(dir.path(), server.baseUrl() + "/", "ev"))));
-    QVERIFY(server.waitForRequests(2)); // the address check and the access check of loading
     auto *label = window.findChild<QLabel *>("portallabel");
-    if (!addressInLabel)
-        label->setText("Veranstaltungsdaten auswählen");
+    const QString address = server.baseUrl() + "/ev/api.php";
+    if (checkStatus != 0) {
+        QVERIFY(QMetaObject::invokeMethod(
+            &window, "loadSettings",
+            Q_ARG(QString, konfFile(dir.path(), server.baseUrl() + "/", "ev"))));
+        QVERIFY(server.waitForRequests(2)); // the address check and the access check of loading
+        // The first verdict is in: green, or red with the reason in the tooltip.
+        QVERIFY(waitUntil([&] { return !label->styleSheet().isEmpty(); }));
+        QCOMPARE(label->styleSheet().contains("red"), checkStatus != 200);
+        QCOMPARE(label->toolTip().contains(QString("Status: %1").arg(checkStatus)),
+                 checkStatus != 200);
+        QCOMPARE(label->text(), address);
+    }
     window.findChild<QPushButton *>("WPStateButton")->setChecked(stageWatch);
 
     server.requests.clear();
@@ -434,7 +463,7 @@ void TestMainWindow::timerRules()
     const int checks = paths.count("/ev/api.php");
     const int polls = paths.count("/api/state");
     QCOMPARE(checks + polls, paths.size());
-    if (addressInLabel)
+    if (checksGoOn)
         QVERIFY2(checks >= 3 && checks <= 4, qPrintable(paths.join(' ')));
     else
         QCOMPARE(checks, 0);
@@ -442,8 +471,10 @@ void TestMainWindow::timerRules()
         QVERIFY2(polls >= 3 && polls <= 4, qPrintable(paths.join(' ')));
     else
         QCOMPARE(polls, 0);
-    if (addressInLabel && stageWatch)
+    if (checksGoOn && stageWatch)
         QCOMPARE(paths.first(), QByteArray("/ev/api.php")); // the check goes first in a tick
+    // Whatever the checks say, the label keeps showing the event address.
+    QCOMPARE(label->text(), checkStatus != 0 ? address : QString("Veranstaltungsdaten auswählen"));
 }
 
 void TestMainWindow::beendenClosesTheWindow()

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QtTest>
 
 // The send path on a link that is slow, drops, or answers without storing: no time is
@@ -22,7 +23,11 @@ private Q_SLOTS:
     void droppedAfterReadingIsSentOnce();
     void valuesReachThePortalExactly();
     void resendAllAfterAnOutage();
+    void typingOnASlowLink_data();
+    void typingOnASlowLink();
 };
+
+Q_DECLARE_METATYPE(ScriptedAnswer)
 
 namespace {
 
@@ -39,6 +44,14 @@ bool isAddressCheck(const RecordedRequest &request)
 }
 
 const QByteArray conflict = R"({"status":409,"msg":"Zeit bereits vorhanden"})";
+
+bool nothingInFlight(QListWidget *clockList)
+{
+    for (int row = 0; row < clockList->count(); ++row)
+        if (isInFlight(clockList->item(row)))
+            return false;
+    return true;
+}
 
 // The portal has a time for car 12 already and stores the others.
 ScriptedAnswer conflictFor12(const RecordedRequest &request)
@@ -103,9 +116,14 @@ void TestSlowLink::refusedTimeIsHeld()
     ew.addClockLine("14:03:27.41");
     ew.addClockLine("14:03:28.52");
     ew.confirm("12");
+    QVERIFY(ew.startNumber->text().isEmpty());
     QVERIFY(waitUntil([&] { return ew.statusList->count() == 1; }));
 
     QCOMPARE(EventWindow::texts(ew.statusList), QStringList{"Zeit bereits vorhanden"});
+    // Said in the notice area, without a box.
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.notices, QStringList{"Startnummer 12 nicht gespeichert: Zeit bereits vorhanden"});
+    QCOMPARE(ew.window.findChild<NoticeBoard *>()->current().kind, NoticeBoard::Kind::Alert);
     QCOMPARE(ew.sentList->item(0)->background().color(), QColor(Qt::red));
     QCOMPARE(ew.sentList->item(0)->toolTip(), QString("Zeit bereits vorhanden"));
     QListWidgetItem *held = ew.clockList->item(0);
@@ -138,8 +156,11 @@ void TestSlowLink::refusedTimeIsHeld()
     ew.dialogs.then(
         [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::Yes); });
     ew.confirm("14");
+    QVERIFY(ew.startNumber->text().isEmpty());
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
     QCOMPARE(EventWindow::item(ew.timeRecords().last(), "STARTNUMMER"), QString("14"));
+    // The stored time ends the notice.
+    QVERIFY(ew.currentNotice().isEmpty());
     QCOMPARE(EventWindow::item(ew.timeRecords().last(), "ZEIT"), QString("50607.4"));
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:28.52"});
     // The next car's time was untouched until then.
@@ -177,8 +198,9 @@ void TestSlowLink::resentTimeRefusedIsHeld()
     QVERIFY(ew.sendTime(3, "ZIEL", "14:03:27.41", "17", [&] { return ew.failList->count() == 1; }));
     ew.addClockLine("14:03:28.52"); // the next car's time
     offline = false;
+    ew.startNumber->setText("5"); // the next car's number, typed meanwhile
     doubleClick(ew.failList, 0);
-    QVERIFY(waitUntil([&] { return ew.statusList->count() == 1; }));
+    QVERIFY(waitUntil([&] { return isHeld(ew.clockList->item(0)); }));
 
     // The resent time comes back held under its own clock line, with its own number, on top
     // of the next car's time.
@@ -186,11 +208,22 @@ void TestSlowLink::resentTimeRefusedIsHeld()
     QVERIFY(isHeld(ew.clockList->item(0)));
     QCOMPARE(ew.clockList->item(0)->toolTip(), QString("Startnummer 17: Zeit bereits vorhanden"));
     QVERIFY(ew.failList->count() == 0);
+    QCOMPARE(EventWindow::texts(ew.statusList),
+             (QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert (Status 200): Zeit "
+                          "bereits vorhanden",
+                          "Zeit bereits vorhanden"}));
+    QCOMPARE(ew.currentNotice(),
+             QString("Startnummer 17 nicht gespeichert: Zeit bereits vorhanden"));
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.startNumber->text(), QString("5"));
     // Corrected under another number, it is stored once; a restart does not bring it back.
     ew.answerTimeRecords = [](const RecordedRequest &) { return stored(); };
     ew.dialogs.then(
         [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::Yes); });
     ew.confirm("18");
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Zeit zurückgehalten"));
+    QVERIFY(ew.startNumber->text().isEmpty());
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
     QCOMPARE(EventWindow::item(ew.timeRecords().last(), "STARTNUMMER"), QString("18"));
     QCOMPARE(EventWindow::item(ew.timeRecords().last(), "ZEIT"), QString("50607.4"));
@@ -209,11 +242,15 @@ void TestSlowLink::secondEnterIsNotASecondCar()
     ew.addClockLine("14:03:27.41");
     ew.addClockLine("14:03:28.52");
     ew.confirm("12");
+    QVERIFY(ew.startNumber->text().isEmpty());
     ew.confirm("12", true);
-    QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
-    QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
-    QCOMPARE(ew.dialogs.seen[0].text, QString("Startnummer 12 wird noch gesendet\n"));
+    // Refused in the notice area; the number stays as typed.
+    QCOMPARE(ew.notices, QStringList{"Startnummer 12 wird noch gesendet"});
+    QCOMPARE(ew.window.findChild<NoticeBoard *>()->current().kind, NoticeBoard::Kind::Alert);
+    QCOMPARE(ew.startNumber->text(), QString("12"));
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QCOMPARE(ew.startNumber->text(), QString("12"));
     QTest::qWait(600);
     QCOMPARE(ew.timeRecords().size(), 1);
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:28.52"});
@@ -317,6 +354,7 @@ void TestSlowLink::resendAllAfterAnOutage()
     QVERIFY(waitUntil([&] { return ew.failList->count() == 0 && ew.clockList->count() == 0; }));
     QTest::qWait(500);
     QCOMPARE(ew.dialogs.seen.size(), 1);
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Sendepuffer senden"));
     QVERIFY(!resendAll->isEnabled());
 
     // Each stored exactly once with its own time; sent oldest first (the sent times list has
@@ -335,6 +373,113 @@ void TestSlowLink::resendAllAfterAnOutage()
     expected.sort();
     QCOMPARE(stored, expected);
     QCOMPARE(EventWindow::texts(ew.sentList), sentOrder);
+}
+
+void TestSlowLink::typingOnASlowLink_data()
+{
+    QTest::addColumn<ScriptedAnswer>("answer"); // to every time record
+    QTest::addColumn<bool>("zeroBetween");      // "0" confirmed while car 21's record is out
+    QTest::addColumn<QString>("end");           // stored, failed or held
+    QTest::addColumn<QString>("notices");       // a pattern for all of them, one per line
+
+    QTest::newRow("answer after 2 s while the next number is typed")
+        << stored("Zeit gespeichert", 2000) << false << "stored"
+        << "";
+    // Its bytes come within every transfer timeout, the whole answer long after the deadline.
+    ScriptedAnswer trickle = stored();
+    trickle.pieces = trickle.body.size();
+    trickle.pieceIntervalMs = quickTimings().transferTimeoutMs / 4;
+    QTest::newRow("no answer until the deadline")
+        << trickle << false << "failed"
+        << "Startnummer 21 nicht gesendet, im Sendepuffer: [^\\n]+\n"
+           "Startnummer 22 nicht gesendet, im Sendepuffer: [^\\n]+";
+    QTest::newRow("not stored while the next number is typed")
+        << ScriptedAnswer::reply(200, conflict, 2000) << false << "held"
+        << "Startnummer 21 nicht gespeichert: Zeit bereits vorhanden\n"
+           "Startnummer 22 nicht gespeichert: Zeit bereits vorhanden";
+    QTest::newRow("0 while a record is in flight")
+        << stored("Zeit gespeichert", 2000) << true << "stored"
+        << "";
+}
+
+// The operator types on while the portal takes its time: each number leaves the field with its
+// record at Enter, the next number starts in an empty field, and no answer writes into it.
+void TestSlowLink::typingOnASlowLink()
+{
+    QFETCH(ScriptedAnswer, answer);
+    QFETCH(bool, zeroBetween);
+    QFETCH(QString, end);
+    QFETCH(QString, notices);
+
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.answerTimeRecords = [&](const RecordedRequest &) { return answer; };
+    ew.select(3, "ZIEL");
+    ew.addClockLine("14:03:27.41");
+    if (zeroBetween)
+        ew.addClockLine("14:03:28.00"); // a line the "0" removes
+    ew.addClockLine("14:03:28.52");
+
+    QTest::keyClicks(ew.startNumber, "21");
+    QCOMPARE(ew.startNumber->text(), QString("21"));
+    QTest::keyClick(ew.startNumber, Qt::Key_Return);
+    QVERIFY(ew.startNumber->text().isEmpty());
+    // Car 21's record has reached the portal; its answer has not come back.
+    QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
+    QVERIFY(isInFlight(ew.clockList->item(0)));
+    if (zeroBetween) {
+        QTest::keyClicks(ew.startNumber, "0");
+        QTest::keyClick(ew.startNumber, Qt::Key_Return);
+        QVERIFY(ew.startNumber->text().isEmpty());
+        QCOMPARE(ew.sentList->item(0)->text(), QString("gelöscht | 14:03:28.00"));
+        QVERIFY(isInFlight(ew.clockList->item(0)));
+    }
+    QTest::keyClicks(ew.startNumber, "22");
+    QCOMPARE(ew.startNumber->text(), QString("22"));
+    QTest::keyClick(ew.startNumber, Qt::Key_Return);
+    QVERIFY(ew.startNumber->text().isEmpty());
+    QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 2; }));
+    // The next car's number is typed while both answers are still out.
+    QTest::keyClicks(ew.startNumber, "3");
+    QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:27.41", "14:03:28.52"}));
+    QVERIFY(isInFlight(ew.clockList->item(0)));
+    QVERIFY(isInFlight(ew.clockList->item(1)));
+    QVERIFY(waitUntil([&] { return nothingInFlight(ew.clockList); },
+                      quickTimings().recordDeadlineMs + 5000));
+    QTest::qWait(100);
+    QCOMPARE(ew.startNumber->text(), QString("3"));
+
+    // At the portal: each number in its own record with its own time, in the order typed.
+    QStringList sent;
+    for (const RecordedRequest &record : ew.timeRecords())
+        sent << EventWindow::item(record, "STARTNUMMER") + "=" + EventWindow::item(record, "ZEIT");
+    QCOMPARE(sent, (QStringList{"21=50607.4", "22=50608.5"}));
+
+    if (end == "stored") {
+        QCOMPARE(ew.clockList->count(), 0);
+        QStringList green;
+        for (int row = 0; row < ew.sentList->count(); ++row)
+            if (ew.sentList->item(row)->background().color() == QColor(Qt::green))
+                green << ew.sentList->item(row)->text();
+        QCOMPARE(green, (QStringList{"Z | 22 | 14:03:28.52", "Z | 21 | 14:03:27.41"}));
+        QCOMPARE(ew.failList->count(), 0);
+    } else if (end == "failed") {
+        QCOMPARE(ew.clockList->count(), 0);
+        QCOMPARE(EventWindow::texts(ew.failList),
+                 (QStringList{"3|ZIEL|22|14:03:28.52", "3|ZIEL|21|14:03:27.41"}));
+    } else {
+        QVERIFY(isHeld(ew.clockList->item(0)));
+        QVERIFY(isHeld(ew.clockList->item(1)));
+        QCOMPARE(ew.clockList->item(0)->toolTip(),
+                 QString("Startnummer 21: Zeit bereits vorhanden"));
+        QCOMPARE(ew.clockList->item(1)->toolTip(),
+                 QString("Startnummer 22: Zeit bereits vorhanden"));
+        QCOMPARE(ew.failList->count(), 0);
+    }
+    // Nothing took the keyboard.
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    const QRegularExpression said(QRegularExpression::anchoredPattern(notices));
+    QVERIFY2(said.match(ew.notices.join('\n')).hasMatch(), qPrintable(ew.notices.join('\n')));
 }
 
 QTEST_MAIN(TestSlowLink)

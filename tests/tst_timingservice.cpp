@@ -221,11 +221,18 @@ void TestTimingService::startTimeReplies()
     }));
     QTest::qWait(300);
 
+    // The polls that leave from now on ask for what came after the row shown, if one was.
+    const int pollsBefore = ew.requestsTo("/api/state").size();
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/state").size() >= pollsBefore + 2; }));
+    ew.stageWatch->setChecked(false);
+    const QList<RecordedRequest> polls = ew.requestsTo("/api/state").mid(pollsBefore);
+    for (const RecordedRequest &poll : polls)
+        QCOMPARE(EventWindow::item(poll, "updated_at"),
+                 row.isEmpty() ? QString("<missing>") : QString("42"));
     if (row.isEmpty()) {
         QCOMPARE(ew.drivingTimes->count(), 0);
     } else {
         QCOMPARE(EventWindow::texts(ew.drivingTimes), QStringList{row});
-        QCOMPARE(ew.drivingTimes->item(0)->data(Qt::DecorationRole).toString(), QString("42"));
         const QString log = ew.dir.logText();
         QVERIFY(log.contains(" Info: \"42\"\n"));
         QVERIFY(log.contains(" Info: \"" + row + "\"\n"));
@@ -324,14 +331,24 @@ void TestTimingService::accessCheck()
         return ScriptedAnswer::reply(200, "kein Zugang");
     };
     QVERIFY(ew.setEvent());
-    QVERIFY(waitUntil([&] { return ew.dialogs.seen.size() == 1; }));
+    QVERIFY(waitUntil([&] { return ew.notices.size() == 1; }));
     const QList<RecordedRequest> checks = ew.requestsTo("/api/check");
     QCOMPARE(checks.size(), 1);
     QCOMPARE(checks[0].method, QByteArray("POST"));
     QCOMPARE(checks[0].body, QByteArray("EVENT_URL=ev"));
-    QCOMPARE(ew.dialogs.seen[0].title, QString("Fehler"));
-    QCOMPARE(ew.dialogs.seen[0].text, QString("Status: 200 kein Zugang"));
-    QCOMPARE(ew.portalLabel->text(), QString("Veranstaltungsdaten auswählen"));
+    // Said in the window, red, without a box.
+    QCOMPARE(ew.notices, QStringList{"Zeitnahmedienst: Status: 200 kein Zugang"});
+    QCOMPARE(ew.currentNotice(), ew.notices[0]);
+    QCOMPARE(ew.window.findChild<NoticeBoard *>()->current().kind, NoticeBoard::Kind::Alert);
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
+    // The portal's event stays: its address shows and its checks go on.
+    QCOMPARE(ew.portalLabel->text(), ew.server.baseUrl() + "/ev/api.php");
+    QVERIFY(
+        waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: lightgreen"; }));
+    const int portalChecks = ew.requestsTo("/ev/api.php").size();
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/ev/api.php").size() >= portalChecks + 2; }));
+    QCOMPARE(ew.requestsTo("/api/check").size(), 1);
 }
 
 void TestTimingService::toggling()
@@ -418,14 +435,12 @@ void TestTimingService::stagePolledIsTheCurrentStage()
     EventWindow ew;
     QVERIFY(ew.setEvent());
     QVERIFY(ew.load({{"WP", "4"}}));
-    ew.select(9, "FAHRZEIT");
     ew.stageWatch->setChecked(true);
     QVERIFY(waitUntil([&] { return ew.requestsTo("/api/state").size() >= 1; }, 3000));
     QCOMPARE(EventWindow::item(ew.requestsTo("/api/state").last(), "wp"), QString("4"));
 
-    ew.addClockLine("10:04:55.05");
-    ew.confirm("12");
-    QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
+    // The stage chosen is polled from the next tick on, before any time is sent.
+    ew.select(9, "FAHRZEIT");
     const int before = ew.requestsTo("/api/state").size();
     // A poll already on its way may still carry the old stage; the next one carries the new.
     QVERIFY(waitUntil(
@@ -434,7 +449,12 @@ void TestTimingService::stagePolledIsTheCurrentStage()
             return polls.size() > before && EventWindow::item(polls.last(), "wp") == "9";
         },
         3000));
+    const int chosen = ew.requestsTo("/api/state").size();
+    QVERIFY(waitUntil([&] { return ew.requestsTo("/api/state").size() >= chosen + 2; }, 3000));
     ew.stageWatch->setChecked(false);
+    for (const RecordedRequest &poll : ew.requestsTo("/api/state").mid(chosen - 1))
+        QCOMPARE(EventWindow::item(poll, "wp"), QString("9"));
+    QVERIFY(ew.timeRecords().isEmpty());
 }
 
 void TestTimingService::noTimingServiceSet()
@@ -444,12 +464,16 @@ void TestTimingService::noTimingServiceSet()
     QVERIFY(
         waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: lightgreen"; }));
     ew.stageWatch->click();
-    QCOMPARE(ew.dialogs.seen.size(), 1);
-    QCOMPARE(ew.dialogs.seen[0].title, QString("Hinweis"));
-    QVERIFY2(ew.dialogs.seen[0].text.startsWith("Kein Zeitnahmedienst eingestellt"),
-             qPrintable(ew.dialogs.seen[0].text));
+    // Said in the window, red, without a box.
+    QCOMPARE(ew.notices.size(), 1);
+    QVERIFY2(ew.currentNotice().startsWith("Kein Zeitnahmedienst eingestellt"),
+             qPrintable(ew.currentNotice()));
+    QCOMPARE(ew.window.findChild<NoticeBoard *>()->current().kind, NoticeBoard::Kind::Alert);
+    QTest::qWait(100);
+    QVERIFY(ew.dialogs.seen.isEmpty());
+    // The button stays off and says so, as after switching the watch off.
     QVERIFY(!ew.stageWatch->isChecked());
-    QCOMPARE(ew.stageWatch->text(), QString("WP Status "));
+    QCOMPARE(ew.stageWatch->text(), QString("WP Status"));
 
     ew.select(3, "START A-B");
     ew.addClockLine(manual + "10:04:55.050");

@@ -4,6 +4,7 @@
 #include "app/noticeboard.h"
 #include "clock/clocklink.h"
 #include "config/keptevent.h"
+#include "dispatch/listmarks.h"
 #include "dispatch/senddesk.h"
 #include "dispatch/sendrules.h"
 #include "dispatch/timeledger.h"
@@ -23,6 +24,7 @@
 #include <QIcon>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTimerEvent>
 
 // The icon drawn for the program, built in for when no icon file lies beside it.
@@ -159,13 +161,20 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::focusStartNumber()
 {
     ui->StartNrlineEdit->setFocus(Qt::OtherFocusReason);
+    // A list takes the focus back with the rest of the click that called this: once more when
+    // the click is done.
+    QTimer::singleShot(0, ui->StartNrlineEdit,
+                       [this] { ui->StartNrlineEdit->setFocus(Qt::OtherFocusReason); });
 }
 
 void MainWindow::showNotice(bool raised)
 {
     const NoticeBoard::Notice &notice = m_notices->current();
     ui->noticeFrame->setVisible(!notice.isEmpty());
-    ui->noticeLabel->setText(notice.text);
+    // One line of the strip: the lines of a notice side by side, and the whole of it as the tip.
+    ui->noticeLabel->setText(
+        QString(notice.text).replace(QLatin1Char('\n'), QStringLiteral(" · ")));
+    ui->noticeFrame->setToolTip(notice.text.isEmpty() ? QString() : plainToolTip(notice.text));
     const bool alert = notice.kind == NoticeBoard::Kind::Alert;
     ui->noticeFrame->setStyleSheet(alert ? QStringLiteral("QFrame#noticeFrame { background-color: "
                                                           "#ffd0d0; } QLabel { color: #b00000; }")

@@ -1,8 +1,11 @@
 // The program's window with a timekeeper built in, for the test under Wine: it takes orders on
 // standard input, one a line, works the window as the operator would (port dialog, connect
 // button, start number and Enter, double-clicks) and answers each order with one line that
-// begins with "ok" or "fail". Message boxes are read, reported as "box: title: text" and
-// answered (Yes where asked, else OK). The test script plays the clock and the portal.
+// begins with "ok" or "fail". What the window says in its notice area is reported as it shows,
+// "notice: text" (an alert: "alert: text"); it needs no answer and takes no key. The few boxes
+// left are questions (a held time, quitting with open times): each is reported as
+// "box: title: text" and answered (Yes where asked, else OK). No order waits for a box. The
+// test script plays the clock and the portal.
 //   ports                       the port dialog: its list; COM1 chosen
 //   connect                     the connect button
 //   load PATH                   a ".konf" file, as "Konfiguration laden" loads it
@@ -16,6 +19,7 @@
 //   portal                      the portal line: its text and colour
 //   quit                        the window closed
 #include "app/logfile.h"
+#include "app/noticeboard.h"
 #include "ui/mainwindow.h"
 
 #include <QAbstractButton>
@@ -85,6 +89,13 @@ public:
         m_boxes.setInterval(50);
         connect(&m_boxes, &QTimer::timeout, this, &Timekeeper::closeModal);
         m_boxes.start();
+        // The notice the window started with (the times it restored), then every new one.
+        auto *notices = window.findChild<NoticeBoard *>();
+        reportNotice(notices->current());
+        connect(notices, &NoticeBoard::changed, this, [notices](bool raised) {
+            if (raised)
+                reportNotice(notices->current());
+        });
     }
 
     void order(const QString &line)
@@ -124,6 +135,15 @@ public:
     }
 
 private:
+    static void reportNotice(const NoticeBoard::Notice &notice)
+    {
+        if (notice.isEmpty())
+            return;
+        answer((notice.kind == NoticeBoard::Kind::Alert ? QStringLiteral("alert: ")
+                                                        : QStringLiteral("notice: ")) +
+               oneLine(notice.text));
+    }
+
     template <typename T> T *child(const char *name) const
     {
         return m_window.findChild<T *>(QLatin1String(name));
