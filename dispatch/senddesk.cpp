@@ -324,7 +324,11 @@ bool SendDesk::bringBack(int sentRow, const StoredQuestion &askStored)
 
 void SendDesk::tick()
 {
-    if (m_reachability != Reachability::NoEvent && m_reachability != Reachability::Refused)
+    // An address without a portal ("- keine Übertragung -") was checked once when it was set;
+    // asking it every second would say nothing new.
+    const bool portalAddress = m_eventAddress.startsWith(QLatin1String("http"));
+    if (portalAddress && m_reachability != Reachability::NoEvent &&
+        m_reachability != Reachability::Refused)
         checkAddress();
     if (m_stageWatch)
         pollStageState();

@@ -81,7 +81,9 @@ void MainWindow::catchUpJournal()
         }
         // The red line says that the journal is whole again.
         const QString text =
-            tr("Journal wieder vollständig: %1 Ereignisse nachgetragen").arg(waiting);
+            waiting == 1
+                ? tr("Journal wieder vollständig: 1 Ereignis nachgetragen")
+                : tr("Journal wieder vollständig: %1 Ereignisse nachgetragen").arg(waiting);
         qInfo().noquote() << text;
         if (QListWidgetItem *line = ui->statuslistWidget->item(m_journalProblemLine.row())) {
             line->setText(text);
