@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,6 +83,18 @@ private:
 
 } // namespace
 
+// Where a kept event must land: the folder ConfigHome names on Linux; Windows has no such
+// variable, and the user's own configuration folder is the place there.
+static QString configBase(const QTemporaryDir &dir)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(dir);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + '/';
+#else
+    return dir.filePath("profil/");
+#endif
+}
+
 class TestKeptEvent : public QObject
 {
     Q_OBJECT
@@ -126,7 +139,11 @@ void TestKeptEvent::roundTrip()
     QVERIFY(dir.isValid());
     const ConfigHome home(dir.filePath("profil"));
     const QString path = keptEventPath(dir.filePath("arbeit"));
-    QVERIFY2(path.startsWith(dir.filePath("profil/")), qPrintable(path));
+    QVERIFY2(path.startsWith(configBase(dir)), qPrintable(path));
+#ifdef Q_OS_WIN
+    // This test program's own folder in the user's profile: what earlier rows left goes.
+    QDir(QFileInfo(path).path()).removeRecursively();
+#endif
     if (readableFileBefore) {
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         QVERIFY(writeFile(path, "[General]\nApiKey=alt\n"));
@@ -305,7 +322,7 @@ void TestKeptEvent::onePathPerWorkingDirectory()
     const QString secondPath = keptEventPath(dir.filePath(second));
     QCOMPARE(firstPath == secondPath, same);
     // In the user's configuration folder, named by a hash of the working directory's path.
-    const QRegularExpression name("^" + QRegularExpression::escape(dir.filePath("profil/")) +
+    const QRegularExpression name("^" + QRegularExpression::escape(configBase(dir)) +
                                   "[^/]+/ereignis-[0-9a-f]{40}\\.konf$");
     QVERIFY2(name.match(firstPath).hasMatch(), qPrintable(firstPath));
     QVERIFY2(name.match(secondPath).hasMatch(), qPrintable(secondPath));
