@@ -5,6 +5,7 @@
 #include "dispatch/sendrules.h"
 #include "dispatch/timeledger.h"
 #include "dispatch/zeitdialog.h"
+#include "net/addresspolicy.h"
 #include "ui/guardedquestion.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
@@ -67,21 +68,53 @@ void MainWindow::bringBackSentEntry(int row)
 
 void MainWindow::on_failListWidget_itemDoubleClicked(QListWidgetItem *item)
 {
-    m_desk->resendFailure(ui->failListWidget->row(item));
+    m_desk->resendFailure(ui->failListWidget->row(item),
+                          [this](const QVector<FailureEntry> &entries, const QStringList &why) {
+                              return askToSendForeign(entries, why);
+                          });
     focusStartNumber();
+}
+
+bool MainWindow::askToSendForeign(const QVector<FailureEntry> &entries, const QStringList &why)
+{
+    QStringList lines;
+    for (int i = 0; i < entries.size() && i < 10; ++i) {
+        const FailureEntry &entry = entries.at(i);
+        lines << QStringLiteral("Startnummer %1, WP %2, %3 %4: %5")
+                     .arg(shownOutsideText(entry.startNumber), shownOutsideText(entry.stage),
+                          shownOutsideText(entry.timeType), shownOutsideText(entry.clockLine),
+                          why.value(i));
+    }
+    if (entries.size() > 10)
+        lines << tr("… und %1 weitere").arg(entries.size() - 10);
+    const QString intro =
+        entries.size() == 1
+            ? tr("Dieser Eintrag im Sendepuffer ist von einem früheren Tag oder einer anderen "
+                 "Veranstaltung:")
+            : tr("Diese %1 Einträge im Sendepuffer sind von einem früheren Tag oder einer anderen "
+                 "Veranstaltung:")
+                  .arg(entries.size());
+    return askGuardedQuestion(
+        this, tr("Sendepuffer: andere Veranstaltung oder früherer Tag"),
+        intro + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+            tr("An die Veranstaltung %1 senden?").arg(withoutCredentials(m_desk->eventAddress())));
 }
 
 void MainWindow::on_actionSendepuffer_senden_triggered()
 {
-    m_desk->resendAll([this](int entries) {
-        return askGuardedQuestion(
-            this, tr("Sendepuffer senden"),
-            entries == 1 ? tr("Das Portal war zuletzt nicht erreichbar. Trotzdem den Eintrag "
-                              "senden?")
-                         : tr("Das Portal war zuletzt nicht erreichbar. Trotzdem alle %1 "
-                              "Einträge senden?")
-                               .arg(entries));
-    });
+    m_desk->resendAll(
+        [this](int entries) {
+            return askGuardedQuestion(
+                this, tr("Sendepuffer senden"),
+                entries == 1 ? tr("Das Portal war zuletzt nicht erreichbar. Trotzdem den Eintrag "
+                                  "senden?")
+                             : tr("Das Portal war zuletzt nicht erreichbar. Trotzdem alle %1 "
+                                  "Einträge senden?")
+                                   .arg(entries));
+        },
+        [this](const QVector<FailureEntry> &entries, const QStringList &why) {
+            return askToSendForeign(entries, why);
+        });
     focusStartNumber();
 }
 

@@ -8,6 +8,7 @@
 #include "dispatch/sendplan.h"
 #include "dispatch/sendrules.h"
 #include "net/addresspolicy.h"
+#include "net/replyanswer.h"
 #include "net/worker.h"
 #include "online/portalprotocol.h"
 #include "online/timingservice.h"
@@ -185,10 +186,12 @@ void SendDesk::useEventAddress()
     if (!refusal.isEmpty()) {
         qWarning().noquote() << refusal;
         m_eventAddress.clear();
+        m_ledger.setCurrentEvent(QString());
         setReachability(Reachability::NoEvent, QString());
         return;
     }
     m_eventAddress = ::eventAddress(m_event.portalBase, m_event.eventDirectory);
+    m_ledger.setCurrentEvent(withoutCredentials(m_eventAddress));
     // A new address begins unchecked; an answer about the old one says nothing about it, and
     // a check still open for it does not hold back the first check of the new one.
     setReachability(Reachability::Unchecked, QString());
@@ -253,10 +256,22 @@ SendDesk::Outcome SendDesk::confirm(const QString &startNumber, const HeldQuesti
     return send({startNumber, m_event.stage, m_event.timeType, row, -1});
 }
 
-SendDesk::Outcome SendDesk::resendFailure(int row)
+SendDesk::Outcome SendDesk::resendFailure(int row, const ForeignQuestion &askForeign)
 {
     if (row < 0 || row >= m_ledger.failures().size())
         return Outcome::Refused;
+    const FailureEntry entry = m_ledger.failures().at(row);
+    // Without an event nothing goes anywhere, and the entry says so by itself.
+    const QString foreign = m_eventAddress.isEmpty() ? QString()
+                                                     : foreignEntryText(entry, QDate::currentDate(),
+                                                                        m_ledger.currentEvent());
+    if (!foreign.isEmpty() && (!askForeign || !askForeign({entry}, {foreign})))
+        return Outcome::Declined;
+    return sendFailure(row);
+}
+
+SendDesk::Outcome SendDesk::sendFailure(int row)
+{
     const FailureEntry entry = m_ledger.failures().at(row);
     // The entry keeps its fields until the portal stores it: what cannot go out stays.
     const Outcome outcome = send({entry.startNumber, entry.stage, entry.timeType, -1, row});
@@ -267,7 +282,8 @@ SendDesk::Outcome SendDesk::resendFailure(int row)
     return outcome;
 }
 
-void SendDesk::resendAll(const UnreachableQuestion &askUnreachable)
+void SendDesk::resendAll(const UnreachableQuestion &askUnreachable,
+                         const ForeignQuestion &askForeign)
 {
     const int entries = m_ledger.failures().size();
     if (entries == 0)
@@ -287,13 +303,27 @@ void SendDesk::resendAll(const UnreachableQuestion &askUnreachable)
     // Oldest first: the list has its newest entry on top. Entries that fail again while this
     // runs are new entries and wait for the next round.
     QVector<quint64> records;
-    for (int row = m_ledger.failures().size() - 1; row >= 0; --row)
-        records << m_ledger.failures().at(row).recordId;
+    QVector<FailureEntry> foreign;
+    QStringList why;
+    for (int row = m_ledger.failures().size() - 1; row >= 0; --row) {
+        const FailureEntry &entry = m_ledger.failures().at(row);
+        const QString text = foreignEntryText(entry, QDate::currentDate(), m_ledger.currentEvent());
+        if (text.isEmpty()) {
+            records << entry.recordId;
+        } else {
+            foreign << entry;
+            why << text;
+        }
+    }
+    // Asked once for all of them; without a yes they stay where they are.
+    if (!foreign.isEmpty() && askForeign && askForeign(foreign, why))
+        for (const FailureEntry &entry : qAsConst(foreign))
+            records << entry.recordId;
     for (const quint64 recordId : qAsConst(records)) {
         const QVector<FailureEntry> &failures = m_ledger.failures();
         for (int row = 0; row < failures.size(); ++row) {
             if (failures.at(row).recordId == recordId) {
-                resendFailure(row);
+                sendFailure(row);
                 break;
             }
         }
@@ -344,6 +374,7 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
     SendRequest request{time.startNumber, QString(), time.stage, time.timeType};
     if (resend) {
         clockLine = m_ledger.failures().at(time.failureRow).clockLine;
+        request.reportedBefore = m_ledger.failures().at(time.failureRow).reported;
     } else {
         const OpenClockTime &open = m_ledger.clockTimes().at(time.clockRow);
         clockLine = open.clockLine;
@@ -351,6 +382,7 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
         // A record that failed its checksum may hold a wrong time: only "0" (delete) takes it.
         request.clockLineDamaged = open.checksumWrong;
         request.timesInLine = m_ledger.timesIn(time.clockRow);
+        request.reportedBefore = open.reported;
     }
     request.clockLine = clockLine;
     request.earlyStartReports = m_event.earlyStartReports;
@@ -390,9 +422,9 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
               {Purpose::TimeRecord, id, time.startNumber, {}, false});
     };
     if (resend)
-        m_ledger.resendFailure(time.failureRow, plan.nettozeit, handOver);
+        m_ledger.resendFailure(time.failureRow, plan.nettozeit, handOver, plan.earlyStartReport);
     else
-        m_ledger.sendTime(time.clockRow, record, plan.nettozeit, handOver);
+        m_ledger.sendTime(time.clockRow, record, plan.nettozeit, handOver, plan.earlyStartReport);
     return Outcome::Sent;
 }
 
@@ -404,6 +436,21 @@ QNetworkReply *SendDesk::track(QNetworkReply *reply, Request request)
     // The Worker releases every reply once it has been reported.
     connect(reply, &QObject::destroyed, this,
             [this, reply] { m_requests.remove(static_cast<QNetworkReply *>(reply)); });
+    if (request.purpose == Purpose::EarlyStartReport) {
+        // A report that never arrived is no report: the operator tells the control room.
+        connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            // An answer, even an error page, is judged as an answer.
+            if (isAnswer(reply->error(), reply->bytesAvailable() > 0))
+                return;
+            const Request sent = m_requests.value(reply);
+            const QString reason = failureReason(reply);
+            qWarning().noquote() << QStringLiteral(
+                                        "Frühstartmeldung Startnummer %1 nicht gesendet: %2")
+                                        .arg(sent.startNumber, reason);
+            m_notices.alert(tr("Frühstartmeldung für Startnummer %1 nicht gesendet (%2)")
+                                .arg(shownOutsideText(sent.startNumber), reason));
+        });
+    }
     if (request.purpose == Purpose::StartTime || request.purpose == Purpose::FinishTime) {
         // The Worker reports no failure of a timing service record; the operator hears of it.
         connect(reply, &QNetworkReply::finished, this, [this, reply] {
@@ -473,6 +520,8 @@ void SendDesk::takeAnswer(QNetworkReply *reply)
         takePortalAnswer(reply, request);
         break;
     case Purpose::EarlyStartReport:
+        takeReportAnswer(reply, request);
+        break;
     case Purpose::StartTime:
     case Purpose::StagePoll:
         takeTimingServiceAnswer(reply);
@@ -529,6 +578,27 @@ void SendDesk::takePortalAnswer(QNetworkReply *reply, const Request &request)
             tr("Startnummer %1 nicht gespeichert, im Sendepuffer: %2").arg(number, message));
     else
         m_notices.alert(tr("Startnummer %1 nicht gespeichert: %2").arg(number, message));
+}
+
+void SendDesk::takeReportAnswer(QNetworkReply *reply, const Request &request)
+{
+    const int status = httpStatus(reply);
+    const QByteArray body = reply->readAll();
+    const PortalReply answer = readPortalReply(body);
+    const QString number = shownOutsideText(request.startNumber);
+    // The control room's record of an early start: what the portal said goes to the log.
+    if (status == 200 && answer.status == 201) {
+        qInfo().noquote() << QStringLiteral("Frühstartmeldung Startnummer %1 gespeichert: %2")
+                                 .arg(number, loggedOutsideText(answer.msg));
+        return;
+    }
+    const QString why = answer.msg.isEmpty() ? QStringLiteral("Status: %1 ").arg(status) +
+                                                   shownOutsideText(QString::fromUtf8(body))
+                                             : shownOutsideText(answer.msg);
+    qWarning().noquote() << QStringLiteral("Frühstartmeldung Startnummer %1 nicht gespeichert: %2")
+                                .arg(number, loggedOutsideText(why));
+    m_notices.alert(
+        tr("Frühstartmeldung für Startnummer %1 nicht gespeichert: %2").arg(number, why));
 }
 
 void SendDesk::takeFailure(QNetworkReply *reply)

@@ -58,6 +58,10 @@ public:
         std::function<bool(const QString &clockLine, const QString &storedUnder)>;
     // Asks before every failure entry goes to a portal that did not answer the last check.
     using UnreachableQuestion = std::function<bool(int entries)>;
+    // Asks before failure entries of an earlier day or another event go to today's event:
+    // the entries and why each is foreign ("vom 15.12.2026", "für …"). True: send them.
+    using ForeignQuestion =
+        std::function<bool(const QVector<FailureEntry> &entries, const QStringList &why)>;
 
     SendDesk(TimeLedger &ledger, Worker &worker, NoticeBoard &notices, QObject *parent = nullptr);
 
@@ -92,10 +96,13 @@ public:
     // Enter (or "senden") with the number typed: the topmost time goes out under it, or "0"
     // deletes the topmost entry.
     Outcome confirm(const QString &startNumber, const HeldQuestion &askHeld);
-    // The failure entry in `row` sent again with its own fields.
-    Outcome resendFailure(int row);
-    // "Sendepuffer senden": every failure entry again, oldest first.
-    void resendAll(const UnreachableQuestion &askUnreachable);
+    // The failure entry in `row` sent again with its own fields; one of an earlier day or
+    // another event only after the question.
+    Outcome resendFailure(int row, const ForeignQuestion &askForeign = {});
+    // "Sendepuffer senden": every failure entry again, oldest first; those of an earlier day or
+    // another event only after one question for all of them.
+    void resendAll(const UnreachableQuestion &askUnreachable,
+                   const ForeignQuestion &askForeign = {});
     // The sent times entry in `row` back on top of the clock time list; a stored one only after
     // the question. False if nothing came back.
     bool bringBack(int sentRow, const StoredQuestion &askStored);
@@ -140,6 +147,7 @@ private:
     };
 
     Outcome send(const OutgoingTime &time);
+    Outcome sendFailure(int row);
     QNetworkReply *track(QNetworkReply *reply, Request request);
     void useEventAddress();
     void storeEvent();
@@ -158,6 +166,7 @@ private:
     void takeFinishTimeAnswer(QNetworkReply *reply);
     void takePortalAnswer(QNetworkReply *reply, const Request &request);
     void takeTimingServiceAnswer(QNetworkReply *reply);
+    void takeReportAnswer(QNetworkReply *reply, const Request &request);
     void takeAddressCheckVerdict(const Request &request, int status, const QByteArray &body,
                                  const QString &networkError);
     void takeAccessCheckVerdict(int status, const QByteArray &body, const QString &networkError);

@@ -69,7 +69,9 @@ SendPlan planSend(const SendRequest &request)
     }
     const TimeValue value = timeValue(time, request.timeType);
     plan.action = SendPlan::Send;
-    plan.earlyStartReport = value.earlyStart && request.earlyStartReports;
+    // One report a start: a resend or a second try of the same time sends none.
+    plan.earlyStartReport =
+        value.earlyStart && request.earlyStartReports && !request.reportedBefore;
     plan.timingServiceRecord = request.stageWatchOn;
     plan.nettozeit = value.nettozeit;
     plan.reducedTimeType = reducedTimeType(request.timeType);

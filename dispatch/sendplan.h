@@ -28,6 +28,7 @@ struct SendRequest
     bool earlyStartReports = false; // "msg_checkBox"
     bool stageWatchOn = false;      // "WPStateButton"
     int timesInLine = -1;           // what timesInClockLine gives for it; -1: not counted yet
+    bool reportedBefore = false;    // its early-start report has gone out already
 };
 
 // What the send rules do with it.

@@ -2,12 +2,34 @@
 
 #include "dispatch/sendrules.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <vector>
 
 QString earlierDayText(const QDate &day)
 {
     return QStringLiteral("vom ") + day.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString foreignEntryText(const FailureEntry &entry, const QDate &today, const QString &currentEvent)
+{
+    QStringList why;
+    if (entry.at.isValid() && entry.at.date() < today)
+        why << earlierDayText(entry.at.date());
+    if (!entry.event.isEmpty() && entry.event != currentEvent)
+        why << QStringLiteral("für ") + entry.event;
+    return why.join(QLatin1Char(' '));
+}
+
+void TimeLedger::setCurrentEvent(const QString &eventAddress)
+{
+    if (eventAddress == m_currentEvent)
+        return;
+    m_currentEvent = eventAddress;
+    // Which failure entries belong to another event has changed with it.
+    if (!m_failures.isEmpty())
+        Q_EMIT reset();
 }
 
 QString OpenCounts::text() const
@@ -177,20 +199,22 @@ int TimeLedger::sweepLinesWithoutTime()
 }
 
 quint64 TimeLedger::sendTime(int row, const PortalRecord &sent, const QString &timeValue,
-                             const HandOver &handOver)
+                             const HandOver &handOver, bool reported)
 {
     if (row < 0 || row >= m_clockTimes.size() || m_clockTimes[row].inFlight())
         return 0;
     const quint64 recordId = m_lastRecordId + 1;
-    record(JournalEvent::recordSent(recordId, m_clockTimes[row].clockId, sent.stage, sent.timeType,
-                                    sent.startNumber, timeValue, sent.clockLine,
-                                    RequestKind::Portal),
-           handOver);
+    JournalEvent event =
+        JournalEvent::recordSent(recordId, m_clockTimes[row].clockId, sent.stage, sent.timeType,
+                                 sent.startNumber, timeValue, sent.clockLine, RequestKind::Portal);
+    event.reported = reported || m_clockTimes[row].reported;
+    event.eventAddress = m_currentEvent;
+    record(event, handOver);
     return recordId;
 }
 
 quint64 TimeLedger::resendFailure(int failureRow, const QString &timeValue,
-                                  const HandOver &handOver)
+                                  const HandOver &handOver, bool reported)
 {
     if (failureRow < 0 || failureRow >= m_failures.size())
         return 0;
@@ -198,9 +222,12 @@ quint64 TimeLedger::resendFailure(int failureRow, const QString &timeValue,
     const quint64 recordId = m_lastRecordId + 1;
     // A record sent without a clock time of its own is a failure entry sent again: the one
     // event takes the entry out and puts the record in flight.
-    record(JournalEvent::recordSent(recordId, 0, entry.stage, entry.timeType, entry.startNumber,
-                                    timeValue, entry.clockLine, RequestKind::Portal),
-           handOver);
+    JournalEvent event =
+        JournalEvent::recordSent(recordId, 0, entry.stage, entry.timeType, entry.startNumber,
+                                 timeValue, entry.clockLine, RequestKind::Portal);
+    event.reported = reported || entry.reported;
+    event.eventAddress = m_currentEvent;
+    record(event, handOver);
     return recordId;
 }
 
@@ -389,7 +416,7 @@ void TimeLedger::addClockTime(const JournalEvent &event)
         clockId = ++m_lastClockId;
         ++m_reusedClockIds;
     }
-    const KnownClockTime time{event.clockLine, event.at, event.checksumWrong};
+    const KnownClockTime time{event.clockLine, event.at, event.checksumWrong, event.reported};
     m_known.insert(clockId, time);
     OpenClockTime open = openClockTime(clockId, time);
     open.storedUnder = event.startNumber;
@@ -408,12 +435,15 @@ void TimeLedger::recordSent(const JournalEvent &event)
     }
     m_recordsSeen.insert(event.recordId);
     m_inFlight[event.recordId] = inFlight(event, event.clockId);
+    if (event.reported && m_known.contains(event.clockId))
+        m_known[event.clockId].reported = true;
     // Live, a time in flight is never sent again; read from a damaged journal, the record waits
     // for its answer all the same, without the clock time.
     const int row = rowOf(event.clockId);
     if (row >= 0 && !m_clockTimes[row].inFlight()) {
         changeClockTime(row, [&](OpenClockTime &time) {
             time.recordId = event.recordId;
+            time.reported = time.reported || event.reported;
             // Sent under a number: whatever held it back has been decided.
             time.held = false;
             time.heldMessage.clear();
@@ -483,10 +513,19 @@ void TimeLedger::outcome(const JournalEvent &event)
         case RecordResult::NotStored:
             entry.look = SentEntry::NotStored;
             entry.message = event.message;
+            // A resent record held becomes a clock time of its own: bringing its entry back
+            // moves that time, never a copy of it.
+            if (!ownClockTime && event.clockId != 0)
+                entry.clockId = event.clockId;
             Q_EMIT sentEntryChanged(sentRow);
             break;
         case RecordResult::Returned:
-            Q_EMIT sentEntryChanged(sentRow);
+            if (ownClockTime) {
+                Q_EMIT sentEntryChanged(sentRow);
+                break;
+            }
+            // A resent record goes back to the failure list: its entry there is the time.
+            removeSentRow(sentRow);
             break;
         case RecordResult::Rejected:
         case RecordResult::Failed:
@@ -506,7 +545,8 @@ void TimeLedger::outcome(const JournalEvent &event)
         const int heldRow = std::max(row, 0);
         if (!ownClockTime) {
             // The resent record's stand-in becomes a clock time of its own, held.
-            const KnownClockTime known{record.entry.clockLine, record.entry.at, false};
+            const KnownClockTime known{record.entry.clockLine, record.entry.at, false,
+                                       record.entry.reported};
             m_known.insert(event.clockId, known);
             if (row >= 0)
                 removeClockRow(row);
@@ -671,6 +711,7 @@ OpenClockTime TimeLedger::openClockTime(quint64 clockId, const KnownClockTime &k
     open.clockLine = known.clockLine;
     open.at = known.at;
     open.checksumWrong = known.checksumWrong;
+    open.reported = known.reported;
     return open;
 }
 
@@ -685,5 +726,7 @@ RecordInFlight TimeLedger::inFlight(const JournalEvent &event, quint64 clockId)
     record.entry.startNumber = event.startNumber;
     record.entry.clockLine = event.clockLine;
     record.entry.at = event.at;
+    record.entry.reported = event.reported;
+    record.entry.event = event.eventAddress;
     return record;
 }

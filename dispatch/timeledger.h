@@ -72,6 +72,10 @@ public:
 
     // Events go there before they are applied; none: they are only applied.
     void setJournal(JournalSink *journal) { m_journal = journal; }
+    // The event address every record from now on goes to, without credentials: a failure entry
+    // keeps it, so that it never goes to another event unasked.
+    void setCurrentEvent(const QString &eventAddress);
+    const QString &currentEvent() const { return m_currentEvent; }
 
     const QVector<OpenClockTime> &clockTimes() const { return m_clockTimes; }
     const QVector<FailureEntry> &failures() const { return m_failures; }
@@ -113,10 +117,12 @@ public:
     // Hands a record to the wire, once it is journaled and before the lists show it.
     using HandOver = std::function<void(quint64 recordId)>;
     // A portal time record for the clock time in `row` handed to the portal; its id.
+    // `reported`: its early-start report has gone out, now or before.
     quint64 sendTime(int row, const PortalRecord &record, const QString &timeValue,
-                     const HandOver &handOver = {});
+                     const HandOver &handOver = {}, bool reported = false);
     // The failure entry in `failureRow` sent again with its own fields; the new record's id.
-    quint64 resendFailure(int failureRow, const QString &timeValue, const HandOver &handOver = {});
+    quint64 resendFailure(int failureRow, const QString &timeValue, const HandOver &handOver = {},
+                          bool reported = false);
     // An early-start report, for the journal only: its answer changes nothing.
     quint64 noteReport(quint64 clockId, const PortalRecord &record, const QString &timeValue);
     // What became of a record. Unknown or settled records change nothing.
@@ -159,6 +165,7 @@ private:
         QString clockLine;
         QDateTime at;
         bool checksumWrong = false;
+        bool reported = false;
     };
 
     void record(const JournalEvent &event, const HandOver &handOver = {});
@@ -189,6 +196,7 @@ private:
     RecordInFlight inFlight(const JournalEvent &event, quint64 clockId);
 
     JournalSink *m_journal = nullptr;
+    QString m_currentEvent;
     QVector<OpenClockTime> m_clockTimes; // top first
     QVector<int> m_timesIn;              // how many times each clock line holds
     int m_linesWithoutTime = 0;
@@ -208,3 +216,9 @@ private:
 
 // The text an earlier day's clock time is held with: "vom 15.12.2026".
 QString earlierDayText(const QDate &day);
+
+// Why a failure entry may not simply go to the event of today: it was sent on an earlier day
+// ("vom 15.12.2026") or to another event ("für https://…/alt/api.php"), or both; empty when it
+// belongs here. An entry that names no event (an older journal's) belongs to any.
+QString foreignEntryText(const FailureEntry &entry, const QDate &today,
+                         const QString &currentEvent);

@@ -84,6 +84,8 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
     // A message is optional: a confirmation may come without one.
     readText(object, "message", &event->message);
     event->checksumWrong = object.value(QLatin1String("damaged")).toBool();
+    event->reported = object.value(QLatin1String("reported")).toBool();
+    readText(object, "sentTo", &event->eventAddress);
 
     switch (event->kind) {
     case JournalEventKind::ClockLine:
@@ -228,6 +230,10 @@ QByteArray journalLine(const JournalEvent &event)
     QJsonObject object;
     object.insert(QStringLiteral("t"), timeStamp(event.at));
     object.insert(QStringLiteral("event"), QLatin1String(kindNames[int(event.kind)]));
+    if (event.reported)
+        object.insert(QStringLiteral("reported"), true);
+    if (!event.eventAddress.isEmpty())
+        object.insert(QStringLiteral("sentTo"), event.eventAddress);
     const auto putRecordFields = [&] {
         object.insert(QStringLiteral("stage"), event.stage);
         object.insert(QStringLiteral("timeType"), event.timeType);

@@ -48,19 +48,23 @@ enum class RecordResult {
 struct JournalEvent
 {
     JournalEventKind kind = JournalEventKind::ClockLine;
-    QDateTime at;                                  // "t"
-    quint64 clockId = 0;                           // "clock"
-    quint64 recordId = 0;                          // "record"
-    QString clockLine;                             // "line"
-    QString stage;                                 // "stage", the stage number: "7"
-    QString timeType;                              // "timeType", whole: "START A-B"
-    QString startNumber;                           // "startNumber", as typed
-    QString timeValue;                             // "timeValue", as sent: "36300.0"
+    QDateTime at;         // "t"
+    quint64 clockId = 0;  // "clock"
+    quint64 recordId = 0; // "record"
+    QString clockLine;    // "line"
+    QString stage;        // "stage", the stage number: "7"
+    QString timeType;     // "timeType", whole: "START A-B"
+    QString startNumber;  // "startNumber", as typed
+    QString timeValue;    // "timeValue", as sent: "36300.0"
+    // "sentTo": the event address a record went to, without credentials; none in older journals
+    QString eventAddress;
     RequestKind request = RequestKind::Portal;     // "request"
     RecordResult result = RecordResult::Confirmed; // "result"
     QString message;            // "message": the portal's message, or why a request failed
     bool checksumWrong = false; // "damaged": a clock line whose record failed its checksum
-    QDate day;                  // "day": the earlier day a held clock time was taken on
+    // "reported": the early-start report of this start has gone out; never a second one
+    bool reported = false;
+    QDate day; // "day": the earlier day a held clock time was taken on
 
     // clock, line, damaged (only when true)
     static JournalEvent clockLineReceived(quint64 clockId, const QString &clockLine,

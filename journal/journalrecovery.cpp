@@ -1,5 +1,6 @@
 #include "journal/journalrecovery.h"
 
+#include "dispatch/sendrules.h"
 #include "dispatch/timeledger.h"
 #include "journal/journalevent.h"
 
@@ -15,7 +16,7 @@ bool OpenClockTime::operator==(const OpenClockTime &other) const
            checksumWrong == other.checksumWrong && recordId == other.recordId &&
            held == other.held && heldMessage == other.heldMessage &&
            heldStartNumber == other.heldStartNumber && earlierDay == other.earlierDay &&
-           storedUnder == other.storedUnder;
+           storedUnder == other.storedUnder && reported == other.reported;
 }
 
 bool RecordInFlight::operator==(const RecordInFlight &other) const
@@ -27,7 +28,8 @@ bool FailureEntry::operator==(const FailureEntry &other) const
 {
     return recordId == other.recordId && stage == other.stage && timeType == other.timeType &&
            startNumber == other.startNumber && clockLine == other.clockLine &&
-           reason == other.reason && at == other.at;
+           reason == other.reason && at == other.at && reported == other.reported &&
+           event == other.event;
 }
 
 bool JournalDamage::isDamaged() const
@@ -106,6 +108,15 @@ int replayJournal(const QByteArray &content, TimeLedger &ledger, JournalDamage &
     return events;
 }
 
+int RecoveredJournal::restoredCount() const
+{
+    const auto times =
+        std::count_if(clockTimes.begin(), clockTimes.end(), [](const OpenClockTime &open) {
+            return open.checksumWrong || timesInClockLine(open.clockLine) > 0;
+        });
+    return int(times) + failures.size();
+}
+
 RecoveredJournal recoverJournal(const QByteArray &content)
 {
     // The same ledger as the window's, applying the events it wrote.
@@ -128,6 +139,7 @@ QByteArray freshJournal(const RecoveredJournal &state, const QDateTime &at)
         JournalEvent received = JournalEvent::clockLineReceived(open.clockId, open.clockLine,
                                                                 open.at, open.checksumWrong);
         received.startNumber = open.storedUnder;
+        received.reported = open.reported;
         journal += journalLine(received);
         if (open.held) {
             JournalEvent held =
@@ -138,9 +150,12 @@ QByteArray freshJournal(const RecoveredJournal &state, const QDateTime &at)
     }
     // Each failure goes on top of the ones before it: the bottom entry comes first.
     for (auto entry = state.failures.crbegin(); entry != state.failures.crend(); ++entry) {
-        journal += journalLine(JournalEvent::failure(entry->recordId, entry->stage, entry->timeType,
-                                                     entry->startNumber, entry->clockLine,
-                                                     entry->reason, entry->at));
+        JournalEvent failure =
+            JournalEvent::failure(entry->recordId, entry->stage, entry->timeType,
+                                  entry->startNumber, entry->clockLine, entry->reason, entry->at);
+        failure.reported = entry->reported;
+        failure.eventAddress = entry->event;
+        journal += journalLine(failure);
     }
     return journal;
 }

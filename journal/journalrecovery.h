@@ -22,6 +22,7 @@ struct OpenClockTime
     QDate earlierDay;
     // Brought back after the portal stored it: the number the portal still holds it under.
     QString storedUnder;
+    bool reported = false; // its early-start report has gone out
 
     bool inFlight() const { return recordId != 0; }
     bool operator==(const OpenClockTime &other) const;
@@ -36,7 +37,9 @@ struct FailureEntry
     QString startNumber;
     QString clockLine;
     QString reason;
-    QDateTime at; // when the record was sent
+    QDateTime at;          // when the record was sent
+    bool reported = false; // its early-start report has gone out
+    QString event;         // the event address it was sent to; empty in older journals
 
     bool operator==(const FailureEntry &other) const;
 };
@@ -78,7 +81,9 @@ struct RecoveredJournal
     quint64 highestRecordId = 0;
     JournalDamage damage;
 
-    int restoredCount() const { return clockTimes.size() + failures.size(); }
+    // The times it brings back: failure entries and clock times that hold a time, or held one
+    // before a wrong checksum; lines of noise are no times.
+    int restoredCount() const;
 };
 
 class TimeLedger;

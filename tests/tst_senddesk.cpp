@@ -3,6 +3,8 @@
 #include "app/noticeboard.h"
 #include "dispatch/senddesk.h"
 #include "dispatch/timeledger.h"
+#include "journal/journalevent.h"
+#include "journal/journalrecovery.h"
 #include "net/worker.h"
 #include "online/portalprotocol.h"
 
@@ -32,6 +34,7 @@ public:
         if (error != QNetworkReply::NoError)
             setError(error, QStringLiteral("failed"));
         setFinished(true);
+        Q_EMIT finished();
     }
     void abort() override {}
     qint64 bytesAvailable() const override
@@ -188,7 +191,13 @@ private Q_SLOTS:
     void heldTimeAsksFirst();
     void resendGoesWithItsOwnFields();
     void resendAllAsksWhileUnreachable();
+    void foreignFailureEntriesAsk_data();
+    void foreignFailureEntriesAsk();
     void earlyStartReportBeforeTheRecord();
+    void earlyStartReportAnswerIsLogged_data();
+    void earlyStartReportAnswerIsLogged();
+    void earlyStartReportGoesOnceAStart_data();
+    void earlyStartReportGoesOnceAStart();
     void storedTimeBroughtBackAsksAndNamesItsNumber_data();
     void storedTimeBroughtBackAsksAndNamesItsNumber();
     void stagePollCarriesTheNewestCursor();
@@ -429,6 +438,76 @@ void TestSendDesk::resendAllAsksWhileUnreachable()
     QCOMPARE(item(d.records().at(3), "STARTNUMMER"), QString("22"));
 }
 
+void TestSendDesk::foreignFailureEntriesAsk_data()
+{
+    // The entry's day (days before today) and event; the reason the question gives, empty for
+    // an entry that goes without one.
+    QTest::addColumn<int>("daysAgo");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("why");
+    const QString here = "https://portal.test/ev/api.php";
+    const QString elsewhere = "https://portal.test/alt/api.php";
+    const QString yesterday = earlierDayText(QDate::currentDate().addDays(-1));
+    QTest::newRow("today, this event") << 0 << here << "";
+    QTest::newRow("an older journal's entry of today") << 0 << ""
+                                                       << "";
+    QTest::newRow("an earlier day") << 1 << here << yesterday;
+    QTest::newRow("another event") << 0 << elsewhere << "für " + elsewhere;
+    QTest::newRow("both") << 1 << elsewhere << yesterday + " für " + elsewhere;
+}
+
+void TestSendDesk::foreignFailureEntriesAsk()
+{
+    QFETCH(int, daysAgo);
+    QFETCH(QString, event);
+    QFETCH(QString, why);
+    for (const bool yes : {false, true}) {
+        for (const bool all : {false, true}) {
+            Desk d;
+            RecoveredJournal kept;
+            FailureEntry entry;
+            entry.recordId = 4;
+            entry.stage = "3";
+            entry.timeType = "ZIEL";
+            entry.startNumber = "21";
+            entry.clockLine = "10:01:04.00";
+            entry.at = QDateTime::currentDateTime().addDays(-daysAgo);
+            entry.event = event;
+            // A second entry of today and this event, which always goes.
+            FailureEntry ours = entry;
+            ours.recordId = 5;
+            ours.startNumber = "22";
+            ours.at = QDateTime::currentDateTime();
+            ours.event = "https://portal.test/ev/api.php";
+            kept.failures = {ours, entry};
+            kept.highestRecordId = 5;
+            d.ledger.restore(kept);
+            QStringList asked;
+            const auto ask = [&](const QVector<FailureEntry> &entries, const QStringList &reasons) {
+                for (int i = 0; i < entries.size(); ++i)
+                    asked << entries.at(i).startNumber + ": " + reasons.at(i);
+                return yes;
+            };
+            if (all)
+                d.desk.resendAll({}, ask);
+            else
+                d.desk.resendFailure(1, ask);
+            QCOMPARE(asked, why.isEmpty() ? QStringList() : QStringList{"21: " + why});
+            QStringList sent;
+            for (const auto &record : d.records())
+                sent << item(record, "STARTNUMMER");
+            QStringList expected;
+            if (all)
+                expected << "22";
+            if (why.isEmpty() || yes)
+                expected << "21";
+            sent.sort();
+            expected.sort();
+            QCOMPARE(sent, expected);
+        }
+    }
+}
+
 void TestSendDesk::earlyStartReportBeforeTheRecord()
 {
     Desk d(QStringLiteral("START A-B"));
@@ -443,6 +522,105 @@ void TestSendDesk::earlyStartReportBeforeTheRecord()
     QCOMPARE(reports.at(1).location, QString("https://timing.test/api/store"));
     // On the next full minute.
     QCOMPARE(item(d.records().at(0), "ZEIT"), QString("36120.0"));
+}
+
+namespace {
+
+QStringList logged;
+void keepLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    logged << message;
+}
+
+} // namespace
+
+void TestSendDesk::earlyStartReportAnswerIsLogged_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("stored") << 200 << QByteArray(R"({"status":201,"msg":"Meldung gespeichert"})")
+                            << 0
+                            << "Frühstartmeldung Startnummer 7 gespeichert: Meldung gespeichert"
+                            << "";
+    QTest::newRow("refused")
+        << 200 << QByteArray(R"({"status":400,"msg":"WP unbekannt"})") << 0
+        << "Frühstartmeldung Startnummer 7 nicht gespeichert: WP unbekannt"
+        << "Frühstartmeldung für Startnummer 7 nicht gespeichert: WP unbekannt";
+    QTest::newRow("no answer")
+        << 0 << QByteArray() << int(QNetworkReply::TimeoutError)
+        << "Frühstartmeldung Startnummer 7 nicht gesendet: TimeoutError"
+        << "Frühstartmeldung für Startnummer 7 nicht gesendet (TimeoutError)";
+}
+
+void TestSendDesk::earlyStartReportAnswerIsLogged()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, error);
+    QFETCH(QString, log);
+    QFETCH(QString, notice);
+    Desk d(QStringLiteral("START A-B"));
+    d.desk.setEarlyStartReports(true);
+    d.enter(QStringLiteral("10:01:52.00"), QStringLiteral("7"));
+    const auto report = d.worker.ofKind("mypost").at(0);
+    QCOMPARE(item(report, "ACTION"), QString("LEITSTELLE_MELDUNG_SPEICHERN"));
+    logged.clear();
+    qInstallMessageHandler(keepLog);
+    d.worker.answer(report, status, body, QNetworkReply::NetworkError(error));
+    qInstallMessageHandler(nullptr);
+    QVERIFY2(logged.contains(log), qPrintable(logged.join('\n')));
+    QCOMPARE(d.notices.current().text, notice);
+}
+
+void TestSendDesk::earlyStartReportGoesOnceAStart_data()
+{
+    // What became of the first record; the time then goes out again.
+    QTest::addColumn<QString>("fate");
+    QTest::newRow("failed, resent") << "failed";
+    QTest::newRow("refused, sent again under another number") << "refused";
+    QTest::newRow("failed, the journal read back, resent") << "failed, restart";
+}
+
+void TestSendDesk::earlyStartReportGoesOnceAStart()
+{
+    QFETCH(QString, fate);
+    Desk d(QStringLiteral("START A-B"));
+    d.desk.setEarlyStartReports(true);
+    // The ledger's journal, to read back as a restart would.
+    struct Collect : JournalSink
+    {
+        QByteArray bytes = journalHeader(QDateTime::currentDateTime());
+        void write(const JournalEvent &event) override { bytes += journalLine(event); }
+    } journal;
+    d.ledger.setJournal(&journal);
+    d.enter(QStringLiteral("10:01:52.00"), QStringLiteral("7"));
+    const auto reports = [&] {
+        int count = 0;
+        for (const auto &request : d.worker.ofKind("mypost"))
+            count += item(request, "ACTION") == "LEITSTELLE_MELDUNG_SPEICHERN";
+        return count;
+    };
+    QCOMPARE(reports(), 1);
+    if (fate.startsWith("failed")) {
+        d.worker.answer(d.records().at(0), 0, {}, QNetworkReply::TimeoutError);
+        if (fate.endsWith("restart")) {
+            // As a start does: the journal read back and kept afresh, then read back again.
+            d.ledger.restore(recoverJournal(
+                freshJournal(recoverJournal(journal.bytes), QDateTime::currentDateTime())));
+            QCOMPARE(d.ledger.failures().size(), 1);
+        }
+        QCOMPARE(d.desk.resendFailure(0), SendDesk::Outcome::Sent);
+    } else {
+        d.worker.answer(d.records().at(0), 200, R"({"status":400,"msg":"Startnummer falsch"})");
+        QCOMPARE(d.desk.confirm(QStringLiteral("17"),
+                                [](const OpenClockTime &, const QString &) { return true; }),
+                 SendDesk::Outcome::Sent);
+    }
+    QCOMPARE(d.records().size(), 2);
+    QCOMPARE(reports(), 1);
 }
 
 void TestSendDesk::storedTimeBroughtBackAsksAndNamesItsNumber_data()

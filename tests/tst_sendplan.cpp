@@ -85,50 +85,55 @@ void TestSendPlan::plans_data()
     QTest::addColumn<bool>("timingService");
     QTest::addColumn<QString>("nettozeit");
     QTest::addColumn<QString>("reduced");
+    QTest::addColumn<bool>("reportedBefore");
 
     const QString early = "Zeiteingabe    10:04:55.050";
     QTest::newRow("plain finish") << "12"
                                   << "14:03:27.41"
                                   << "ZIEL" << false << true << false << int(SendPlan::Send)
                                   << false << false << "50607.4"
-                                  << "ZIEL";
+                                  << "ZIEL" << false;
     QTest::newRow("early start reported first")
         << "12" << early << "START A-B" << false << true << true << int(SendPlan::Send) << true
         << true << "36300.0"
-        << "START";
+        << "START" << false;
+    QTest::newRow("early start reported before: a resend reports nothing")
+        << "12" << early << "START A-B" << false << true << true << int(SendPlan::Send) << false
+        << true << "36300.0"
+        << "START" << true;
     QTest::newRow("early start, reports off")
         << "12" << early << "START A-B" << false << false << false << int(SendPlan::Send) << false
         << false << "36300.0"
-        << "START";
+        << "START" << false;
     QTest::newRow("deletion reports nothing")
         << "0" << early << "START A-B" << false << true << true << int(SendPlan::Delete) << false
         << false << ""
-        << "";
+        << "" << false;
     QTest::newRow("deletion of a line without time")
         << "0"
         << "resend dummy"
         << "ZIEL" << false << true << true << int(SendPlan::Delete) << false << false << ""
-        << "";
+        << "" << false;
     QTest::newRow("deletion of a damaged line")
         << "0"
         << "14:03:27.41"
         << "ZIEL" << true << true << true << int(SendPlan::Delete) << false << false << ""
-        << "";
+        << "" << false;
     QTest::newRow("00 is a start number")
         << "00"
         << "14:03:27.41"
         << "ZIEL" << false << false << false << int(SendPlan::Send) << false << false << "50607.4"
-        << "ZIEL";
+        << "ZIEL" << false;
     QTest::newRow("placeholder refused")
         << "12"
         << "resend dummy"
         << "ZIEL" << false << true << true << int(SendPlan::Refuse) << false << false << ""
-        << "";
+        << "" << false;
     QTest::newRow("damaged line refused")
         << "12"
         << "14:03:27.41"
         << "ZIEL" << true << true << true << int(SendPlan::Refuse) << false << false << ""
-        << "";
+        << "" << false;
 }
 
 void TestSendPlan::plans()
@@ -144,8 +149,11 @@ void TestSendPlan::plans()
     QFETCH(bool, timingService);
     QFETCH(QString, nettozeit);
     QFETCH(QString, reduced);
+    QFETCH(bool, reportedBefore);
 
-    const SendPlan plan = planSend({number, line, "3", type, damaged, reports, watch});
+    SendRequest request{number, line, "3", type, damaged, reports, watch};
+    request.reportedBefore = reportedBefore;
+    const SendPlan plan = planSend(request);
     QCOMPARE(int(plan.action), action);
     QCOMPARE(plan.earlyStartReport, report);
     QCOMPARE(plan.timingServiceRecord, timingService);

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void resendAnsweredWithoutStoringStaysAFailureEntry_data();
     void resendAnsweredWithoutStoringStaysAFailureEntry();
     void earlierDayTimesComeBackHeld();
+    void bringingBackLeavesOneTime_data();
+    void bringingBackLeavesOneTime();
     void answersFindTheirOwnRecordOnce();
     void linesWithoutTimeAreSweptTogether();
     void everyRequestIsJournaledBeforeItIsApplied();
@@ -164,6 +166,45 @@ void TestTimeLedger::resendAnsweredWithoutStoringStaysAFailureEntry()
     QCOMPARE(entry.stage, QString("3"));
     QCOMPARE(entry.timeType, QString("ZIEL"));
     QCOMPARE(entry.clockLine, QString("10:00:01.1"));
+}
+
+void TestTimeLedger::bringingBackLeavesOneTime_data()
+{
+    // The steps up to the answer; the top sent entry is then brought back.
+    QTest::addColumn<QByteArray>("steps");
+    QTest::addColumn<QString>("storedUnder");
+    QTest::newRow("own time, stored") << QByteArray("cSs") << "1";
+    QTest::newRow("own time, refused") << QByteArray("cSr") << "";
+    QTest::newRow("own time, a notice") << QByteArray("cSN") << "";
+    QTest::newRow("resent entry, stored") << QByteArray("cStfs") << "";
+    QTest::newRow("resent entry, refused") << QByteArray("cStfr") << "";
+    QTest::newRow("resent entry, a notice") << QByteArray("cStfN") << "";
+}
+
+// Wherever the time stands after the answer, bringing its entry back leaves it once: on top of
+// the clock time list, or still in the failure list where its entry is gone.
+void TestTimeLedger::bringingBackLeavesOneTime()
+{
+    QFETCH(QByteArray, steps);
+    QFETCH(QString, storedUnder);
+    LedgerSteps day;
+    QVERIFY(day.run(steps + "b"));
+    const auto copies = [&] {
+        int found = 0;
+        for (const OpenClockTime &time : day.ledger().clockTimes())
+            found += time.clockLine == QLatin1String("10:00:01.1");
+        for (const FailureEntry &entry : day.ledger().failures())
+            found += entry.clockLine == QLatin1String("10:00:01.1");
+        return found;
+    };
+    QCOMPARE(copies(), 1);
+    if (!day.ledger().clockTimes().isEmpty()) {
+        QCOMPARE(day.ledger().topmostTime(), 0);
+        QCOMPARE(day.ledger().clockTimes().at(0).storedUnder, storedUnder);
+    }
+    // Sent under the next number and stored, it is gone for good; and so after a restart.
+    QVERIFY(day.run("SsbK"));
+    QVERIFY(copies() <= 1);
 }
 
 void TestTimeLedger::earlierDayTimesComeBackHeld()

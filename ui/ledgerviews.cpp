@@ -140,8 +140,14 @@ void LedgerViews::showSentEntry(QListWidgetItem *item, int row) const
 QListWidgetItem *LedgerViews::failureItem(int row) const
 {
     const FailureEntry &entry = m_ledger.failures().at(row);
-    auto *item = new QListWidgetItem(failureEntry(
-        PortalRecord{entry.startNumber, entry.stage, entry.timeType, entry.clockLine}));
+    QString text =
+        failureEntry(PortalRecord{entry.startNumber, entry.stage, entry.timeType, entry.clockLine});
+    // Held like an earlier day's clock time: it goes to today's event only when asked.
+    const QString foreign = foreignEntryText(entry, QDate::currentDate(), m_ledger.currentEvent());
+    auto *item =
+        new QListWidgetItem(foreign.isEmpty() ? text : text + QStringLiteral("   ") + foreign);
+    if (!foreign.isEmpty())
+        item->setForeground(QBrush(Qt::red));
     item->setToolTip(plainToolTip(entry.reason)); // it may be what a portal answered
     return item;
 }

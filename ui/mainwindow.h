@@ -15,6 +15,7 @@
 class JournalWriter;
 class NoticeBoard;
 class SendDesk;
+struct FailureEntry;
 struct OpenClockTime;
 class LedgerViews;
 class TimeLedger;
@@ -81,6 +82,7 @@ private:
     void confirmStartNumber();
     bool askToSendHeld(const OpenClockTime &time, const QString &startNumber);
     void bringBackSentEntry(int row);
+    bool askToSendForeign(const QVector<FailureEntry> &entries, const QStringList &why);
     // The keyboard goes back to the start number field after every dialog and action.
     void focusStartNumber();
     void updateResendAllAction();
