@@ -211,6 +211,8 @@ class TestJournal : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void restoredCountsTimesOnly_data();
+    void restoredCountsTimesOnly();
     void eventLines_data();
     void eventLines();
     void recovery_data();
@@ -931,6 +933,36 @@ void TestJournal::exportWritesOnlyRegularFiles()
     if (problem.isEmpty())
         QCOMPARE(readAll(path), QByteArray("neu"));
     QCOMPARE(changeToTarget(FileShape(shape), target), QString());
+}
+
+void TestJournal::restoredCountsTimesOnly_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("count");
+    QTest::newRow("times") << QStringList{"10:00:01.1", "10:00:02.2"} << false << 0 << 2;
+    QTest::newRow("noise is no time") << QStringList{"\x01?x", "resend dummy"} << false << 0 << 0;
+    QTest::newRow("a damaged line was a time") << QStringList{"10;00:01.1"} << true << 0 << 1;
+    QTest::newRow("failure entries count") << QStringList{"\x01?x"} << false << 2 << 2;
+}
+
+// What the restore message says came back: times, not lines of noise.
+void TestJournal::restoredCountsTimesOnly()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, damaged);
+    QFETCH(int, failures);
+    QFETCH(int, count);
+    RecoveredJournal state;
+    for (const QString &line : lines) {
+        OpenClockTime open;
+        open.clockLine = line;
+        open.checksumWrong = damaged;
+        state.clockTimes << open;
+    }
+    state.failures.resize(failures);
+    QCOMPARE(state.restoredCount(), count);
 }
 
 QTEST_GUILESS_MAIN(TestJournal)
