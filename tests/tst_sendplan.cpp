@@ -195,6 +195,12 @@ void TestSendPlan::verdicts_data()
     QTest::newRow("201 as HTTP status")
         << 201 << QByteArray(R"({"status":201,"msg":"x"})") << int(PortalVerdict::Rejected)
         << R"({"status":201,"msg":"x"})";
+    // Neither a clear success nor a clear refusal: the maintenance redirect, an interim answer.
+    QTest::newRow("a redirect with a page")
+        << 302 << QByteArray("<html>Wartung</html>") << int(PortalVerdict::Rejected)
+        << "<html>Wartung</html>";
+    QTest::newRow("an interim answer")
+        << 100 << QByteArray("weiter") << int(PortalVerdict::Rejected) << "weiter";
 }
 
 void TestSendPlan::verdicts()
@@ -207,6 +213,12 @@ void TestSendPlan::verdicts()
     const PortalVerdict verdict = judgePortalReply(httpStatus, body);
     QCOMPARE(int(verdict.outcome), outcome);
     QCOMPARE(verdict.message, message);
+    // Only a stored time leaves the lists; nothing that was not stored is ever free again.
+    const RecordResult result = portalVerdictEffects(verdict.outcome).result;
+    const RecordResult expected = outcome == PortalVerdict::Confirmed  ? RecordResult::Confirmed
+                                  : outcome == PortalVerdict::Rejected ? RecordResult::Failed
+                                                                       : RecordResult::NotStored;
+    QCOMPARE(int(result), int(expected));
 }
 
 void TestSendPlan::failureEntryRoundTrip_data()
