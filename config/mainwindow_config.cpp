@@ -7,6 +7,7 @@
 #include "dispatch/senddesk.h"
 #include "dispatch/sendrules.h"
 #include "net/addresspolicy.h"
+#include "ui/filedialogs.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -54,7 +55,8 @@ void MainWindow::on_actionVeranstaltung_triggered()
 void MainWindow::on_actionKonfiguration_laden_triggered()
 {
     const QString file = QFileDialog::getOpenFileName(
-        this, tr("Konfiguration laden"), QDir::homePath(), tr("Zeitlotse Konfiguration (*.konf)"));
+        this, tr("Konfiguration laden"), QDir::homePath(), tr("Zeitlotse Konfiguration (*.konf)"),
+        nullptr, fileDialogOptions());
     if (!file.isEmpty())
         loadSettings(file);
     focusStartNumber();
@@ -75,9 +77,9 @@ void MainWindow::loadSettings(QString file)
 
 void MainWindow::on_actionKonfiguration_speichern_triggered()
 {
-    const QString file =
-        QFileDialog::getSaveFileName(this, tr("Konfiguration speichern unter"), QDir::homePath(),
-                                     tr("Konfiguration (*.konf);;Alle Dateien (*)"));
+    const QString file = QFileDialog::getSaveFileName(
+        this, tr("Konfiguration speichern unter"), QDir::homePath(),
+        tr("Konfiguration (*.konf);;Alle Dateien (*)"), nullptr, fileDialogOptions());
     if (!file.isEmpty()) {
         const QString notSaved = writeConfiguration(file, m_desk->configuration());
         if (!notSaved.isEmpty())

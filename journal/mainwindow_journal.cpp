@@ -6,6 +6,7 @@
 #include "journal/journalfiles.h"
 #include "journal/journalrecovery.h"
 #include "journal/journalwriter.h"
+#include "ui/filedialogs.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -125,7 +126,7 @@ void MainWindow::on_actionZeiten_exportieren_triggered()
         this, tr("Zeiten exportieren"),
         QDir::current().filePath(
             QStringLiteral("zeiten-%1.csv").arg(day.toString(QStringLiteral("yyyy-MM-dd")))),
-        tr("CSV-Dateien (*.csv)"));
+        tr("CSV-Dateien (*.csv)"), nullptr, fileDialogOptions());
     focusStartNumber();
     if (path.isEmpty())
         return;

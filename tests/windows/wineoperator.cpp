@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -126,6 +127,10 @@ public:
             lists();
         else if (verb == QLatin1String("portal"))
             portal();
+        else if (verb == QLatin1String("dialog-open"))
+            openFileDialog();
+        else if (verb == QLatin1String("dialog-close"))
+            closeFileDialog();
         else if (verb == QLatin1String("quit")) {
             answer(QStringLiteral("ok quit"));
             m_window.close();
@@ -238,6 +243,41 @@ private:
                label->styleSheet() + QLatin1Char('}'));
     }
 
+    // "Konfiguration laden" opened and left open, as an operator who looks for the file; the
+    // answer names it once it shows.
+    void openFileDialog()
+    {
+        m_keepFileDialog = true;
+        // The dialog's own event loop runs from here until it closes: the answer comes from a
+        // timer inside it, and so do the next orders.
+        auto *lookout = new QTimer(this);
+        lookout->setInterval(50);
+        connect(lookout, &QTimer::timeout, this, [lookout, tries = 0]() mutable {
+            QWidget *modal = QApplication::activeModalWidget();
+            const bool shown = qobject_cast<QFileDialog *>(modal) && modal->isVisible();
+            if (!shown && ++tries < 400)
+                return;
+            answer(
+                (shown ? QStringLiteral("ok dialog-open ") : QStringLiteral("fail dialog-open ")) +
+                (modal ? modal->windowTitle() : QString()));
+            lookout->stop();
+            lookout->deleteLater();
+        });
+        lookout->start();
+        QTimer::singleShot(0, &m_window, [this] {
+            QMetaObject::invokeMethod(&m_window, "on_actionKonfiguration_laden_triggered");
+        });
+    }
+
+    void closeFileDialog()
+    {
+        m_keepFileDialog = false;
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog)
+            dialog->reject();
+        answer(dialog ? QStringLiteral("ok dialog-close") : QStringLiteral("fail dialog-close"));
+    }
+
     // Closes the modal dialog on top, once it has been seen twice (its own event loop runs).
     void closeModal()
     {
@@ -246,6 +286,8 @@ private:
             m_sighted = nullptr;
             return;
         }
+        if (m_keepFileDialog && qobject_cast<QFileDialog *>(modal))
+            return;
         if (modal != m_sighted) {
             m_sighted = modal;
             return;
@@ -270,6 +312,7 @@ private:
     MainWindow &m_window;
     QTimer m_boxes;
     QPointer<QWidget> m_sighted;
+    bool m_keepFileDialog = false;
     QStringList m_portDialogItems;
     QString m_choosePort;
 };
