@@ -306,13 +306,7 @@ QString notLoaded(const QString &file, const char *why)
     return QCoreApplication::translate("Konfiguration", why).arg(QFileInfo(file).fileName());
 }
 
-// The keys of a configuration file, as QSettings writes them.
-const QString onlinePortalKey = QStringLiteral("OnlinePortal");
-const QString eventDirectoryKey = QStringLiteral("VerzeichnisName");
-const QString apiKeyKey = QStringLiteral("ApiKey");
-const QString stageKey = QStringLiteral("WP");
-const QString timeTypeKey = QStringLiteral("Zeitart");
-const QString timingServiceKey = QStringLiteral("Zeitnahmedienst");
+using namespace ConfigurationKeys;
 
 QStringList configurationKeys()
 {

@@ -17,6 +17,16 @@ struct Configuration
     QString timingService;
 };
 
+// The keys of a configuration file, as QSettings writes them.
+namespace ConfigurationKeys {
+inline const QString onlinePortalKey = QStringLiteral("OnlinePortal");
+inline const QString eventDirectoryKey = QStringLiteral("VerzeichnisName");
+inline const QString apiKeyKey = QStringLiteral("ApiKey");
+inline const QString stageKey = QStringLiteral("WP");
+inline const QString timeTypeKey = QStringLiteral("Zeitart");
+inline const QString timingServiceKey = QStringLiteral("Zeitnahmedienst");
+} // namespace ConfigurationKeys
+
 // A configuration file holds a few lines; anything larger is refused unread.
 constexpr qint64 MaxConfigurationBytes = 64 * 1024;
 

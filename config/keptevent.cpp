@@ -15,13 +15,8 @@
 
 namespace {
 
-// The keys as a ".konf" file names them, and the one a ".konf" file does not hold.
-const QString onlinePortalKey = QStringLiteral("OnlinePortal");
-const QString eventDirectoryKey = QStringLiteral("VerzeichnisName");
-const QString apiKeyKey = QStringLiteral("ApiKey");
-const QString stageKey = QStringLiteral("WP");
-const QString timeTypeKey = QStringLiteral("Zeitart");
-const QString timingServiceKey = QStringLiteral("Zeitnahmedienst");
+using namespace ConfigurationKeys;
+// The one key a ".konf" file does not hold.
 const QString earlyStartKey = QStringLiteral("Fruehstartmeldung");
 
 QString said(const char *text, const QString &path)
