@@ -1,6 +1,7 @@
 // Benchmarks of the program's own window, each measured side by side with its baseline in one
 // run. Prints rows of a Markdown table; never fails on a figure.
 //   zeitlotse-bench clock|enter|burst|longevent [count]
+#include "app/noticeboard.h"
 #include "clock/clockrecords.h"
 #include "demonstration.h"
 #include "dispatch/sendrules.h"
@@ -95,18 +96,13 @@ int clockToList(int count)
 {
     // With the journal on, each clock line is written to the journal (and handed to the
     // operating system) before it is listed. Off: the journal leads into a directory that does
-    // not exist, so nothing is written; the window says so once, in a box closed here.
+    // not exist, so nothing is written; the window says so in its notice strip.
     ClockWindow journalOn(ScratchDirectory::Setup::Writable);
     ClockWindow journalOff(ScratchDirectory::Setup::JournalCannotBeCreated);
-    {
-        ModalDialogs dialogs;
-        QElapsedTimer waited;
-        waited.start();
-        runUntil([&] { return !dialogs.seen.isEmpty() || waited.elapsed() > 10000; });
-        if (dialogs.seen.isEmpty() || dialogs.seen.first().title != QLatin1String("Journal")) {
-            fprintf(stderr, "the window without a journal did not say so\n");
-            return 2;
-        }
+    if (!journalOff.demo.window.findChild<NoticeBoard *>()->current().text.startsWith(
+            QLatin1String("Journal"))) {
+        fprintf(stderr, "the window without a journal did not say so\n");
+        return 2;
     }
     for (ClockWindow *window : {&journalOn, &journalOff}) {
         if (!window->dir.setupProblem().isEmpty() || !startDemo(window->demo))
