@@ -25,7 +25,10 @@ void MainWindow::openJournal()
         qWarning().noquote() << message;
     m_journal = std::make_unique<JournalWriter>(start.journalPath);
     m_journal->setFailureHandler([this] { showJournalFailure(); });
-    if (!m_journal->open())
+    // A run header the disk had no room for at the start goes before the first event.
+    const bool opened =
+        start.runHeader.isEmpty() ? m_journal->open() : m_journal->startRun(start.runHeader);
+    if (!opened)
         showJournalFailure();
     restoreFromJournal(start.recovered);
 }
