@@ -46,6 +46,10 @@ int main(int argc, char *argv[])
         // Installed only now: start-up messages go to the console, not to the file.
         qInstallMessageHandler(logMessageHandler);
         exitCode = application.exec();
+        // Quit while the journal waited for room on the disk: the process stays, without a window
+        // and with the folder's lock, until what waits is written.
+        if (!window.finishJournal() && exitCode == 0)
+            exitCode = 1;
     }
     return exitCode;
 }

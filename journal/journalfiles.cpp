@@ -42,16 +42,21 @@ bool writeFresh(JournalStart &start, const QDateTime &now)
     return false;
 }
 
-// The journal stays as it was; a header marks where this run begins.
+// The journal stays as it was; a header marks where this run begins. Written as the events are:
+// a header the disk takes only in part is taken back and left to the journal's writer, so that
+// it never runs into the next event and the boundary of the run is never lost.
 void appendRunHeader(JournalStart &start, const QDateTime &now)
 {
-    QFile file(start.journalPath);
+    JournalWriter writer(start.journalPath);
     const QByteArray header =
         journalHeader(now, start.recovered.highestClockId, start.recovered.highestRecordId);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) ||
-        file.write(header) != header.size() || !flushToDisk(file))
-        start.messages << QStringLiteral("Journal %1 kann nicht weitergeschrieben werden: %2")
-                              .arg(fileName(start.journalPath), file.errorString());
+    const bool written = writer.startRun(header);
+    if (written && writer.syncToDisk())
+        return;
+    if (!written)
+        start.runHeader = header;
+    start.messages << QStringLiteral("Journal %1 kann nicht weitergeschrieben werden: %2")
+                          .arg(fileName(start.journalPath), writer.errorCause());
 }
 
 // Renames the journal itself (a link or node, never its target) to a dated name.

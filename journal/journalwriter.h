@@ -16,14 +16,22 @@
 // What cannot be written (a full disk, a file that went away) is kept in memory, in order, to
 // the byte, and written by `catchUp` as soon as writing works again; the file then holds every
 // event as if nothing had happened. Failures are returned, never thrown.
+//
+// Lines are whole or absent: a line the disk took only in part is completed from memory, or taken
+// back when the writer goes before it could be; one cut off before this writer (a crash, an older
+// version) is ended with a line feed before anything else is written, so it never joins the next.
 class JournalWriter : public JournalSink
 {
 public:
     explicit JournalWriter(const QString &path);
+    ~JournalWriter() override;
 
     // Opens the file for appending; a new or empty file gets a header first.
     bool open();
     bool isOpen() const { return m_file.isOpen(); }
+    // Begins a run in a journal that goes on: `header` (a journalHeader) as its next line, before
+    // any event. False when it has to wait in memory.
+    bool startRun(const QByteArray &header);
 
     // Writes one event, after what still waits; false when it has to wait in memory.
     bool append(const JournalEvent &event);
@@ -45,6 +53,8 @@ public:
 
     // What went wrong last, for the operator: "Journal ... kann nicht geschrieben werden: ...".
     QString errorString() const { return m_error; }
+    // Its cause alone: "Kein Platz auf dem Datenträger".
+    QString errorCause() const { return m_cause; }
     QString path() const { return m_file.fileName(); }
 
 private:
@@ -53,8 +63,14 @@ private:
 
     QFile m_file;
     QByteArray m_waiting; // bytes not yet in the file, in order
+    bool m_runStarted = false;
+    // The file ended within a line when it was opened: a line feed goes first.
+    bool m_endCutLine = false;
+    // Bytes of the file's last line that were written while its rest waits in memory.
+    qint64 m_cutLineBytes = 0;
     bool m_unsynced = false;
     QString m_error;
+    QString m_cause;
     std::function<void()> m_onFailure;
 };
 

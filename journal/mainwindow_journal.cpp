@@ -1,6 +1,7 @@
 // The journal on disk: opening it at start, bringing back what it holds open, what goes wrong
 // with it, and the export of a day's records.
 #include "app/noticeboard.h"
+#include "clock/clocklink.h"
 #include "dispatch/timeledger.h"
 #include "journal/journalexport.h"
 #include "journal/journalfiles.h"
@@ -11,13 +12,23 @@
 #include "ui_mainwindow.h"
 
 #include <QBrush>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QThread>
+
+namespace {
+
+// How long the program outlives its window for a journal that waits for the disk: an event day.
+constexpr int journalWaitHours = 4;
+
+} // namespace
 
 void MainWindow::openJournal()
 {
@@ -26,7 +37,10 @@ void MainWindow::openJournal()
         qWarning().noquote() << message;
     m_journal = std::make_unique<JournalWriter>(start.journalPath);
     m_journal->setFailureHandler([this] { showJournalFailure(); });
-    if (!m_journal->open())
+    // A run header the disk had no room for at the start goes before the first event.
+    const bool opened =
+        start.runHeader.isEmpty() ? m_journal->open() : m_journal->startRun(start.runHeader);
+    if (!opened)
         showJournalFailure();
     restoreFromJournal(start.recovered);
 }
@@ -95,6 +109,64 @@ void MainWindow::catchUpJournal()
     // At most once a second onto the disk, and only after something was written.
     if (m_journal->hasUnsyncedEvents() && !m_journal->syncToDisk())
         showJournalFailure();
+}
+
+QString MainWindow::journalNotWhole() const
+{
+    const int waiting = m_journal ? m_journal->waitingEvents() : 0;
+    if (waiting == 0)
+        return QString();
+    const QString events =
+        waiting == 1 ? tr("1 Ereignis ist") : tr("%1 Ereignisse sind").arg(waiting);
+    return tr("Das Journal ist nicht vollständig (%1): %2 noch nicht geschrieben. Nach dem Beenden "
+              "läuft Zeitlotse ohne Fenster weiter, schreibt sie, sobald es wieder geht, und endet "
+              "erst dann (spätestens nach %3 Stunden).")
+        .arg(m_journal->errorCause(), events)
+        .arg(journalWaitHours);
+}
+
+// Why the process outlives its window, rather than keeping the waiting events in a second file
+// elsewhere: they go into the journal itself, in order, and nowhere else that the next start
+// would have to find and join (the other place may be full too, or left behind with a USB
+// stick); and the folder's lock stays held meanwhile, so no second start reads the journal while
+// part of it is missing and sends a stored time again.
+bool MainWindow::finishJournal()
+{
+    if (!m_journal)
+        return true;
+    const int waiting = m_journal->waitingEvents();
+    if (waiting > 0 && !m_journal->catchUp()) {
+        // Nothing else goes on: no tick, no clock, nothing shown on the hidden window.
+        killTimer(m_timerId);
+        m_timerId = 0;
+        m_clockLink->close();
+        m_notices->blockSignals(true);
+        qWarning().noquote() << tr("Fenster geschlossen, Journal nicht vollständig (%1): "
+                                   "Zeitlotse endet, sobald %2 Ereignis(se) geschrieben sind, "
+                                   "nach höchstens %3 Stunden")
+                                    .arg(m_journal->errorCause())
+                                    .arg(m_journal->waitingEvents())
+                                    .arg(journalWaitHours);
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_journal->catchUp()) {
+            if (waited.elapsed() >= qint64(journalWaitHours) * 3600 * 1000) {
+                qWarning().noquote()
+                    << tr("Journal nach %1 Stunden nicht vollständig (%2): %3 Ereignis(se) "
+                          "nicht geschrieben, Zeitlotse endet")
+                           .arg(journalWaitHours)
+                           .arg(m_journal->errorCause())
+                           .arg(m_journal->waitingEvents());
+                return false;
+            }
+            // Answers still on their way are journaled as well; the system's messages are
+            // answered.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(ulong(m_worker.timings().tickMs));
+        }
+        qInfo().noquote() << tr("Journal wieder vollständig, Zeitlotse endet");
+    }
+    return m_journal->syncToDisk();
 }
 
 int MainWindow::unconfirmedTimes() const

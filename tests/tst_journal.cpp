@@ -205,6 +205,43 @@ QString runUnprivileged(const std::function<QString()> &work)
 #endif
 }
 
+// A tmpfs of 256 KiB (root only), for a disk that runs full; unmounted at the end.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString &path) : m_path(path)
+    {
+        m_mounted =
+            QDir().mkdir(path) &&
+            QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", path}) == 0;
+    }
+    ~SmallDisk()
+    {
+        m_filler.close();
+        if (m_mounted)
+            QProcess::execute("umount", {m_path});
+    }
+    bool isMounted() const { return m_mounted; }
+    // Leaves no byte free: the file that fills it stays until `free`.
+    bool fill()
+    {
+        m_filler.setFileName(m_path + "/filler");
+        if (!m_filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        while (m_filler.write(QByteArray(4096, 'x')) > 0) {
+        }
+        while (m_filler.write("x", 1) == 1) {
+        }
+        return true;
+    }
+    bool free() { return m_filler.remove(); }
+
+private:
+    QString m_path;
+    QFile m_filler;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestJournal : public QObject
@@ -231,6 +268,8 @@ private Q_SLOTS:
     void startWithJournalOfAnotherShape();
     void readOnlyJournalIsKeptAndAFreshOneStarts();
     void readOnlyJournalOnAFullDiskStaysInPlace();
+    void runHeaderOnAFullDiskStaysWhole_data();
+    void runHeaderOnAFullDiskStaysWhole();
     void datedNamesTakenByLinksAreSkipped_data();
     void datedNamesTakenByLinksAreSkipped();
     void exportCsv_data();
@@ -765,6 +804,59 @@ void TestJournal::readOnlyJournalOnAFullDiskStaysInPlace()
                            "seinem Platz"),
              qPrintable(said));
     QCOMPARE(readAll(journal), previous);
+}
+
+void TestJournal::runHeaderOnAFullDiskStaysWhole_data()
+{
+    QTest::addColumn<QByteArray>("lastLine");
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("whole") << QByteArray() << "";
+    QTest::newRow("cut off before") << clock(9, "14:09:00.00").left(20) << "1 unlesbare Zeile";
+}
+
+// No room for the kept copy, and only a few bytes for the header of the new run: the header is
+// written whole once there is room, before this run's events, and a line cut off before stays a
+// line of its own. Read back, the run's first event is there and its boundary ends what was in
+// flight before it, so the answered resend does not come back.
+void TestJournal::runHeaderOnAFullDiskStaysWhole()
+{
+    QFETCH(QByteArray, lastLine);
+    QFETCH(QString, damage);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SmallDisk disk(dir.filePath("disk"));
+    if (!disk.isMounted())
+        QSKIP("no small tmpfs can be mounted here (root only)");
+    const QString journal = dir.filePath("disk/zeitlotse.journal");
+    const QString line1 = "14:03:27.41", line2 = "14:04:02.17";
+    const QByteArray events =
+        header() + clock(1, line1) + sent(1, 1, "7", "ZIEL", "17", "50607.4", line1);
+    // Blank lines to leave 10 bytes in the file's last page: all that a full tmpfs still takes.
+    const QByteArray previous =
+        events + QByteArray(4096 - 10 - events.size() - lastLine.size() - 1, ' ') + '\n' + lastLine;
+    QVERIFY(writeFile(journal, previous));
+    QVERIFY(disk.fill());
+
+    const JournalStart start = startJournal(dir.filePath("disk"), startTime);
+    QVERIFY2(start.messages.contains("Journal zeitlotse.journal kann nicht weitergeschrieben "
+                                     "werden: Kein Platz auf dem Datenträger"),
+             qPrintable(start.messages.join('\n')));
+    // Whole lines or none: no part of the header.
+    QCOMPARE(readAll(journal), previous + (lastLine.isEmpty() ? "" : "\n"));
+    // The window's writer goes on with the journal; the disk is still full.
+    JournalWriter writer(start.journalPath);
+    QVERIFY(!start.runHeader.isEmpty());
+    QVERIFY(!writer.startRun(start.runHeader));
+    QVERIFY(!writer.append(JournalEvent::clockLineReceived(2, line2, startTime)));
+    QVERIFY(!writer.append(JournalEvent::resent(2, "7", "ZIEL", "17", line1, startTime)));
+    QVERIFY(!writer.append(JournalEvent::outcome(2, RecordResult::Confirmed, "", startTime)));
+    QVERIFY(disk.free());
+    QVERIFY(writer.catchUp());
+
+    const RecoveredJournal next = recoverJournal(readAll(journal));
+    QCOMPARE(clockTimesOf(next), QStringList{"2 " + line2});
+    QCOMPARE(failuresOf(next), QStringList());
+    QCOMPARE(next.damage.description(), damage);
 }
 
 void TestJournal::datedNamesTakenByLinksAreSkipped_data()

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 #include "dispatch/timeledger.h"
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void journalOfAnotherShapeDoesNotStopTheStart();
     void fullDiskLosesNothing();
     void fullDiskAtTheStartKeepsTheOpenTimes();
+    void quittingOnAFullDiskLosesNothing();
     void exportOnAFullDiskSaysWhy();
     void earlierDayComesBackHeld();
 };
@@ -428,6 +430,79 @@ void TestJournalWindow::fullDiskAtTheStartKeepsTheOpenTimes()
     QVERIFY(readJournalFile(journalFileName(), &content, &problem));
     QCOMPARE(recoverJournal(content).clockTimes, start.recovered.clockTimes);
     QCOMPARE(start.recovered.clockTimes.size(), 1);
+}
+
+// Quitting while the journal waits for room on the disk: the question says so and "No" keeps the
+// window; after "Yes" the process writes what waits as soon as there is room (main() calls
+// finishJournal once the window is closed), and the next start shows what the window showed:
+// the stored time not open, the deleted one gone, the failure entry in the failure list.
+void TestJournalWindow::quittingOnAFullDiskLosesNothing()
+{
+    EventWindow ew(TestServer::Scheme::Https, true, ScratchDirectory::Setup::SmallDisk);
+    if (!ew.dir.setupProblem().isEmpty())
+        QSKIP(qPrintable("no small tmpfs can be mounted here: " + ew.dir.setupProblem()));
+    ew.answerTimeRecords = [](const RecordedRequest &request) {
+        return EventWindow::item(request, "STARTNUMMER") == "1"
+                   ? ScriptedAnswer::of(ScriptedAnswer::Drop)
+                   : stored();
+    };
+    QVERIFY(ew.setEvent());
+    ew.select(3, "ZIEL");
+    auto *ledger = ew.window.findChild<TimeLedger *>("timeLedger");
+    QFile filler;
+    QVERIFY(fillDisk(filler));
+    int second = 0;
+    const auto nextLine = [&] {
+        ++second;
+        return QTime(14, 0).addSecs(second).toString("hh:mm:ss") + ".1";
+    };
+    while (redLines(ew.statusList) == 0 && second < 500)
+        ew.addClockLine(nextLine());
+    for (int i = 0; i < 5; ++i)
+        ew.addClockLine(nextLine());
+    // One time to the failure list, one stored, one deleted: all of it only in memory.
+    const QStringList clockLines = EventWindow::texts(ew.clockList);
+    ew.confirm("1");
+    ew.confirm("2");
+    ew.confirm("0");
+    QVERIFY(
+        waitUntil([&] { return ledger->recordsInFlight().empty() && ew.failList->count() == 1; }));
+    QCOMPARE(redLines(ew.statusList), 1);
+    const QVector<OpenClockTime> open = ledger->clockTimes();
+    const QVector<FailureEntry> failures = ledger->failures();
+    QCOMPARE(open.size(), clockLines.size() - 3);
+
+    ew.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ew.window));
+    ew.dialogs.then(
+        [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::No); });
+    ew.window.findChild<QAction *>("actionexit")->trigger();
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    const QString asked = ew.dialogs.seen[0].text;
+    QVERIFY2(asked.startsWith(QString("Es sind noch %1 Zeiten nicht bestätigt.\nDas Journal ist "
+                                      "nicht vollständig (Kein Platz auf dem Datenträger): ")
+                                  .arg(open.size() + 1)) &&
+                 asked.contains(" Ereignisse sind noch nicht geschrieben. ") &&
+                 asked.endsWith("\nTrotzdem beenden?"),
+             qPrintable(asked));
+    QVERIFY(ew.window.isVisible());
+    ew.dialogs.then(
+        [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::Yes); });
+    ew.window.findChild<QAction *>("actionexit")->trigger();
+    QVERIFY(!ew.window.isVisible());
+    // Room again only while the closed window waits.
+    QTimer::singleShot(quickTicks(3), &filler, [&] { filler.remove(); });
+    QVERIFY(ew.window.finishJournal());
+    QVERIFY(!filler.exists());
+
+    MainWindow again;
+    auto *nextLedger = again.findChild<TimeLedger *>("timeLedger");
+    QCOMPARE(nextLedger->clockTimes(), open);
+    QCOMPARE(nextLedger->failures(), failures);
+    QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("failListWidget")),
+             QStringList{"3|ZIEL|1|" + clockLines[0]});
+    const QStringList shown = EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget"));
+    QCOMPARE(shown, clockLines.mid(3));
 }
 
 // A day's export on a full disk: the notice names the cause, and nothing claims it was written.

@@ -24,6 +24,7 @@
 #include <QIcon>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -141,18 +142,28 @@ void MainWindow::on_actionexit_triggered()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // What waits for the disk is written now if it can be.
+    catchUpJournal();
+    QStringList question;
     const int open = unconfirmedTimes();
-    if (open > 0) {
-        // They stay in the journal either way; the next start brings them back.
-        const QString text =
-            open == 1 ? tr("Es ist noch 1 Zeit nicht bestätigt. Trotzdem beenden?")
-                      : tr("Es sind noch %1 Zeiten nicht bestätigt. Trotzdem beenden?").arg(open);
-        if (!askGuardedQuestion(this, tr("Beenden"), text)) {
+    // They stay in the journal either way; the next start brings them back.
+    if (open > 0)
+        question << (open == 1 ? tr("Es ist noch 1 Zeit nicht bestätigt.")
+                               : tr("Es sind noch %1 Zeiten nicht bestätigt.").arg(open));
+    const QString journal = journalNotWhole();
+    if (!journal.isEmpty())
+        question << journal;
+    if (!question.isEmpty()) {
+        question << tr("Trotzdem beenden?");
+        if (!askGuardedQuestion(
+                this, tr("Beenden"),
+                question.join(journal.isEmpty() ? QLatin1Char(' ') : QLatin1Char('\n')))) {
             event->ignore();
             focusStartNumber();
             return;
         }
     }
+    // What still waits is written after the window is gone (finishJournal).
     if (m_journal)
         m_journal->syncToDisk();
     event->accept();

@@ -49,6 +49,11 @@ public:
     // The tick and the request timeouts; the program keeps the defaults, tests shorten them.
     void setTimings(const Timings &timings);
 
+    // Called once the window is closed: what the journal could not write yet (the operator quit
+    // all the same) is written as soon as the disk takes it, trying every tick for a few hours.
+    // False when some of it could not be written.
+    bool finishJournal();
+
 protected:
     void timerEvent(QTimerEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -104,6 +109,8 @@ private:
     void restoreFromJournal(const RecoveredJournal &recovered);
     void showJournalFailure();
     void catchUpJournal();
+    // What the question at quitting says of a journal not yet whole; empty when nothing waits.
+    QString journalNotWhole() const;
     int unconfirmedTimes() const;
 
     int m_timerId = 0;
