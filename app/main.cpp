@@ -31,10 +31,15 @@ int main(int argc, char *argv[])
     if (!missing.isEmpty()) // to the console, as the lock's message
         qWarning().noquote() << "Qt-Übersetzung nicht gefunden, Qts Knöpfe bleiben englisch:"
                              << missing.join(QStringLiteral(", "));
-    // Before the window opens the journal: a second copy here ends without touching a file.
+    // Before the window opens the journal: a second copy here ends without touching a file, and
+    // so does a start that cannot write its lock (a full disk): no copy runs here without one.
     WorkingDirectoryLock lock(QDir::currentPath());
-    if (!lock.acquire()) {
-        const QString text = alreadyRunningText(lock.holderProcessId());
+    const WorkingDirectoryLock::Result locked = lock.acquire();
+    if (locked == WorkingDirectoryLock::Result::Held ||
+        locked == WorkingDirectoryLock::Result::NotWritable) {
+        const QString text = locked == WorkingDirectoryLock::Result::Held
+                                 ? alreadyRunningText(lock.holderProcessId())
+                                 : lockNotWritableText(lock.problem());
         qWarning().noquote() << text; // to the console: the log is the first copy's
         showPlainMessage(nullptr, QMessageBox::Warning, QStringLiteral("Zeitlotse"), text);
         return 1;
