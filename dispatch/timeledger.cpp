@@ -17,7 +17,7 @@ QString foreignEntryText(const FailureEntry &entry, const QDate &today, const QS
     QStringList why;
     if (entry.at.isValid() && entry.at.date() < today)
         why << earlierDayText(entry.at.date());
-    if (!entry.event.isEmpty() && entry.event != currentEvent)
+    if (!entry.event.isEmpty() && !currentEvent.isEmpty() && entry.event != currentEvent)
         why << QStringLiteral("für ") + entry.event;
     return why.join(QLatin1Char(' '));
 }

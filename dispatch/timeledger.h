@@ -219,6 +219,7 @@ QString earlierDayText(const QDate &day);
 
 // Why a failure entry may not simply go to the event of today: it was sent on an earlier day
 // ("vom 15.12.2026") or to another event ("für https://…/alt/api.php"), or both; empty when it
-// belongs here. An entry that names no event (an older journal's) belongs to any.
+// belongs here. An entry that names no event (an older journal's) belongs to any, and while no
+// event is set nothing goes anywhere, so no entry is of another one.
 QString foreignEntryText(const FailureEntry &entry, const QDate &today,
                          const QString &currentEvent);

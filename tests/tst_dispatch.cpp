@@ -620,7 +620,8 @@ void TestDispatch::resendUsesItsOwnFields()
     QCOMPARE(EventWindow::item(resent, "ART"), QString("START"));
     QCOMPARE(EventWindow::item(resent, "STARTNUMMER"), QString("17"));
     QCOMPARE(EventWindow::item(resent, "ZEIT"), QString("50640.0"));
-    QCOMPARE(ew.earlyStartReports().size(), reportsBefore + 1);
+    // Its early-start report went with the first try: a resend sends no second one.
+    QCOMPARE(ew.earlyStartReports().size(), reportsBefore);
     QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"S | 17 | 14:03:55.41"});
     QCOMPARE(ew.sentList->item(0)->background().color(), QColor(Qt::green));
     QCOMPARE(ew.startNumber->text(), QString("99"));
