@@ -4,6 +4,7 @@
 #include "app/noticeboard.h"
 #include "clock/clockrecords.h"
 #include "demonstration.h"
+#include "dispatch/senddesk.h"
 #include "dispatch/sendrules.h"
 #include "dispatch/timeledger.h"
 #include "measure.h"
@@ -537,9 +538,9 @@ int longEvent(int ticks)
     long rssAfterWarmUp = 0;
     int received = 0;
     const qint64 start = now().nsecsElapsed();
+    auto *desk = window.findChild<SendDesk *>(QStringLiteral("sendDesk"));
     while (received < 2 * ticks) {
-        QMetaObject::invokeMethod(&window, "checkurl");
-        QMetaObject::invokeMethod(&window, "updateWpState");
+        desk->tick();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const bool warmingUp = received < 2 * warmUp;
         received += server.requests.size();
