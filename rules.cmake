@@ -27,6 +27,7 @@ set(ZEITLOTSE_RULES_SOURCES
     journal/flushtodisk.cpp journal/flushtodisk.h
     journal/journalfiles.cpp journal/journalfiles.h
     journal/journalexport.cpp journal/journalexport.h
+    journal/stageaccount.cpp journal/stageaccount.h
 )
 
 # The Qt discipline of the product's own code, kept by the compiler: no implicit conversion

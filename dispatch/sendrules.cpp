@@ -79,6 +79,21 @@ int timesInClockLine(const QString &clockLine)
     return count;
 }
 
+std::optional<int> clockRunningNumber(const QString &clockLine)
+{
+    // A number, a channel of letters and digits ("M4", "C1"), then the time; each a word of its
+    // own.
+    static const QRegularExpression numbered(
+        QStringLiteral("(?:^|\\s)([0-9]{1,6})\\s+[A-Za-z]{1,3}[0-9]{0,3}\\s+[0-9]{1,2}:[0-9]{2}:[0-"
+                       "9]{2}\\.[0-9]"));
+    if (timesInClockLine(clockLine) != 1)
+        return std::nullopt;
+    const QRegularExpressionMatch match = numbered.match(clockLine);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
+
 QString reducedTimeType(const QString &timeType)
 {
     return timeType.split(QLatin1Char(' ')).first();

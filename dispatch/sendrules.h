@@ -23,6 +23,11 @@ ClockTime readClockTime(const QString &clockLine);
 // 2 or more for records the line has merged, neither of which can be sent.
 int timesInClockLine(const QString &clockLine);
 
+// The clock's running number of the time a clock line holds: the number just before the
+// channel that precedes the time, 3 in "AN  700    3 M4 19:20:15.83400". None for a line without
+// one (clocks set to print none, typed times) or with more than one time.
+std::optional<int> clockRunningNumber(const QString &clockLine);
+
 // "START Rundkurs" and "START A-B" give "START"; "ZIEL" and "FAHRZEIT" stay.
 QString reducedTimeType(const QString &timeType);
 

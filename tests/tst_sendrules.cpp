@@ -20,6 +20,8 @@ private Q_SLOTS:
     void manualEntryLines();
     void clockTimesOfDay_data();
     void clockTimesOfDay();
+    void clockRunningNumbers_data();
+    void clockRunningNumbers();
     void formEncoding_data();
     void formEncoding();
     void portalBodies();
@@ -217,6 +219,27 @@ void TestSendRules::clockTimesOfDay()
     QCOMPARE(read.has_value(), time.isValid());
     if (read)
         QCOMPARE(*read, time);
+}
+
+void TestSendRules::clockRunningNumbers_data()
+{
+    QTest::addColumn<QString>("clockLine");
+    QTest::addColumn<int>("number"); // -1: none
+    QTest::newRow("channel M4") << "AN  700    3 M4 19:20:15.83400" << 3;
+    QTest::newRow("channel C1, at the start") << "17 C1 09:00:01.2" << 17;
+    QTest::newRow("no running number") << "19:20:15.83" << -1;
+    QTest::newRow("number without a channel") << "   3 19:20:15.83" << -1;
+    QTest::newRow("number glued to the channel") << "AN 3M4 19:20:15.8" << -1;
+    QTest::newRow("typed in") << manualEntryLine(QTime(9, 0)) << -1;
+    QTest::newRow("two records merged") << "3 M4 19:20:15.8 4 M4 19:20:16.1" << -1;
+}
+
+void TestSendRules::clockRunningNumbers()
+{
+    QFETCH(QString, clockLine);
+    QFETCH(int, number);
+    const std::optional<int> read = clockRunningNumber(clockLine);
+    QCOMPARE(read.value_or(-1), number);
 }
 
 void TestSendRules::formEncoding_data()

@@ -1,0 +1,595 @@
+#include "journal/stageaccount.h"
+
+#include "app/outsidetext.h"
+#include "dispatch/sendrules.h"
+#include "journal/journalevent.h"
+#include "journal/journalexport.h"
+#include "journal/journalrecovery.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTime>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+QString dateText(const QDate &day)
+{
+    return day.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString clockText(const QDateTime &at)
+{
+    return at.toString(QStringLiteral("HH:mm:ss"));
+}
+
+// A text from the portal or the clock as the account shows it: no secret, no line break, bounded.
+QString outside(const QString &text)
+{
+    return shownOutsideText(text).simplified();
+}
+
+// Reads the events of every journal, oldest first, into one row per clock time. Ids are unique
+// across the journal files of a folder (each run goes on after the highest of the one before),
+// and a journal started afresh writes the open times again under their ids: those are no new
+// times.
+class AccountReader
+{
+public:
+    void read(const QByteArray &journal)
+    {
+        for (const QByteArray &line : journal.split('\n')) {
+            const JournalLine read = readJournalLine(line.trimmed());
+            if (read.kind == JournalLine::Header)
+                endOfRun(read);
+            else if (read.kind == JournalLine::Event)
+                apply(read.event);
+        }
+    }
+
+    QVector<AccountRow> rows;
+
+private:
+    void apply(const JournalEvent &event)
+    {
+        switch (event.kind) {
+        case JournalEventKind::ClockLine:
+        case JournalEventKind::ManualEntry:
+            arrived(event);
+            break;
+        case JournalEventKind::RecordSent:
+            if (event.request != RequestKind::Portal || event.recordId == 0)
+                break;
+            if (event.clockId == 0)
+                resent(event);
+            else
+                sent(event, rowOfClock(event.clockId));
+            break;
+        case JournalEventKind::Resent:
+            if (event.recordId != 0)
+                resent(event);
+            break;
+        case JournalEventKind::Outcome:
+            outcome(event);
+            break;
+        case JournalEventKind::Deleted:
+        case JournalEventKind::Swept:
+            if (AccountRow *row = openRow(event.clockId))
+                decide(*row, AccountRow::Deleted, QString(), event.at);
+            break;
+        case JournalEventKind::MovedToTop:
+            if (AccountRow *row = rowAt(rowOfClock(event.clockId))) {
+                // Brought back, or released by hand from an earlier day: it waits again.
+                if (row->settled() || row->fate == AccountRow::EarlierDay)
+                    decide(*row, AccountRow::Open, QString(), QDateTime());
+            }
+            break;
+        case JournalEventKind::Held:
+            if (AccountRow *row = openRow(event.clockId)) {
+                if (event.day.isValid())
+                    decide(*row, AccountRow::EarlierDay, QString(), QDateTime());
+                else if (row->fate != AccountRow::Refused)
+                    decide(*row, AccountRow::Refused, event.message, event.at);
+            }
+            break;
+        case JournalEventKind::Failure:
+            failure(event);
+            break;
+        }
+    }
+
+    void arrived(const JournalEvent &event)
+    {
+        const auto known = m_byClock.constFind(event.clockId);
+        if (known != m_byClock.constEnd() && rows[*known].clockLine == event.clockLine)
+            return; // written again by a journal started afresh
+        // A line without any time is noise, no time the clock took.
+        if (!event.checksumWrong && timesInClockLine(event.clockLine) == 0) {
+            m_byClock.remove(event.clockId);
+            return;
+        }
+        AccountRow row;
+        row.clockLine = event.clockLine;
+        row.arrived = event.at;
+        row.manual = event.kind == JournalEventKind::ManualEntry;
+        if (!row.manual)
+            row.runningNumber = clockRunningNumber(event.clockLine);
+        m_byClock.insert(event.clockId, rows.size());
+        rows << row;
+    }
+
+    void sent(const JournalEvent &event, int index)
+    {
+        AccountRow *row = rowAt(index);
+        if (!row)
+            return;
+        row->stage = event.stage;
+        row->timeType = event.timeType;
+        row->startNumber = event.startNumber;
+        decide(*row, AccountRow::Underway, QString(), event.at);
+        m_byRecord.insert(event.recordId, index);
+    }
+
+    // A failure entry sent again with its own fields: the entry it came from is the time.
+    void resent(const JournalEvent &event)
+    {
+        if (m_byRecord.contains(event.recordId))
+            return;
+        for (int index = rows.size() - 1; index >= 0; --index) {
+            const AccountRow &row = rows[index];
+            if (row.fate == AccountRow::Failure && row.stage == event.stage &&
+                row.timeType == event.timeType && row.startNumber == event.startNumber &&
+                row.clockLine == event.clockLine) {
+                sent(event, index);
+                return;
+            }
+        }
+        // Its first sending lies in a journal that is gone: the time still counts.
+        AccountRow row;
+        row.clockLine = event.clockLine;
+        row.arrived = event.at;
+        row.runningNumber = clockRunningNumber(event.clockLine);
+        rows << row;
+        sent(event, rows.size() - 1);
+    }
+
+    void outcome(const JournalEvent &event)
+    {
+        const auto found = m_byRecord.constFind(event.recordId);
+        if (found == m_byRecord.constEnd())
+            return;
+        AccountRow &row = rows[*found];
+        if (row.fate != AccountRow::Underway)
+            return; // answered twice
+        switch (event.result) {
+        case RecordResult::Confirmed:
+            row.storings << AccountRow::Storing{row.startNumber, row.stage, row.timeType,
+                                                event.message, event.at};
+            decide(row, AccountRow::Stored, event.message, event.at);
+            break;
+        case RecordResult::NotStored:
+            // A resent record held gets a clock id of its own from here on.
+            if (event.clockId != 0)
+                m_byClock.insert(event.clockId, *found);
+            decide(row, AccountRow::Refused, event.message, event.at);
+            break;
+        case RecordResult::Returned:
+        case RecordResult::Rejected:
+            decide(row, AccountRow::Refused, event.message, event.at);
+            break;
+        case RecordResult::Failed:
+            decide(row, AccountRow::Failure, event.message, event.at);
+            break;
+        }
+    }
+
+    // Written when a journal starts afresh: a failure entry of the run before.
+    void failure(const JournalEvent &event)
+    {
+        if (event.recordId == 0)
+            return;
+        const auto found = m_byRecord.constFind(event.recordId);
+        if (found != m_byRecord.constEnd()) {
+            AccountRow &row = rows[*found];
+            if (row.fate == AccountRow::Failure || row.fate == AccountRow::Underway)
+                decide(row, AccountRow::Failure, event.message, row.decided);
+            return;
+        }
+        AccountRow row;
+        row.clockLine = event.clockLine;
+        row.arrived = event.at;
+        row.runningNumber = clockRunningNumber(event.clockLine);
+        row.stage = event.stage;
+        row.timeType = event.timeType;
+        row.startNumber = event.startNumber;
+        decide(row, AccountRow::Failure, event.message, event.at);
+        m_byRecord.insert(event.recordId, rows.size());
+        rows << row;
+    }
+
+    // A new run: what was on its way when the one before ended never got its answer.
+    void endOfRun(const JournalLine &)
+    {
+        for (AccountRow &row : rows)
+            if (row.fate == AccountRow::Underway)
+                decide(row, AccountRow::Failure, unansweredReason(), row.decided);
+    }
+
+    static void decide(AccountRow &row, AccountRow::Fate fate, const QString &message,
+                       const QDateTime &at)
+    {
+        row.fate = fate;
+        row.message = message;
+        row.decided = at;
+    }
+
+    int rowOfClock(quint64 clockId) const { return m_byClock.value(clockId, -1); }
+    AccountRow *rowAt(int index) { return index >= 0 ? &rows[index] : nullptr; }
+    // A time that is still in the clock time list, not on its way.
+    AccountRow *openRow(quint64 clockId)
+    {
+        AccountRow *row = rowAt(rowOfClock(clockId));
+        if (!row || row->settled() || row->fate == AccountRow::Underway ||
+            row->fate == AccountRow::Failure)
+            return nullptr;
+        return row;
+    }
+
+    QHash<quint64, int> m_byClock;
+    QHash<quint64, int> m_byRecord;
+};
+
+// The time of day a row's clock line holds, to the millisecond; none for a driving time or a
+// damaged line.
+std::optional<QTime> takenAt(const AccountRow &row)
+{
+    return clockTimeOfDay(row.clockLine);
+}
+
+// Clock order: as the clock delivered them; a time typed in goes after the last clock time that
+// is not later than it, where it would have stood on the strip.
+QVector<AccountRow> inClockOrder(const QVector<AccountRow> &rows)
+{
+    QVector<AccountRow> ordered;
+    QVector<AccountRow> typed;
+    for (const AccountRow &row : rows)
+        (row.manual ? typed : ordered) << row;
+    for (const AccountRow &row : typed) {
+        const std::optional<QTime> time = takenAt(row);
+        int at = ordered.size();
+        if (time) {
+            at = 0;
+            for (int index = 0; index < ordered.size(); ++index) {
+                const std::optional<QTime> other = takenAt(ordered[index]);
+                if (ordered[index].arrived.date() == row.arrived.date() && other && *other <= *time)
+                    at = index + 1;
+            }
+        }
+        ordered.insert(at, row);
+    }
+    return ordered;
+}
+
+QString typeLabel(const QString &stage, const QString &timeType)
+{
+    return QStringLiteral("WP %1 %2").arg(stage, timeType);
+}
+
+// Warnings of the rows shown; running numbers are looked at over the whole day, since a missing
+// record belongs to no stage yet.
+QStringList warningsFor(const QVector<AccountRow> &shown, const QVector<AccountRow> &day)
+{
+    QStringList warnings;
+    // Skipped running numbers between two clock times that follow each other.
+    const AccountRow *previous = nullptr;
+    for (const AccountRow &row : day) {
+        if (!row.runningNumber)
+            continue;
+        if (previous && *row.runningNumber > *previous->runningNumber + 1) {
+            const bool concernsShown =
+                std::any_of(shown.begin(), shown.end(), [&](const AccountRow &other) {
+                    return other.clockLine == row.clockLine ||
+                           other.clockLine == previous->clockLine;
+                });
+            // Times typed from the strip in between fill the gap.
+            const std::optional<QTime> from = takenAt(*previous);
+            const std::optional<QTime> to = takenAt(row);
+            const int missing = *row.runningNumber - *previous->runningNumber - 1;
+            const int typed = int(std::count_if(day.begin(), day.end(), [&](const AccountRow &t) {
+                const std::optional<QTime> time = takenAt(t);
+                return t.manual && from && to && time && *from <= *time && *time <= *to;
+            }));
+            if (concernsShown && typed < missing)
+                warnings << skippedRunningNumbersText(*previous->runningNumber + 1,
+                                                      *row.runningNumber - 1);
+        }
+        previous = &row;
+    }
+
+    // A start number stored twice for the same stage and time type: the portal holds two times.
+    std::map<QString, QStringList> stored; // "WP 3 ZIEL 21" -> times
+    for (const AccountRow &row : shown) {
+        if (row.fate != AccountRow::Stored)
+            continue;
+        const QString key =
+            typeLabel(row.stage, row.timeType) + QLatin1String(" Startnummer ") + row.startNumber;
+        stored[key] << row.timeOfDay();
+    }
+    for (const auto &entry : stored) {
+        if (entry.second.size() > 1)
+            warnings << QString::fromUtf8("%1 mehrfach gespeichert: %2")
+                            .arg(outside(entry.first), entry.second.join(QStringLiteral(", ")));
+    }
+
+    // Corrections: the portal still holds a time under a number it no longer goes with.
+    for (const AccountRow &row : shown)
+        for (const QString &correction : row.corrections())
+            warnings << QStringLiteral("Zeit %1: %2").arg(row.timeOfDay(), correction);
+
+    // Where this desk took starts and finishes of a stage, every start needs its finish.
+    std::map<QString, QSet<QString>> starts;
+    std::map<QString, QSet<QString>> finishes;
+    for (const AccountRow &row : shown) {
+        if (row.fate != AccountRow::Stored)
+            continue;
+        if (row.timeType.startsWith(QLatin1String("START")))
+            starts[row.stage].insert(row.startNumber);
+        else if (row.timeType == QLatin1String("ZIEL"))
+            finishes[row.stage].insert(row.startNumber);
+    }
+    for (const auto &stage : starts) {
+        const auto finished = finishes.find(stage.first);
+        if (finished == finishes.end())
+            continue;
+        QStringList numbers;
+        for (const QString &number : stage.second)
+            if (!finished->second.contains(number))
+                numbers << number;
+        std::sort(numbers.begin(), numbers.end(), [](const QString &a, const QString &b) {
+            return a.toInt() != b.toInt() ? a.toInt() < b.toInt() : a < b;
+        });
+        for (const QString &number : numbers)
+            warnings << QString::fromUtf8("WP %1 Startnummer %2: Start ohne Ziel")
+                            .arg(outside(stage.first), outside(number));
+    }
+    return warnings;
+}
+
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+QString AccountRow::timeOfDay() const
+{
+    static const QRegularExpression time(QStringLiteral("\\d{1,2}:\\d\\d:\\d\\d(\\.\\d+)?"));
+    const QString found = time.match(clockLine).captured();
+    return found.isEmpty() ? outside(excerpt(clockLine, 40)) : found;
+}
+
+QString AccountRow::fateText() const
+{
+    const QString why = outside(message);
+    const auto withWhy = [&](const QString &what) {
+        return why.isEmpty() ? what : what + QStringLiteral(": ") + why;
+    };
+    switch (fate) {
+    case Stored:
+        return withWhy(QStringLiteral("gespeichert"));
+    case Deleted:
+        return QString::fromUtf8("gelöscht mit „0“");
+    case Refused:
+        return withWhy(QStringLiteral("abgelehnt"));
+    case Failure:
+        return withWhy(QStringLiteral("im Sendepuffer"));
+    case Underway:
+        return QStringLiteral("unterwegs, noch keine Antwort");
+    case Open:
+        return QStringLiteral("offen");
+    case EarlierDay:
+        return QString::fromUtf8("zurückgehalten, vom %1").arg(dateText(arrived.date()));
+    }
+    return QString();
+}
+
+QStringList AccountRow::corrections() const
+{
+    QStringList corrections;
+    // The last storing is the one that stands, as long as the time was not taken back since.
+    const int standing = fate == Stored ? storings.size() - 1 : -1;
+    QSet<QString> named;
+    for (int index = 0; index < storings.size(); ++index) {
+        const Storing &storing = storings[index];
+        if (index == standing)
+            continue;
+        if (standing >= 0 && storing.startNumber == storings[standing].startNumber &&
+            storing.stage == storings[standing].stage &&
+            storing.timeType == storings[standing].timeType)
+            continue; // stored again as it was: nothing to take back
+        const QString key = typeLabel(storing.stage, storing.timeType) + storing.startNumber;
+        if (named.contains(key))
+            continue;
+        named.insert(key);
+        corrections << QString::fromUtf8("%1 Startnummer %2 gespeichert um %3 – beim Veranstalter "
+                                         "löschen lassen")
+                           .arg(outside(typeLabel(storing.stage, storing.timeType)),
+                                outside(storing.startNumber), clockText(storing.at));
+    }
+    return corrections;
+}
+
+QString StageAccount::summary() const
+{
+    int fromClock = 0;
+    int typed = 0;
+    std::map<AccountRow::Fate, int> counts;
+    for (const AccountRow &row : rows) {
+        (row.manual ? typed : fromClock) += 1;
+        ++counts[row.fate];
+    }
+    QString head = fromClock == 1 ? QStringLiteral("1 Zeit von der Uhr")
+                                  : QStringLiteral("%1 Zeiten von der Uhr").arg(fromClock);
+    if (typed > 0)
+        head += QStringLiteral(" und %1 von Hand").arg(typed);
+    const std::pair<AccountRow::Fate, const char *> parts[] = {
+        {AccountRow::Stored, "gespeichert"},        {AccountRow::Deleted, "gelöscht"},
+        {AccountRow::Refused, "abgelehnt"},         {AccountRow::Failure, "im Sendepuffer"},
+        {AccountRow::Underway, "unterwegs"},        {AccountRow::Open, "offen"},
+        {AccountRow::EarlierDay, "zurückgehalten"},
+    };
+    QStringList told;
+    for (const auto &part : parts)
+        if (counts[part.first] > 0)
+            told << QStringLiteral("%1 %2")
+                        .arg(counts[part.first])
+                        .arg(QString::fromUtf8(part.second));
+    return told.isEmpty() ? head : head + QStringLiteral(": ") + told.join(QStringLiteral(", "));
+}
+
+bool StageAccount::settled() const
+{
+    return std::all_of(rows.begin(), rows.end(),
+                       [](const AccountRow &row) { return row.settled(); });
+}
+
+QString StageAccount::title() const
+{
+    const QString which =
+        stage.isEmpty() ? QStringLiteral("Alle WP") : QStringLiteral("WP ") + stage;
+    return QStringLiteral("%1 am %2").arg(which, dateText(day));
+}
+
+StageAccount buildStageAccount(const QVector<QByteArray> &journals, const QDate &day,
+                               const QString &stage)
+{
+    AccountReader reader;
+    for (const QByteArray &journal : journals)
+        reader.read(journal);
+
+    // The day's times, and those of earlier days that are still open or were settled today.
+    QVector<AccountRow> ofDay;
+    for (const AccountRow &row : qAsConst(reader.rows)) {
+        const QDate taken = row.arrived.date();
+        if (taken == day || (taken < day && (!row.settled() || row.decided.date() == day)))
+            ofDay << row;
+    }
+    ofDay = inClockOrder(ofDay);
+
+    StageAccount account;
+    account.day = day;
+    account.stage = stage;
+    if (stage.isEmpty()) {
+        account.rows = ofDay;
+    } else {
+        // A time never sent went with no stage: it belongs to the stage while that stage's times
+        // came in, and every open one belongs to each stage until it is decided.
+        QDateTime first;
+        QDateTime last;
+        for (const AccountRow &row : qAsConst(ofDay)) {
+            if (row.stage != stage)
+                continue;
+            if (!first.isValid() || row.arrived < first)
+                first = row.arrived;
+            if (!last.isValid() || row.arrived > last)
+                last = row.arrived;
+        }
+        for (const AccountRow &row : qAsConst(ofDay)) {
+            const bool unsent = row.stage.isEmpty();
+            if (row.stage == stage || (unsent && !row.settled()) ||
+                (unsent && first.isValid() && first <= row.arrived && row.arrived <= last))
+                account.rows << row;
+        }
+    }
+    QVector<AccountRow> clockDay;
+    for (const AccountRow &row : qAsConst(ofDay))
+        if (row.arrived.date() == day)
+            clockDay << row;
+    account.warnings = warningsFor(account.rows, clockDay);
+    return account;
+}
+
+QStringList accountStages(const QVector<QByteArray> &journals, const QDate &day)
+{
+    const StageAccount all = buildStageAccount(journals, day);
+    QStringList stages;
+    for (const AccountRow &row : all.rows)
+        if (!row.stage.isEmpty() && !stages.contains(row.stage))
+            stages << row.stage;
+    std::sort(stages.begin(), stages.end(), [](const QString &a, const QString &b) {
+        return a.toInt() != b.toInt() ? a.toInt() < b.toInt() : a < b;
+    });
+    return stages;
+}
+
+QByteArray accountCsv(const StageAccount &account)
+{
+    QString csv =
+        QStringLiteral("Uhr-Nr.;Uhrzeit;WP;Zeitart;Startnummer;Verbleib;Zeitpunkt;Hinweis\r\n");
+    for (const AccountRow &row : account.rows) {
+        QStringList notes = row.corrections();
+        if (row.manual)
+            notes.prepend(QStringLiteral("von Hand eingegeben"));
+        const QStringList fields = {
+            row.runningNumber ? QString::number(*row.runningNumber) : QString(),
+            row.timeOfDay(),
+            outside(row.stage),
+            outside(row.timeType),
+            outside(row.startNumber),
+            row.fateText(),
+            row.decided.isValid() ? row.decided.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                                  : QString(),
+            notes.join(QStringLiteral("; "))};
+        QStringList quoted;
+        for (const QString &field : fields)
+            quoted << csvField(field);
+        csv += quoted.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    }
+    return QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
+}
+
+QString accountHtml(const StageAccount &account, const QString &event)
+{
+    QString html = QStringLiteral("<html><body>");
+    html += QStringLiteral("<h2>%1</h2>").arg(escaped(account.title()));
+    if (!event.isEmpty())
+        html += QStringLiteral("<p>Veranstaltung: %1</p>").arg(escaped(outside(event)));
+    html += QStringLiteral("<p style=\"font-weight:bold; color:%1\">%2</p>")
+                .arg(account.settled() ? QStringLiteral("#000000") : QStringLiteral("#b00000"),
+                     escaped(account.summary()));
+    if (!account.warnings.isEmpty()) {
+        html += QStringLiteral("<p><b>Hinweise</b></p><ul>");
+        for (const QString &warning : account.warnings)
+            html += QStringLiteral("<li>%1</li>").arg(escaped(warning));
+        html += QStringLiteral("</ul>");
+    }
+    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"
+                           "<thead><tr><th>Uhr-Nr.</th><th>Uhrzeit</th><th>WP</th><th>Zeitart</th>"
+                           "<th>Startnr.</th><th>Verbleib</th><th>Zeitpunkt</th></tr></thead>");
+    for (const AccountRow &row : account.rows) {
+        QString fate = escaped(row.fateText());
+        if (row.manual)
+            fate += QStringLiteral("<br/><i>von Hand eingegeben</i>");
+        for (const QString &correction : row.corrections())
+            fate += QStringLiteral("<br/><b>%1</b>").arg(escaped(correction));
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td>"
+                               "<td>%6</td><td>%7</td></tr>")
+                    .arg(row.runningNumber ? QString::number(*row.runningNumber) : QString(),
+                         escaped(row.timeOfDay()), escaped(outside(row.stage)),
+                         escaped(outside(row.timeType)), escaped(outside(row.startNumber)), fate,
+                         row.decided.isValid() ? clockText(row.decided) : QString());
+    }
+    html += QStringLiteral("</table></body></html>");
+    return html;
+}
+
+QString skippedRunningNumbersText(int first, int last)
+{
+    const QString which =
+        first == last ? QString::number(first) : QStringLiteral("%1 bis %2").arg(first).arg(last);
+    return QString::fromUtf8("Uhr-Nr. %1 nicht empfangen — vom Streifen eingeben").arg(which);
+}

@@ -1,0 +1,346 @@
+#include "journal/journalevent.h"
+#include "journal/journalfiles.h"
+#include "journal/stageaccount.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Small journals, written through the journal's own lines, and the account they give.
+namespace {
+
+const QDate Day(2026, 12, 17);
+
+QDateTime at(int hour, int minute, int second = 0, const QDate &day = Day)
+{
+    return QDateTime(day, QTime(hour, minute, second));
+}
+
+// A journal of one run: its header and the events.
+QByteArray run(const QVector<JournalEvent> &events, const QDateTime &start = at(8, 0))
+{
+    QByteArray journal = journalHeader(start);
+    for (const JournalEvent &event : events)
+        journal += journalLine(event);
+    return journal;
+}
+
+JournalEvent clock(quint64 id, const QString &line, const QDateTime &when)
+{
+    return JournalEvent::clockLineReceived(id, line, when);
+}
+
+JournalEvent sent(quint64 record, quint64 id, const QString &number, const QString &line,
+                  const QDateTime &when, const QString &type = QStringLiteral("ZIEL"),
+                  const QString &stage = QStringLiteral("3"))
+{
+    return JournalEvent::recordSent(record, id, stage, type, number, QStringLiteral("0.0"), line,
+                                    RequestKind::Portal, when);
+}
+
+JournalEvent answer(quint64 record, RecordResult result, const QString &message,
+                    const QDateTime &when)
+{
+    return JournalEvent::outcome(record, result, message, when);
+}
+
+JournalEvent movedBack(quint64 id, const QString &storedUnder, const QDateTime &when)
+{
+    JournalEvent event = JournalEvent::movedToTop(id, when);
+    event.startNumber = storedUnder;
+    return event;
+}
+
+// A row as one line: running number, time, stage, time type, start number, fate.
+QString shown(const AccountRow &row)
+{
+    return QStringList{row.runningNumber ? QString::number(*row.runningNumber)
+                                         : QStringLiteral("-"),
+                       row.timeOfDay(),
+                       row.stage,
+                       row.timeType,
+                       row.startNumber,
+                       row.fateText()}
+        .join(QLatin1Char('|'));
+}
+
+const QString L16 = QStringLiteral("AN  700   16 M4 10:00:01.20000");
+const QString L17 = QStringLiteral("AN  700   17 M4 10:01:02.30000");
+const QString L18 = QStringLiteral("AN  700   18 M4 10:02:03.40000");
+const QString Stored = QStringLiteral("Zeit gespeichert");
+
+} // namespace
+
+class TestStageAccount : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowsAndSummary_data();
+    void rowsAndSummary();
+    void stageChosen();
+    void printedFormsEscapeOutsideText();
+    void sameAfterRestart();
+};
+
+void TestStageAccount::rowsAndSummary_data()
+{
+    QTest::addColumn<QVector<QByteArray>>("journals");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<bool>("settled");
+    QTest::addColumn<QStringList>("warnings");
+
+    QTest::newRow("stored")
+        << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)),
+                                    sent(1, 1, QStringLiteral("21"), L16, at(10, 0, 5)),
+                                    answer(1, RecordResult::Confirmed, Stored, at(10, 0, 6))})}
+        << QStringList{QStringLiteral("16|10:00:01.20000|3|ZIEL|21|gespeichert: Zeit gespeichert")}
+        << QStringLiteral("1 Zeit von der Uhr: 1 gespeichert") << true << QStringList();
+
+    QTest::newRow("deleted, open and noise")
+        << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)), clock(2, L17, at(10, 1, 2)),
+                                    clock(3, QStringLiteral("##"), at(10, 1, 3)),
+                                    JournalEvent::deleted(1, at(10, 1, 4)),
+                                    JournalEvent::swept(3, at(10, 1, 5))})}
+        << QStringList{QString::fromUtf8("16|10:00:01.20000||||gelöscht mit „0“"),
+                       QStringLiteral("17|10:01:02.30000||||offen")}
+        << QString::fromUtf8("2 Zeiten von der Uhr: 1 gelöscht, 1 offen") << false << QStringList();
+
+    QTest::newRow("refused, failed, on its way")
+        << QVector<QByteArray>{run(
+               {clock(1, L16, at(10, 0, 1)), clock(2, L17, at(10, 1, 2)),
+                clock(3, L18, at(10, 2, 3)), sent(1, 1, QStringLiteral("21"), L16, at(10, 3)),
+                answer(1, RecordResult::NotStored, QStringLiteral("Meldung: Startnummer unbekannt"),
+                       at(10, 3, 1)),
+                sent(2, 2, QStringLiteral("22"), L17, at(10, 4)),
+                answer(2, RecordResult::Failed, QStringLiteral("Zeitüberschreitung"),
+                       at(10, 4, 30)),
+                sent(3, 3, QStringLiteral("23"), L18, at(10, 5))})}
+        << QStringList{QStringLiteral(
+                           "16|10:00:01.20000|3|ZIEL|21|abgelehnt: Meldung: Startnummer unbekannt"),
+                       QStringLiteral(
+                           "17|10:01:02.30000|3|ZIEL|22|im Sendepuffer: Zeitüberschreitung"),
+                       QStringLiteral("18|10:02:03.40000|3|ZIEL|23|unterwegs, noch keine Antwort")}
+        << QStringLiteral("3 Zeiten von der Uhr: 1 abgelehnt, 1 im Sendepuffer, 1 unterwegs")
+        << false << QStringList();
+
+    // A run that ended before the answer came: the record is a failure entry, the next run's
+    // journal writes it again, and sent from there it is stored.
+    QByteArray secondRun = journalHeader(at(11, 0), 1, 1);
+    secondRun += journalLine(JournalEvent::failure(1, QStringLiteral("3"), QStringLiteral("ZIEL"),
+                                                   QStringLiteral("21"), L16,
+                                                   QStringLiteral("keine Antwort"), at(10, 0, 5)));
+    secondRun += journalLine(JournalEvent::resent(2, QStringLiteral("3"), QStringLiteral("ZIEL"),
+                                                  QStringLiteral("21"), L16, at(11, 1)));
+    secondRun += journalLine(sent(2, 0, QStringLiteral("21"), L16, at(11, 1)));
+    QTest::newRow("unanswered, then resent and stored")
+        << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)),
+                                    sent(1, 1, QStringLiteral("21"), L16, at(10, 0, 5))}),
+                               secondRun + journalLine(answer(2, RecordResult::Confirmed, Stored,
+                                                              at(11, 1, 1)))}
+        << QStringList{QStringLiteral("16|10:00:01.20000|3|ZIEL|21|gespeichert: Zeit gespeichert")}
+        << QStringLiteral("1 Zeit von der Uhr: 1 gespeichert") << true << QStringList();
+    QTest::newRow("unanswered when the run ended")
+        << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)),
+                                    sent(1, 1, QStringLiteral("21"), L16, at(10, 0, 5))}),
+                               run({}, at(11, 0))}
+        << QStringList{QStringLiteral(
+               "16|10:00:01.20000|3|ZIEL|21|im Sendepuffer: keine Antwort vor dem Programmende")}
+        << QStringLiteral("1 Zeit von der Uhr: 1 im Sendepuffer") << false << QStringList();
+
+    QTest::newRow("corrected: brought back and stored under another number")
+        << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)),
+                                    sent(1, 1, QStringLiteral("21"), L16, at(10, 0, 5)),
+                                    answer(1, RecordResult::Confirmed, Stored, at(10, 0, 6)),
+                                    movedBack(1, QStringLiteral("21"), at(10, 2)),
+                                    sent(2, 1, QStringLiteral("12"), L16, at(10, 2, 5)),
+                                    answer(2, RecordResult::Confirmed, Stored, at(10, 2, 6))})}
+        << QStringList{QStringLiteral("16|10:00:01.20000|3|ZIEL|12|gespeichert: Zeit gespeichert")}
+        << QStringLiteral("1 Zeit von der Uhr: 1 gespeichert") << true
+        << QStringList{
+               QString::fromUtf8("Zeit 10:00:01.20000: WP 3 ZIEL Startnummer 21 gespeichert "
+                                 "um 10:00:06 – beim Veranstalter löschen lassen")};
+
+    QTest::newRow("brought back and stored again under its number")
+        << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)),
+                                    sent(1, 1, QStringLiteral("21"), L16, at(10, 0, 5)),
+                                    answer(1, RecordResult::Confirmed, Stored, at(10, 0, 6)),
+                                    movedBack(1, QStringLiteral("21"), at(10, 2)),
+                                    sent(2, 1, QStringLiteral("21"), L16, at(10, 2, 5)),
+                                    answer(2, RecordResult::Confirmed, Stored, at(10, 2, 6))})}
+        << QStringList{QStringLiteral("16|10:00:01.20000|3|ZIEL|21|gespeichert: Zeit gespeichert")}
+        << QStringLiteral("1 Zeit von der Uhr: 1 gespeichert") << true << QStringList();
+
+    // 17 never arrived: the warning names it until a time is typed in from the strip.
+    const QVector<JournalEvent> gap = {clock(1, L16, at(10, 0, 1)), clock(3, L18, at(10, 2, 3)),
+                                       JournalEvent::deleted(1, at(10, 3)),
+                                       JournalEvent::deleted(3, at(10, 3))};
+    QTest::newRow("skipped running number")
+        << QVector<QByteArray>{run(gap)}
+        << QStringList{QString::fromUtf8("16|10:00:01.20000||||gelöscht mit „0“"),
+                       QString::fromUtf8("18|10:02:03.40000||||gelöscht mit „0“")}
+        << QString::fromUtf8("2 Zeiten von der Uhr: 2 gelöscht") << true
+        << QStringList{QString::fromUtf8("Uhr-Nr. 17 nicht empfangen — vom Streifen eingeben")};
+    QVector<JournalEvent> filled = gap;
+    filled << JournalEvent::manualEntry(4, QStringLiteral("Zeiteingabe    10:01:02.300"), at(10, 4))
+           << sent(1, 4, QStringLiteral("22"), QStringLiteral("Zeiteingabe    10:01:02.300"),
+                   at(10, 4, 5))
+           << answer(1, RecordResult::Confirmed, Stored, at(10, 4, 6));
+    QTest::newRow("skipped running number typed in, in clock order")
+        << QVector<QByteArray>{run(filled)}
+        << QStringList{QString::fromUtf8("16|10:00:01.20000||||gelöscht mit „0“"),
+                       QStringLiteral("-|10:01:02.300|3|ZIEL|22|gespeichert: Zeit gespeichert"),
+                       QString::fromUtf8("18|10:02:03.40000||||gelöscht mit „0“")}
+        << QString::fromUtf8("2 Zeiten von der Uhr und 1 von Hand: 1 gespeichert, 2 gelöscht")
+        << true << QStringList();
+    QTest::newRow("clock without running numbers")
+        << QVector<QByteArray>{run({clock(1, QStringLiteral("10:00:01.2"), at(10, 0, 1))})}
+        << QStringList{QStringLiteral("-|10:00:01.2||||offen")}
+        << QStringLiteral("1 Zeit von der Uhr: 1 offen") << false << QStringList();
+
+    QTest::newRow("start number stored twice, a start without a finish")
+        << QVector<QByteArray>{run(
+               {clock(1, L16, at(10, 0, 1)), clock(2, L17, at(10, 1, 2)),
+                clock(3, L18, at(10, 2, 3)), sent(1, 1, QStringLiteral("21"), L16, at(10, 3)),
+                answer(1, RecordResult::Confirmed, Stored, at(10, 3, 1)),
+                sent(2, 2, QStringLiteral("21"), L17, at(10, 3, 2)),
+                answer(2, RecordResult::Confirmed, Stored, at(10, 3, 3)),
+                sent(3, 3, QStringLiteral("7"), L18, at(10, 3, 4), QStringLiteral("START A-B")),
+                answer(3, RecordResult::Confirmed, Stored, at(10, 3, 5))})}
+        << QStringList{QStringLiteral("16|10:00:01.20000|3|ZIEL|21|gespeichert: Zeit gespeichert"),
+                       QStringLiteral("17|10:01:02.30000|3|ZIEL|21|gespeichert: Zeit gespeichert"),
+                       QStringLiteral(
+                           "18|10:02:03.40000|3|START A-B|7|gespeichert: Zeit gespeichert")}
+        << QStringLiteral("3 Zeiten von der Uhr: 3 gespeichert") << true
+        << QStringList{QStringLiteral("WP 3 ZIEL Startnummer 21 mehrfach gespeichert: "
+                                      "10:00:01.20000, 10:01:02.30000"),
+                       QStringLiteral("WP 3 Startnummer 7: Start ohne Ziel")};
+
+    // Taken yesterday, held at today's start: part of today's account until it is decided.
+    const QDate yesterday = Day.addDays(-1);
+    QTest::newRow("held from an earlier day")
+        << QVector<QByteArray>{run({clock(1, L16, at(18, 0, 1, yesterday))},
+                                   at(8, 0, 0, yesterday)),
+                               run({JournalEvent::held(1, QString(), at(8, 0), yesterday)})}
+        << QStringList{QString::fromUtf8("16|10:00:01.20000||||zurückgehalten, vom 16.12.2026")}
+        << QString::fromUtf8("1 Zeit von der Uhr: 1 zurückgehalten") << false << QStringList();
+    QTest::newRow("an earlier day's settled time is not today's")
+        << QVector<QByteArray>{run({clock(1, L16, at(18, 0, 1, yesterday)),
+                                    JournalEvent::deleted(1, at(18, 1, 0, yesterday))},
+                                   at(8, 0, 0, yesterday))}
+        << QStringList() << QStringLiteral("0 Zeiten von der Uhr") << true << QStringList();
+}
+
+void TestStageAccount::rowsAndSummary()
+{
+    QFETCH(QVector<QByteArray>, journals);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, summary);
+    QFETCH(bool, settled);
+    QFETCH(QStringList, warnings);
+
+    const StageAccount account = buildStageAccount(journals, Day);
+    QStringList got;
+    for (const AccountRow &row : account.rows)
+        got << shown(row);
+    QCOMPARE(got, rows);
+    QCOMPARE(account.summary(), summary);
+    QCOMPARE(account.settled(), settled);
+    QCOMPARE(account.warnings, warnings);
+}
+
+void TestStageAccount::stageChosen()
+{
+    // Stage 2 in the morning, stage 3 after it; a deleted time between stage 3's times and one
+    // still open at the end.
+    const QVector<QByteArray> journals = {
+        run({clock(1, L16, at(9, 0)),
+             sent(1, 1, QStringLiteral("5"), L16, at(9, 0, 5), QStringLiteral("ZIEL"),
+                  QStringLiteral("2")),
+             answer(1, RecordResult::Confirmed, Stored, at(9, 0, 6)), clock(2, L17, at(10, 0)),
+             sent(2, 2, QStringLiteral("6"), L17, at(10, 0, 5)),
+             answer(2, RecordResult::Confirmed, Stored, at(10, 0, 6)), clock(3, L18, at(10, 5)),
+             JournalEvent::deleted(3, at(10, 5, 5)),
+             clock(4, QStringLiteral("AN  700   19 M4 10:10:00.10000"), at(10, 10)),
+             sent(3, 4, QStringLiteral("7"), QStringLiteral("AN  700   19 M4 10:10:00.10000"),
+                  at(10, 10, 5)),
+             answer(3, RecordResult::Confirmed, Stored, at(10, 10, 6)),
+             clock(5, QStringLiteral("AN  700   21 M4 10:20:00.10000"), at(10, 20))})};
+
+    QCOMPARE(accountStages(journals, Day), (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+    const StageAccount third = buildStageAccount(journals, Day, QStringLiteral("3"));
+    QStringList numbers;
+    for (const AccountRow &row : third.rows)
+        numbers << QString::number(row.runningNumber.value_or(-1));
+    QCOMPARE(numbers, (QStringList{QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("19"),
+                                   QStringLiteral("21")}));
+    QCOMPARE(third.summary(),
+             QString::fromUtf8("4 Zeiten von der Uhr: 2 gespeichert, 1 gelöscht, 1 offen"));
+    QCOMPARE(third.title(), QStringLiteral("WP 3 am 17.12.2026"));
+    // 20 never came.
+    QCOMPARE(third.warnings,
+             QStringList{QString::fromUtf8("Uhr-Nr. 20 nicht empfangen — vom Streifen eingeben")});
+    const StageAccount second = buildStageAccount(journals, Day, QStringLiteral("2"));
+    QCOMPARE(second.rows.size(), 2); // its own time and the open one
+    QCOMPARE(buildStageAccount(journals, Day).title(), QStringLiteral("Alle WP am 17.12.2026"));
+}
+
+void TestStageAccount::printedFormsEscapeOutsideText()
+{
+    const QString hostile = QStringLiteral("<b>=SUMME(A1)</b>;\"x\"");
+    const StageAccount account = buildStageAccount(
+        {run({clock(1, L16, at(10, 0, 1)), sent(1, 1, QStringLiteral("21"), L16, at(10, 0, 5)),
+              answer(1, RecordResult::NotStored, hostile, at(10, 0, 6))})},
+        Day);
+    const QString html = accountHtml(account, QStringLiteral("<script>"));
+    QVERIFY(!html.contains(QStringLiteral("<b>=SUMME")));
+    QVERIFY(html.contains(QStringLiteral("&lt;b&gt;=SUMME(A1)&lt;/b&gt;")));
+    QVERIFY(!html.contains(QStringLiteral("<script>")));
+    QVERIFY(html.contains(account.summary().toHtmlEscaped()));
+
+    const QString csv = QString::fromUtf8(accountCsv(account));
+    const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QString::fromUtf8("\xEF\xBB\xBF") +
+                           QStringLiteral("Uhr-Nr.;Uhrzeit;WP;Zeitart;Startnummer;Verbleib;"
+                                          "Zeitpunkt;Hinweis"));
+    QCOMPARE(lines[1], QStringLiteral("16;10:00:01.20000;3;ZIEL;21;\"abgelehnt: <b>=SUMME(A1)</b>;"
+                                      "\"\"x\"\"\";17.12.2026 10:00:06;"));
+}
+
+// A journal left by a run that ended without warning, and the journal the next start makes of it
+// (kept under its dated name, a fresh one with the open times): the same account.
+void TestStageAccount::sameAfterRestart()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray left =
+        run({clock(1, L16, at(10, 0, 1)), clock(2, L17, at(10, 1, 2)), clock(3, L18, at(10, 2, 3)),
+             sent(1, 1, QStringLiteral("21"), L16, at(10, 3)),
+             answer(1, RecordResult::Confirmed, Stored, at(10, 3, 1)),
+             movedBack(1, QStringLiteral("21"), at(10, 4)),
+             sent(2, 2, QStringLiteral("22"), L17, at(10, 5)),
+             answer(2, RecordResult::Failed, QStringLiteral("Zeitüberschreitung"), at(10, 5, 30)),
+             sent(3, 3, QStringLiteral("23"), L18, at(10, 6)),
+             answer(3, RecordResult::NotStored, QStringLiteral("Meldung: doppelt"), at(10, 6, 1))});
+    QFile journal(folder.filePath(journalFileName()));
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write(left);
+    journal.close();
+
+    const StageAccount before = buildStageAccount({left}, Day);
+    QCOMPARE(before.summary(),
+             QStringLiteral("3 Zeiten von der Uhr: 1 abgelehnt, 1 im Sendepuffer, 1 offen"));
+    const JournalStart start = startJournal(folder.path(), at(11, 0));
+    QVERIFY(!start.archivePath.isEmpty());
+    QStringList problems;
+    const StageAccount after = buildStageAccount(readJournalFiles(folder.path(), &problems), Day);
+    QVERIFY(problems.isEmpty());
+    QCOMPARE(after.summary(), before.summary());
+    QCOMPARE(accountCsv(after), accountCsv(before));
+    QCOMPARE(after.warnings, before.warnings);
+}
+
+QTEST_GUILESS_MAIN(TestStageAccount)
+#include "tst_stageaccount.moc"
