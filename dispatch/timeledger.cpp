@@ -161,7 +161,23 @@ quint64 TimeLedger::receiveClockLine(const QString &clockLine, bool checksumWron
 {
     const quint64 clockId = m_lastClockId + 1;
     record(JournalEvent::clockLineReceived(clockId, clockLine, at, checksumWrong));
+    // The running number never changes what is sent; it only tells of records that never came.
+    // One of a damaged record may be wrong itself.
+    const std::optional<int> number = checksumWrong ? std::nullopt : clockRunningNumber(clockLine);
+    if (number) {
+        const std::optional<int> before = m_lastRunningNumber;
+        m_lastRunningNumber = number;
+        // A lower number is a clock started afresh.
+        if (before && *number > *before + 1)
+            Q_EMIT runningNumbersSkipped(*before + 1, *number - 1);
+    }
     return clockId;
+}
+
+void TimeLedger::continueRunningNumbers(std::optional<int> lastNumber)
+{
+    if (!m_lastRunningNumber)
+        m_lastRunningNumber = lastNumber;
 }
 
 quint64 TimeLedger::enterTime(const QString &clockLine, const QDateTime &at)

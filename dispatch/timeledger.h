@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 // Where the ledger writes an event before it applies it.
 class JournalSink
@@ -143,6 +144,9 @@ public:
     int reusedClockIds() const { return m_reusedClockIds; }
     // The highest ids a journal header named.
     void continueAfter(quint64 lastClockId, quint64 lastRecordId);
+    // The clock's running number of the last time it took before this run, read from the
+    // journals; a number seen in this run already stays.
+    void continueRunningNumbers(std::optional<int> lastNumber);
 
 Q_SIGNALS:
     void clockTimeInserted(int row);
@@ -158,6 +162,9 @@ Q_SIGNALS:
     void reset();
     // After every change, whether or not it changed a count; openCounts() tells.
     void countsChanged();
+    // The clock's running numbers jumped from before `first` to after `last`: those records
+    // never arrived (noise, a loose plug), and their times are only on the clock's strip.
+    void runningNumbersSkipped(int first, int last);
 
 private:
     struct KnownClockTime
@@ -212,6 +219,7 @@ private:
     quint64 m_nextOrder = 0;
     int m_unanswered = 0;
     int m_reusedClockIds = 0;
+    std::optional<int> m_lastRunningNumber;
 };
 
 // The text an earlier day's clock time is held with: "vom 15.12.2026".

@@ -2,11 +2,14 @@
 // with it, and the export of a day's records.
 #include "app/noticeboard.h"
 #include "clock/clocklink.h"
+#include "dispatch/senddesk.h"
 #include "dispatch/timeledger.h"
+#include "journal/accountwindow.h"
 #include "journal/journalexport.h"
 #include "journal/journalfiles.h"
 #include "journal/journalrecovery.h"
 #include "journal/journalwriter.h"
+#include "journal/stageaccount.h"
 #include "ui/filedialogs.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
@@ -43,6 +46,11 @@ void MainWindow::openJournal()
     if (!opened)
         showJournalFailure();
     restoreFromJournal(start.recovered);
+    // The clock's count goes on from the last record of today, also across restarts: a record
+    // printed while the program was down is a skipped number too.
+    QStringList problems;
+    m_ledger->continueRunningNumbers(
+        lastRunningNumber(readJournalFiles(QDir::currentPath(), &problems), QDate::currentDate()));
 }
 
 void MainWindow::restoreFromJournal(const RecoveredJournal &recovered)
@@ -216,4 +224,23 @@ void MainWindow::on_actionZeiten_exportieren_triggered()
     ui->statuslistWidget->insertItem(
         0, tr("Zeiten vom %1 exportiert: %2")
                .arg(day.toString(QStringLiteral("dd.MM.yyyy")), QDir::toNativeSeparators(path)));
+}
+
+void MainWindow::on_actionWP_abschliessen_triggered()
+{
+    showStageAccount();
+}
+
+void MainWindow::showStageAccount()
+{
+    if (!m_account) {
+        m_account = new AccountWindow(QDir::currentPath(), this);
+        // Closed, it leaves the keyboard to the start number field.
+        connect(m_account, &QDialog::finished, this, &MainWindow::focusStartNumber);
+    }
+    m_account->setEvent(m_desk->event().eventDirectory);
+    m_account->showAccount(QDate::currentDate(), m_desk->event().stage);
+    m_account->show();
+    m_account->raise();
+    m_account->activateWindow();
 }

@@ -526,6 +526,18 @@ QStringList accountStages(const QVector<QByteArray> &journals, const QDate &day)
     return stages;
 }
 
+std::optional<int> lastRunningNumber(const QVector<QByteArray> &journals, const QDate &day)
+{
+    AccountReader reader;
+    for (const QByteArray &journal : journals)
+        reader.read(journal);
+    // Rows stand in the order their times first came: a time written again stays in its place.
+    for (auto row = reader.rows.crbegin(); row != reader.rows.crend(); ++row)
+        if (row->arrived.date() == day && row->runningNumber && !row->manual)
+            return row->runningNumber;
+    return std::nullopt;
+}
+
 QByteArray accountCsv(const StageAccount &account)
 {
     QString csv =

@@ -93,6 +93,10 @@ QByteArray accountCsv(const StageAccount &account);
 // Every text from outside is escaped.
 QString accountHtml(const StageAccount &account, const QString &event);
 
+// The running number of the last time the clock delivered on `day`, in the order the times came;
+// none when its records carry none. Where this run goes on from.
+std::optional<int> lastRunningNumber(const QVector<QByteArray> &journals, const QDate &day);
+
 // Skipped running numbers, for the account and the notice while the stage runs: "Uhr-Nr. 17 nicht
 // empfangen — vom Streifen eingeben", or for several "Uhr-Nr. 17 bis 19 nicht empfangen — …".
 QString skippedRunningNumbersText(int first, int last);

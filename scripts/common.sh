@@ -9,6 +9,8 @@ ZEITLOTSE_PACKAGES=(
     cmake make g++
     qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5network5 libssl3 ca-certificates
     zlib1g-dev clang-format
+    # pdftotext: the tests read the printed account back
+    poppler-utils
     # Qt's own German texts (buttons, file dialog, serial port errors); the Windows build ships
     # the same files
     qttranslations5-l10n

@@ -1,3 +1,4 @@
+#include "dispatch/timeledger.h"
 #include "journal/journalevent.h"
 #include "journal/journalfiles.h"
 #include "journal/stageaccount.h"
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void stageChosen();
     void printedFormsEscapeOutsideText();
     void sameAfterRestart();
+    void runningNumbersWhileTheStageRuns_data();
+    void runningNumbersWhileTheStageRuns();
 };
 
 void TestStageAccount::rowsAndSummary_data()
@@ -340,6 +343,59 @@ void TestStageAccount::sameAfterRestart()
     QCOMPARE(after.summary(), before.summary());
     QCOMPARE(accountCsv(after), accountCsv(before));
     QCOMPARE(after.warnings, before.warnings);
+}
+
+void TestStageAccount::runningNumbersWhileTheStageRuns_data()
+{
+    QTest::addColumn<QVector<QByteArray>>("journals"); // of the runs before
+    QTest::addColumn<QStringList>("lines");            // taken in this run
+    QTest::addColumn<QStringList>("skipped");          // "first-last", as the ledger tells
+
+    const auto numbered = [](int number, int second) {
+        return QStringLiteral("AN  700 %1 M4 10:00:%2.10000")
+            .arg(number, 4)
+            .arg(second, 2, 10, QLatin1Char('0'));
+    };
+    QTest::newRow("one lost") << QVector<QByteArray>()
+                              << QStringList{numbered(16, 1), numbered(18, 3), numbered(19, 4)}
+                              << QStringList{QStringLiteral("17-17")};
+    QTest::newRow("three lost") << QVector<QByteArray>()
+                                << QStringList{numbered(3, 1), numbered(7, 9)}
+                                << QStringList{QStringLiteral("4-6")};
+    QTest::newRow("clock started afresh")
+        << QVector<QByteArray>() << QStringList{numbered(40, 1), numbered(1, 2), numbered(2, 3)}
+        << QStringList();
+    QTest::newRow("no running numbers")
+        << QVector<QByteArray>()
+        << QStringList{QStringLiteral("10:00:01.1"), QStringLiteral("10:00:05.1")} << QStringList();
+    // The program was down while the clock printed 17: the count goes on from today's journals.
+    QTest::newRow("lost while the program was down")
+        << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)),
+                                    JournalEvent::deleted(1, at(10, 0, 2))}),
+                               run({}, at(10, 5))}
+        << QStringList{numbered(18, 3)} << QStringList{QStringLiteral("17-17")};
+    QTest::newRow("yesterday's count is not today's")
+        << QVector<QByteArray>{run({clock(1, L16, at(18, 0, 1, Day.addDays(-1)))},
+                                   at(8, 0, 0, Day.addDays(-1)))}
+        << QStringList{numbered(18, 3)} << QStringList();
+}
+
+void TestStageAccount::runningNumbersWhileTheStageRuns()
+{
+    QFETCH(QVector<QByteArray>, journals);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, skipped);
+
+    TimeLedger ledger;
+    ledger.continueRunningNumbers(lastRunningNumber(journals, Day));
+    QStringList told;
+    connect(&ledger, &TimeLedger::runningNumbersSkipped, this,
+            [&](int first, int last) { told << QStringLiteral("%1-%2").arg(first).arg(last); });
+    for (const QString &line : lines)
+        ledger.receiveClockLine(line, false, at(10, 1));
+    QCOMPARE(told, skipped);
+    // Each line is a time to send all the same.
+    QCOMPARE(ledger.openCounts().open, lines.size());
 }
 
 QTEST_GUILESS_MAIN(TestStageAccount)

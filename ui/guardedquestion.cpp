@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -32,7 +33,15 @@ private:
 
 bool askGuardedQuestion(QWidget *parent, const QString &title, const QString &text)
 {
+    return askGuardedQuestion(parent, title, text, QString()) == GuardedAnswer::Yes;
+}
+
+GuardedAnswer askGuardedQuestion(QWidget *parent, const QString &title, const QString &text,
+                                 const QString &other)
+{
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    QPushButton *otherButton =
+        other.isEmpty() ? nullptr : box.addButton(other, QMessageBox::ActionRole);
     box.setTextFormat(Qt::PlainText);
     // A reflexive Enter on the question does nothing that cannot be undone.
     box.setDefaultButton(QMessageBox::No);
@@ -41,5 +50,9 @@ bool askGuardedQuestion(QWidget *parent, const QString &title, const QString &te
     box.installEventFilter(guard);
     for (QWidget *child : box.findChildren<QWidget *>())
         child->installEventFilter(guard);
-    return box.exec() == QMessageBox::Yes;
+    box.exec();
+    if (otherButton && box.clickedButton() == otherButton)
+        return GuardedAnswer::Other;
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? GuardedAnswer::Yes
+                                                               : GuardedAnswer::No;
 }

@@ -9,6 +9,7 @@
 #include "dispatch/sendrules.h"
 #include "dispatch/timeledger.h"
 #include "journal/journalwriter.h"
+#include "journal/stageaccount.h"
 #include "ui/guardedquestion.h"
 #include "ui/helpdialog.h"
 #include "ui/ledgerviews.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -101,6 +103,13 @@ MainWindow::MainWindow(QWidget *parent)
     m_desk->setEarlyStartReports(ui->msg_checkBox->isChecked());
 
     openJournal();
+    // A record lost on the line is told at once, while the car is still in mind.
+    connect(m_ledger, &TimeLedger::runningNumbersSkipped, this, [this](int first, int last) {
+        const QString text = skippedRunningNumbersText(first, last);
+        qWarning().noquote() << text;
+        ui->statuslistWidget->insertItem(0, text);
+        m_notices->alert(text);
+    });
     // The event of this folder comes back with its times.
     m_desk->keepEventAt(keptEventPath(QDir::currentPath()));
     showEventSettings();
@@ -155,11 +164,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
         question << journal;
     if (!question.isEmpty()) {
         question << tr("Trotzdem beenden?");
-        if (!askGuardedQuestion(
-                this, tr("Beenden"),
-                question.join(journal.isEmpty() ? QLatin1Char(' ') : QLatin1Char('\n')))) {
+        // With times open, the account shows which and why before the operator leaves them.
+        const GuardedAnswer answer = askGuardedQuestion(
+            this, tr("Beenden"),
+            question.join(journal.isEmpty() ? QLatin1Char(' ') : QLatin1Char('\n')),
+            open > 0 ? tr("WP abschließen …") : QString());
+        if (answer != GuardedAnswer::Yes) {
             event->ignore();
-            focusStartNumber();
+            if (answer == GuardedAnswer::Other)
+                showStageAccount();
+            else
+                focusStartNumber();
             return;
         }
     }

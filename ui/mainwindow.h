@@ -24,6 +24,7 @@ class QListWidgetItem;
 struct JournalEvent;
 struct RecoveredJournal;
 
+class AccountWindow;
 class ClockLink;
 class QTimerEvent;
 
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void on_actionSendepuffer_senden_triggered();
     void on_actionZeiten_exportieren_triggered();
     void on_actionZeilen_ohne_Zeit_entfernen_triggered();
+    void on_actionWP_abschliessen_triggered();
 
 private:
     // The operator's Enter: the number goes with its record, and the field is free at once.
@@ -112,6 +114,8 @@ private:
     // What the question at quitting says of a journal not yet whole; empty when nothing waits.
     QString journalNotWhole() const;
     int unconfirmedTimes() const;
+    // The end-of-stage account of today and the stage chosen, in its own window.
+    void showStageAccount();
 
     int m_timerId = 0;
     Ui::MainWindow *ui;
@@ -124,6 +128,7 @@ private:
     SendDesk *m_desk;
     LedgerViews *m_views = nullptr;
     std::unique_ptr<JournalWriter> m_journal;
+    AccountWindow *m_account = nullptr;
     // The red status line of a journal that is not whole; it says so when it is again.
     QPersistentModelIndex m_journalProblemLine;
 };

@@ -1,0 +1,188 @@
+#include "journal/accountwindow.h"
+
+#include "journal/accountprint.h"
+#include "journal/journalexport.h"
+#include "journal/journalfiles.h"
+#include "ui/filedialogs.h"
+#include "ui_accountwindow.h"
+
+#include <QBrush>
+#include <QDir>
+#include <QFileDialog>
+#include <QFont>
+#include <QHeaderView>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSignalBlocker>
+#include <QTableWidgetItem>
+
+AccountWindow::AccountWindow(const QString &directory, QWidget *parent)
+    : QDialog(parent), ui(new Ui::AccountWindow), m_directory(directory)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("accountWindow"));
+    ui->accountTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->accountTable->horizontalHeader()->setStretchLastSection(true);
+    connect(ui->accountDay, &QDateEdit::dateChanged, this,
+            [this](const QDate &day) { showAccount(day, m_account.stage); });
+    connect(ui->accountStage, qOverload<int>(&QComboBox::activated), this, &AccountWindow::choose);
+    connect(ui->rereadButton, &QPushButton::clicked, this, &AccountWindow::reread);
+    connect(ui->printButton, &QPushButton::clicked, this, &AccountWindow::print);
+    connect(ui->pdfButton, &QPushButton::clicked, this, [this] {
+        askAndSave(tr("Als PDF speichern"), QStringLiteral("pdf"), tr("PDF-Dateien (*.pdf)"));
+    });
+    connect(ui->csvButton, &QPushButton::clicked, this, [this] {
+        askAndSave(tr("Als CSV speichern"), QStringLiteral("csv"), tr("CSV-Dateien (*.csv)"));
+    });
+    connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::close);
+}
+
+AccountWindow::~AccountWindow()
+{
+    delete ui;
+}
+
+void AccountWindow::showAccount(const QDate &day, const QString &stage)
+{
+    QStringList problems;
+    const QVector<QByteArray> journals = readJournalFiles(m_directory, &problems);
+    m_stages = accountStages(journals, day);
+    // A stage chosen that has no time yet is offered all the same.
+    if (!stage.isEmpty() && !m_stages.contains(stage))
+        m_stages << stage;
+    tell(problems.join(QLatin1Char('\n')), true);
+    display(buildStageAccount(journals, day, stage));
+}
+
+void AccountWindow::reread()
+{
+    showAccount(m_account.day, m_account.stage);
+}
+
+void AccountWindow::choose(int stageIndex)
+{
+    showAccount(m_account.day, stageIndex <= 0 ? QString() : m_stages.value(stageIndex - 1));
+}
+
+void AccountWindow::display(const StageAccount &account)
+{
+    m_account = account;
+    {
+        const QSignalBlocker quietDay(ui->accountDay);
+        const QSignalBlocker quietStage(ui->accountStage);
+        ui->accountDay->setDate(account.day);
+        ui->accountStage->clear();
+        ui->accountStage->addItem(tr("Alle WP"));
+        for (const QString &stage : qAsConst(m_stages))
+            ui->accountStage->addItem(tr("WP %1").arg(stage));
+        ui->accountStage->setCurrentIndex(
+            account.stage.isEmpty() ? 0 : int(m_stages.indexOf(account.stage)) + 1);
+    }
+    setWindowTitle(tr("WP abschließen – %1").arg(account.title()));
+
+    // Red while a time waits for a decision: the stage is not closed yet.
+    ui->summaryLabel->setText(account.summary());
+    ui->summaryLabel->setStyleSheet(account.settled()
+                                        ? QStringLiteral("font-weight: bold;")
+                                        : QStringLiteral("font-weight: bold; color: #b00000;"));
+    ui->warningList->clear();
+    ui->warningList->addItems(account.warnings);
+    ui->warningList->setVisible(!account.warnings.isEmpty());
+
+    ui->accountTable->setRowCount(account.rows.size());
+    for (int row = 0; row < account.rows.size(); ++row) {
+        const AccountRow &time = account.rows[row];
+        QStringList fate{time.fateText()};
+        if (time.manual)
+            fate << tr("von Hand eingegeben");
+        fate << time.corrections();
+        const QStringList cells = {
+            time.runningNumber ? QString::number(*time.runningNumber) : QString(),
+            time.timeOfDay(),
+            time.stage,
+            time.timeType,
+            time.startNumber,
+            time.decided.isValid() ? time.decided.toString(QStringLiteral("HH:mm:ss")) : QString(),
+            fate.join(QStringLiteral(" · "))};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto *item = new QTableWidgetItem(cells[column]);
+            if (!time.settled() || !time.corrections().isEmpty())
+                item->setForeground(QBrush(QColor(0xb0, 0, 0)));
+            if (column == cells.size() - 1)
+                item->setToolTip(fate.join(QLatin1Char('\n')));
+            ui->accountTable->setItem(row, column, item);
+        }
+    }
+}
+
+void AccountWindow::tell(const QString &text, bool problem)
+{
+    ui->problemLabel->setText(text);
+    ui->problemLabel->setStyleSheet(problem ? QStringLiteral("color: #b00000;") : QString());
+}
+
+QString AccountWindow::suggestedName(const QString &suffix) const
+{
+    const QString stage = m_account.stage.isEmpty() ? QStringLiteral("alle-wp")
+                                                    : QStringLiteral("wp%1").arg(m_account.stage);
+    return QDir(m_directory)
+        .filePath(QStringLiteral("abschluss-%1-%2.%3")
+                      .arg(stage, m_account.day.toString(QStringLiteral("yyyy-MM-dd")), suffix));
+}
+
+void AccountWindow::askAndSave(const QString &what, const QString &suffix, const QString &filter)
+{
+    const QString path = QFileDialog::getSaveFileName(this, what, suggestedName(suffix), filter,
+                                                      nullptr, fileDialogOptions());
+    if (path.isEmpty())
+        return;
+    if (suffix == QLatin1String("pdf"))
+        savePdf(path);
+    else
+        saveCsv(path);
+}
+
+bool AccountWindow::savePdf(const QString &path)
+{
+    const QByteArray pdf = accountPdf(m_account, m_event);
+    QString problem;
+    if (pdf.isEmpty())
+        problem = tr("Die PDF-Datei konnte nicht erzeugt werden.");
+    else
+        writeExportFile(path, pdf, &problem);
+    if (!problem.isEmpty()) {
+        tell(
+            tr("%1 kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), problem),
+            true);
+        return false;
+    }
+    tell(tr("Gespeichert: %1").arg(QDir::toNativeSeparators(path)), false);
+    return true;
+}
+
+bool AccountWindow::saveCsv(const QString &path)
+{
+    QString problem;
+    if (!writeExportFile(path, accountCsv(m_account), &problem)) {
+        tell(
+            tr("%1 kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), problem),
+            true);
+        return false;
+    }
+    tell(tr("Gespeichert: %1").arg(QDir::toNativeSeparators(path)), false);
+    return true;
+}
+
+void AccountWindow::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(m_account.title());
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(tr("Übersicht drucken"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!paintAccount(m_account, m_event, &printer))
+        tell(tr("Der Drucker nimmt die Übersicht nicht an."), true);
+    else
+        tell(tr("Gedruckt: %1").arg(m_account.title()), false);
+}
