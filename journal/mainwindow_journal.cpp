@@ -236,7 +236,10 @@ void MainWindow::showStageAccount()
     if (!m_account) {
         m_account = new AccountWindow(QDir::currentPath(), this);
         // Closed, it leaves the keyboard to the start number field.
-        connect(m_account, &QDialog::finished, this, &MainWindow::focusStartNumber);
+        connect(m_account, &QDialog::finished, this, [this] {
+            activateWindow();
+            focusStartNumber();
+        });
     }
     m_account->setEvent(m_desk->event().eventDirectory);
     m_account->showAccount(QDate::currentDate(), m_desk->event().stage);

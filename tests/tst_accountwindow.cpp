@@ -1,0 +1,192 @@
+// The end-of-stage account in the real window: opened from the menu and from the question at
+// quitting, beside a window that goes on taking times; a skipped running number told at once;
+// the printout read back from its PDF.
+#include "dispatch/timeledger.h"
+#include "eventwindow.h"
+#include "journal/accountprint.h"
+#include "journal/accountwindow.h"
+#include "journal/journalfiles.h"
+#include "journal/stageaccount.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+QString numbered(int number, int second)
+{
+    return QStringLiteral("AN  700 %1 M4 10:00:%2.10000")
+        .arg(number, 4)
+        .arg(second, 2, 10, QLatin1Char('0'));
+}
+
+// The text of a PDF file, as a reader copies it out.
+QString pdfText(const QString &path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"),
+                 {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!reader.waitForFinished(30000) || reader.exitCode() != 0)
+        return QStringLiteral("pdftotext failed: ") + reader.errorString();
+    // Lines run together where the page wraps them, one blank between words; ligatures ("ﬀ")
+    // as their letters.
+    return QString::fromUtf8(reader.readAllStandardOutput())
+        .normalized(QString::NormalizationForm_KC)
+        .simplified();
+}
+
+} // namespace
+
+class TestAccountWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void skippedNumberToldAtOnce();
+    void accountBesideTheWindow();
+    void offeredAtQuitting();
+    void printedAndSaved_data();
+    void printedAndSaved();
+};
+
+void TestAccountWindow::skippedNumberToldAtOnce()
+{
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    ew.select(3, QStringLiteral("ZIEL"));
+    ew.addClockLine(numbered(16, 1));
+    QTest::keyClicks(ew.startNumber, QStringLiteral("2"));
+    ew.addClockLine(numbered(18, 3));
+    QCOMPARE(ew.currentNotice(),
+             QString::fromUtf8("Uhr-Nr. 17 nicht empfangen — vom Streifen eingeben"));
+    QCOMPARE(ew.statusList->item(0)->text(), ew.currentNotice());
+    // The operator's digits stay, and both times go as the clock took them.
+    QCOMPARE(ew.startNumber->text(), QStringLiteral("2"));
+    QTest::keyClicks(ew.startNumber, QStringLiteral("1"));
+    QTest::keyClick(ew.startNumber, Qt::Key_Return);
+    ew.confirm(QStringLiteral("22"));
+    QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 2; }));
+    QMap<QString, QString> timeOf; // start number -> time value
+    for (const RecordedRequest &request : ew.timeRecords())
+        timeOf.insert(EventWindow::item(request, QStringLiteral("STARTNUMMER")),
+                      EventWindow::item(request, QStringLiteral("ZEIT")));
+    QCOMPARE(timeOf.value(QStringLiteral("21")), QStringLiteral("36001.1"));
+    QCOMPARE(timeOf.value(QStringLiteral("22")), QStringLiteral("36003.1"));
+    const int told = ew.notices.size();
+    ew.addClockLine(numbered(19, 4));
+    QCOMPARE(ew.notices.size(), told);
+}
+
+void TestAccountWindow::accountBesideTheWindow()
+{
+    EventWindow ew;
+    ew.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ew.window));
+    QVERIFY(ew.sendTime(3, QStringLiteral("ZIEL"), numbered(16, 1), QStringLiteral("21")));
+    ew.addClockLine(numbered(18, 3));
+
+    ew.window.findChild<QAction *>(QStringLiteral("actionWP_abschliessen"))->trigger();
+    auto *account = ew.window.findChild<AccountWindow *>();
+    QVERIFY(account);
+    QVERIFY(account->isVisible());
+    QVERIFY(!account->isModal());
+    auto *summary = account->findChild<QLabel *>(QStringLiteral("summaryLabel"));
+    QCOMPARE(summary->text(), QStringLiteral("2 Zeiten von der Uhr: 1 gespeichert, 1 offen"));
+    QVERIFY(summary->styleSheet().contains(QStringLiteral("#b00000")));
+    // What the window shows is what the journals say.
+    QStringList problems;
+    const StageAccount read = buildStageAccount(readJournalFiles(ew.dir.path(), &problems),
+                                                QDate::currentDate(), QStringLiteral("3"));
+    QCOMPARE(account->account().summary(), read.summary());
+    QCOMPARE(account->account().warnings, read.warnings);
+    QVERIFY(read.warnings.contains(
+        QString::fromUtf8("Uhr-Nr. 17 nicht empfangen — vom Streifen eingeben")));
+    auto *table = account->findChild<QTableWidget *>(QStringLiteral("accountTable"));
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(0, 4)->text(), QStringLiteral("21"));
+
+    // The main window goes on: the open time is sent, and read again the account is settled.
+    ew.confirm(QStringLiteral("22"));
+    QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
+    account->findChild<QPushButton *>(QStringLiteral("rereadButton"))->click();
+    QCOMPARE(summary->text(), QStringLiteral("2 Zeiten von der Uhr: 2 gespeichert"));
+    QVERIFY(!summary->styleSheet().contains(QStringLiteral("#b00000")));
+
+    // Closed, the keyboard is the start number field's again.
+    account->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+    QVERIFY(waitUntil([&] { return ew.startNumber->hasFocus(); }));
+}
+
+void TestAccountWindow::offeredAtQuitting()
+{
+    EventWindow ew;
+    ew.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ew.window));
+    ew.addClockLine(numbered(16, 1));
+    ew.dialogs.then([](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == QString::fromUtf8("WP abschließen …"))
+                button->click();
+    });
+    QVERIFY(!ew.window.close());
+    QVERIFY(ew.window.isVisible());
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QVERIFY(ew.dialogs.seen[0].text.contains(QString::fromUtf8("nicht bestätigt")));
+    auto *account = ew.window.findChild<AccountWindow *>();
+    QVERIFY(account && account->isVisible());
+    QCOMPARE(account->account().summary(), QStringLiteral("1 Zeit von der Uhr: 1 offen"));
+}
+
+void TestAccountWindow::printedAndSaved_data()
+{
+    QTest::addColumn<bool>("printer");
+    QTest::newRow("printed to a PDF file") << true;
+    QTest::newRow("saved as PDF") << false;
+}
+
+void TestAccountWindow::printedAndSaved()
+{
+    QFETCH(bool, printer);
+    EventWindow ew;
+    QVERIFY(ew.sendTime(3, QStringLiteral("ZIEL"), numbered(16, 1), QStringLiteral("21")));
+    ew.addClockLine(numbered(18, 3));
+    // Enough rows for a second page.
+    for (int number = 19; number < 120; ++number)
+        ew.addClockLine(numbered(number, number % 60));
+    AccountWindow account(ew.dir.path());
+    account.setEvent(QStringLiteral("rallye-<west>"));
+    account.showAccount(QDate::currentDate(), QString());
+    const QString path = QDir(ew.dir.path()).filePath(QStringLiteral("abschluss.pdf"));
+    if (printer) {
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(path);
+        QVERIFY(paintAccount(account.account(), QStringLiteral("rallye-<west>"), &pdf));
+    } else {
+        QVERIFY(account.savePdf(path));
+    }
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(QStringLiteral("103 Zeiten von der Uhr: 1 gespeichert, 102 offen")),
+             qPrintable(text.left(400)));
+    QVERIFY(text.contains(QString::fromUtf8("Uhr-Nr. 17 nicht empfangen — vom Streifen eingeben")));
+    QVERIFY(text.contains(QStringLiteral("rallye-<west>")));
+    // Every page counted, the first and the last.
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Seite 1 von (\\d+)")).match(text);
+    QVERIFY(pages.hasMatch());
+    QVERIFY(pages.captured(1).toInt() >= 2);
+    QVERIFY(text.contains(QStringLiteral("Seite %1 von %1").arg(pages.captured(1))));
+}
+
+QTEST_MAIN(TestAccountWindow)
+#include "tst_accountwindow.moc"
