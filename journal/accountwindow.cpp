@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QTableWidgetItem>
 
+#include <algorithm>
+
 AccountWindow::AccountWindow(const QString &directory, QWidget *parent)
     : QDialog(parent), ui(new Ui::AccountWindow), m_directory(directory)
 {
@@ -23,6 +25,7 @@ AccountWindow::AccountWindow(const QString &directory, QWidget *parent)
     setObjectName(QStringLiteral("accountWindow"));
     ui->accountTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->accountTable->horizontalHeader()->setStretchLastSection(true);
+    ui->accountTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(ui->accountDay, &QDateEdit::dateChanged, this,
             [this](const QDate &day) { showAccount(day, m_account.stage); });
     connect(ui->accountStage, qOverload<int>(&QComboBox::activated), this, &AccountWindow::choose);
@@ -88,6 +91,11 @@ void AccountWindow::display(const StageAccount &account)
     ui->warningList->clear();
     ui->warningList->addItems(account.warnings);
     ui->warningList->setVisible(!account.warnings.isEmpty());
+    // As high as its lines, up to a few: the table below is what the page is about.
+    if (!account.warnings.isEmpty())
+        ui->warningList->setFixedHeight(std::min(5, int(account.warnings.size())) *
+                                            ui->warningList->sizeHintForRow(0) +
+                                        2 * ui->warningList->frameWidth() + 4);
 
     ui->accountTable->setRowCount(account.rows.size());
     for (int row = 0; row < account.rows.size(); ++row) {

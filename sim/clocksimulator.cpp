@@ -37,14 +37,19 @@ bool ClockSimulator::open(const QString &portName)
     return true;
 }
 
-QByteArray ClockSimulator::record(int number, const QTime &time, bool withChecksum)
+QByteArray ClockSimulator::record(int number, const QTime &time, bool withChecksum,
+                                  bool runningNumber)
 {
-    const QString text = QStringLiteral("%1%2:%3:%4.%5")
-                             .arg(number % 1000, 3, 10, QLatin1Char('0'))
-                             .arg(time.hour(), 2, 10, QLatin1Char('0'))
-                             .arg(time.minute(), 2, 10, QLatin1Char('0'))
-                             .arg(time.second(), 2, 10, QLatin1Char('0'))
-                             .arg(time.msec() / 10, 2, 10, QLatin1Char('0'));
+    const QString lead = runningNumber
+                             ? QStringLiteral("   AN  700 %1 M4 ").arg(number, 4)
+                             : QStringLiteral("%1").arg(number % 1000, 3, 10, QLatin1Char('0'));
+    QString text = lead + QStringLiteral("%1:%2:%3.%4")
+                              .arg(time.hour(), 2, 10, QLatin1Char('0'))
+                              .arg(time.minute(), 2, 10, QLatin1Char('0'))
+                              .arg(time.second(), 2, 10, QLatin1Char('0'))
+                              .arg(time.msec() / 10, 2, 10, QLatin1Char('0'));
+    if (runningNumber)
+        text += QStringLiteral("000");
     QByteArray bytes = text.toLatin1();
     if (withChecksum)
         bytes += '\t' + recordChecksum(bytes);
@@ -54,7 +59,7 @@ QByteArray ClockSimulator::record(int number, const QTime &time, bool withChecks
 QByteArray ClockSimulator::withWrongDigit(const QByteArray &record)
 {
     QByteArray spoilt = record;
-    const int secondsDigit = 3 + 7; // "001" + "hh:mm:s"
+    const int secondsDigit = spoilt.indexOf(':') + 5; // "hh:mm:s"
     if (secondsDigit < spoilt.size())
         spoilt[secondsDigit] = char('0' + (spoilt.at(secondsDigit) - '0' + 1) % 10);
     return spoilt;
@@ -78,7 +83,7 @@ void ClockSimulator::sendNext()
     if (m_queue.isEmpty())
         return;
     const auto [time, fault] = m_queue.dequeue();
-    QByteArray bytes = record(m_sent + m_lost + 1, time, m_checksums);
+    QByteArray bytes = record(m_sent + m_lost + 1, time, m_checksums, m_runningNumbers);
     if (fault == Fault::Lost) {
         ++m_lost;
         Q_EMIT recordLost(time, bytes);

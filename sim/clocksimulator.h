@@ -50,7 +50,12 @@ public:
     // the TAB) ahead of their CR LF, as many timing printers print them.
     void setChecksums(bool on) { m_checksums = on; }
 
-    static QByteArray record(int number, const QTime &time, bool withChecksum = false);
+    // Records that carry the clock's running number before the channel, as
+    // "AN  700    3 M4 19:20:15.83400": a lost one leaves a gap in the count.
+    void setRunningNumbers(bool on) { m_runningNumbers = on; }
+
+    static QByteArray record(int number, const QTime &time, bool withChecksum = false,
+                             bool runningNumber = false);
     // The record with the last digit of its seconds changed.
     static QByteArray withWrongDigit(const QByteArray &record);
     // Time one record of `bytes` bytes needs on the wire: 10 bits a byte at 9600 baud.
@@ -75,5 +80,6 @@ private:
     QRandomGenerator m_random;
     int m_noiseSent = 0;
     bool m_checksums = false;
+    bool m_runningNumbers = false;
     int m_lost = 0;
 };

@@ -9,6 +9,7 @@
 #include "app/logfile.h"
 #include "app/noticeboard.h"
 #include "demonstration.h"
+#include "journal/accountwindow.h"
 #include "modaldialogs.h"
 #include "testwindow.h"
 
@@ -213,6 +214,29 @@ void dialogPictures(Demonstration &demo, Pictures &pictures)
         pictures.fail(QStringLiteral("%1 of 3 dialogs seen").arg(dialogs.seen.size()));
 }
 
+// The account at the end of the stage: one record lost on the line, told at once, and the
+// account that names it beside the times stored.
+void accountPicture(Demonstration &demo, Pictures &pictures)
+{
+    MainWindow &window = demo.window;
+    demo.clock.take(QTime(10, 10, 2, 250), ClockSimulator::Fault::Lost);
+    demo.clock.take(QTime(10, 11, 40, 800));
+    if (!waitUntil([&] { return listCount(window, "UhrlistWidget") == 1; }))
+        pictures.fail(QStringLiteral("the time after the lost record did not come"));
+    if (!window.findChild<NoticeBoard *>()->current().text.contains(QLatin1String("Uhr-Nr.")))
+        pictures.fail(QStringLiteral("no notice of the lost record"));
+    child<QAction>(window, "actionWP_abschliessen")->trigger();
+    auto *account = window.findChild<AccountWindow *>();
+    if (!account) {
+        pictures.fail(QStringLiteral("no account window"));
+        return;
+    }
+    account->resize(900, 520);
+    QApplication::processEvents();
+    pictures.save(account, QStringLiteral("anleitung-abschluss.png"));
+    account->close();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -235,8 +259,11 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "zeitlotse-screenshots: " << error << '\n';
         return 2;
     }
+    // Records with the clock's running number, as the account lists them.
+    demo.clock.setRunningNumbers(true);
     Pictures pictures(directory);
     mainWindowPictures(demo, pictures);
     dialogPictures(demo, pictures);
+    accountPicture(demo, pictures);
     return pictures.failed() == 0 ? 0 : 1;
 }
