@@ -49,12 +49,13 @@ void AccountWindow::showAccount(const QDate &day, const QString &stage)
 {
     QStringList problems;
     const QVector<QByteArray> journals = readJournalFiles(m_directory, &problems);
-    m_stages = accountStages(journals, day);
+    const StageAccount wholeDay = buildStageAccount(journals, day);
+    m_stages = accountStages(wholeDay);
     // A stage chosen that has no time yet is offered all the same.
     if (!stage.isEmpty() && !m_stages.contains(stage))
         m_stages << stage;
     tell(problems.join(QLatin1Char('\n')), true);
-    display(buildStageAccount(journals, day, stage));
+    display(stage.isEmpty() ? wholeDay : buildStageAccount(journals, day, stage));
 }
 
 void AccountWindow::reread()

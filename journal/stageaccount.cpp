@@ -513,11 +513,10 @@ StageAccount buildStageAccount(const QVector<QByteArray> &journals, const QDate 
     return account;
 }
 
-QStringList accountStages(const QVector<QByteArray> &journals, const QDate &day)
+QStringList accountStages(const StageAccount &account)
 {
-    const StageAccount all = buildStageAccount(journals, day);
     QStringList stages;
-    for (const AccountRow &row : all.rows)
+    for (const AccountRow &row : account.rows)
         if (!row.stage.isEmpty() && !stages.contains(row.stage))
             stages << row.stage;
     std::sort(stages.begin(), stages.end(), [](const QString &a, const QString &b) {

@@ -82,8 +82,8 @@ struct StageAccount
 StageAccount buildStageAccount(const QVector<QByteArray> &journals, const QDate &day,
                                const QString &stage = QString());
 
-// The stage numbers the times of `day` were sent with, in number order.
-QStringList accountStages(const QVector<QByteArray> &journals, const QDate &day);
+// The stage numbers the times of an account were sent with, in number order.
+QStringList accountStages(const StageAccount &account);
 
 // As CSV for a spreadsheet: UTF-8 with a byte order mark, ";" between fields, CR LF, a header row:
 //   Uhr-Nr.;Uhrzeit;WP;Zeitart;Startnummer;Verbleib;Zeitpunkt;Hinweis

@@ -271,7 +271,8 @@ void TestStageAccount::stageChosen()
              answer(3, RecordResult::Confirmed, Stored, at(10, 10, 6)),
              clock(5, QStringLiteral("AN  700   21 M4 10:20:00.10000"), at(10, 20))})};
 
-    QCOMPARE(accountStages(journals, Day), (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+    QCOMPARE(accountStages(buildStageAccount(journals, Day)),
+             (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
     const StageAccount third = buildStageAccount(journals, Day, QStringLiteral("3"));
     QStringList numbers;
     for (const AccountRow &row : third.rows)
