@@ -82,6 +82,7 @@ private Q_SLOTS:
     void stageChosen();
     void printedFormsEscapeOutsideText();
     void sameAfterRestart();
+    void sameAfterAKillAtAnyEvent();
     void runningNumbersWhileTheStageRuns_data();
     void runningNumbersWhileTheStageRuns();
 };
@@ -344,6 +345,69 @@ void TestStageAccount::sameAfterRestart()
     QCOMPARE(after.summary(), before.summary());
     QCOMPARE(accountCsv(after), accountCsv(before));
     QCOMPARE(after.warnings, before.warnings);
+}
+
+// A day with every fate, cut after each of its events as a kill would leave it, and started again:
+// the account reads the same, except that what was on its way is now in the failure list.
+void TestStageAccount::sameAfterAKillAtAnyEvent()
+{
+    QVector<JournalEvent> day;
+    const auto line = [](int number) {
+        return QStringLiteral("AN  700 %1 M4 10:%2:00.50000")
+            .arg(number, 4)
+            .arg(number, 2, 10, QLatin1Char('0'));
+    };
+    quint64 record = 0;
+    for (int car = 1; car <= 12; ++car) {
+        const QDateTime when = at(10, car);
+        const QString number = QString::number(car);
+        day << clock(quint64(car), line(car), when);
+        if (car % 6 == 0) {
+            day << JournalEvent::deleted(quint64(car), when);
+            continue;
+        }
+        day << sent(++record, quint64(car), number, line(car), when);
+        if (car % 4 == 0) {
+            day << answer(record, RecordResult::Failed, QStringLiteral("Zeitüberschreitung"), when);
+            day << JournalEvent::resent(++record, QStringLiteral("3"), QStringLiteral("ZIEL"),
+                                        number, line(car), when);
+            day << sent(record, 0, number, line(car), when);
+        } else if (car % 5 == 0) {
+            day << answer(record, RecordResult::NotStored, QStringLiteral("Meldung: doppelt"),
+                          when);
+            day << sent(++record, quint64(car), number, line(car), when);
+        } else if (car % 3 == 0) {
+            day << answer(record, RecordResult::Confirmed, Stored, when)
+                << movedBack(quint64(car), number, when);
+            day << sent(++record, quint64(car), QStringLiteral("9") + number, line(car), when);
+        }
+        if (car != 11) // the last one stays on its way
+            day << answer(record, RecordResult::Confirmed, Stored, when);
+    }
+
+    for (int cut = 1; cut <= day.size(); ++cut) {
+        const QByteArray left = run(day.mid(0, cut));
+        StageAccount before = buildStageAccount({left}, Day);
+        for (AccountRow &row : before.rows) {
+            if (row.fate == AccountRow::Underway) {
+                row.fate = AccountRow::Failure;
+                row.message = QStringLiteral("keine Antwort vor dem Programmende");
+            }
+        }
+        QTemporaryDir folder;
+        QFile journal(folder.filePath(journalFileName()));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(left);
+        journal.close();
+        startJournal(folder.path(), at(12, 0));
+        QStringList problems;
+        const StageAccount after =
+            buildStageAccount(readJournalFiles(folder.path(), &problems), Day);
+        QVERIFY(problems.isEmpty());
+        QCOMPARE(accountCsv(after), accountCsv(before));
+        QCOMPARE(after.warnings, before.warnings);
+        QCOMPARE(after.summary(), before.summary());
+    }
 }
 
 void TestStageAccount::runningNumbersWhileTheStageRuns_data()
