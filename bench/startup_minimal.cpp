@@ -1,6 +1,7 @@
-// The baseline of the start-up figure: the smallest Qt window program, ended once shown.
+// The baseline of the start-up figure: the smallest Qt window program, ended at its first paint.
+#include "firstpaint.h"
+
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 int main(int argc, char *argv[])
@@ -8,7 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QWidget window;
     window.resize(1249, 700);
+    QuitAtFirstPaint quitAtFirstPaint(window);
     window.show();
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

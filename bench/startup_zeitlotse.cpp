@@ -1,16 +1,16 @@
-// Start-up as the program does it, ending as soon as the main window has been shown.
+// Start-up as the program does it, ending at the main window's first paint.
 #include "app/germantranslation.h"
+#include "firstpaint.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     loadGermanTranslation();
     MainWindow window;
+    QuitAtFirstPaint quitAtFirstPaint(window);
     window.show();
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }
