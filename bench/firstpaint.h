@@ -7,9 +7,9 @@
 
 // Where both start-up programs end: the window's first paint. The quit is asked for from the
 // window's first paint event; the rest of that paint (its children, the flush to the screen)
-// still happens, and nothing the event loop would do after it. Quitting from a zero timer
-// instead ended the run before the window was painted, with work posted from the constructor
-// still counted or not depending on the order the event loop took.
+// still happens, and nothing the event loop would do after it. A zero timer started after
+// show() is not tied to the paint: whether the window had been painted, and which work posted
+// from the constructor had run, would depend on the order the event loop takes.
 class QuitAtFirstPaint : public QObject
 {
 public:
