@@ -385,6 +385,10 @@ void TestMainWindow::iconFromFileOrBuiltIn()
     }
     QDir::setCurrent(dir.path() + "/run");
     MainWindow window;
+    // Set once the window's first frame is shown.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!window.windowIcon().isNull());
     const QIcon icon = window.windowIcon();
     if (fileBesideWorkingDirectory) {
         QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});

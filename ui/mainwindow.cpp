@@ -10,6 +10,7 @@
 #include "dispatch/timeledger.h"
 #include "journal/journalwriter.h"
 #include "journal/stageaccount.h"
+#include "ui/afterfirstpaint.h"
 #include "ui/guardedquestion.h"
 #include "ui/helpdialog.h"
 #include "ui/ledgerviews.h"
@@ -22,7 +23,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QShortcut>
 #include <QStatusBar>
@@ -53,8 +54,12 @@ MainWindow::MainWindow(QWidget *parent)
     for (QListWidget *list : {ui->UhrlistWidget, ui->SendlistWidget, ui->failListWidget,
                               ui->statuslistWidget, ui->returnListWidget})
         useFastRowLayout(list);
-    const QString iconFile = QStringLiteral("../test/Zeitlotse.png");
-    setWindowIcon(QFile::exists(iconFile) ? QIcon(iconFile) : builtInIcon());
+    // The icon is for the title bar and the task bar, not for the window's first frame.
+    const QFileInfo iconFile(QStringLiteral("../test/Zeitlotse.png"));
+    const QString iconPath = iconFile.exists() ? iconFile.absoluteFilePath() : QString();
+    afterFirstPaint(this, [this, iconPath] {
+        setWindowIcon(iconPath.isEmpty() ? builtInIcon() : QIcon(iconPath));
+    });
 
     connectClockLink();
     m_views =
