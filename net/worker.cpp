@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
@@ -95,6 +96,12 @@ QNetworkAccessManager *Worker::manager()
             &Worker::proxyAuthenticationRequired);
     connect(m_manager, &QNetworkAccessManager::sslErrors, this, &Worker::sslErrors);
     return m_manager;
+}
+
+void Worker::prepare()
+{
+    manager();
+    QSslConfiguration::defaultConfiguration();
 }
 
 int Worker::liveReplyCount() const

@@ -33,6 +33,11 @@ public:
     // Replies issued and not yet released.
     int liveReplyCount() const;
 
+    // Builds the network layer now: the access manager, which loads the network plugins, and
+    // the TLS library with its settings. Without it the first request builds them, and the
+    // first record waits for them; the window calls it once it is shown.
+    void prepare();
+
 Q_SIGNALS:
     void isFinished(QNetworkReply *reply);
     void checkFinished(QNetworkReply *reply);
@@ -78,8 +83,8 @@ private:
     void reportAnswer();
     QNetworkAccessManager *manager();
 
-    // Made by the first request: building it loads the network plugins, which the window's
-    // start-up does not need.
+    // Made by prepare() or the first request: building it loads the network plugins, which the
+    // window's first frame does not need.
     BoundedAccessManager *m_manager = nullptr;
     Timings m_timings;
 };

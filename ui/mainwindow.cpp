@@ -54,11 +54,13 @@ MainWindow::MainWindow(QWidget *parent)
     for (QListWidget *list : {ui->UhrlistWidget, ui->SendlistWidget, ui->failListWidget,
                               ui->statuslistWidget, ui->returnListWidget})
         useFastRowLayout(list);
-    // The icon is for the title bar and the task bar, not for the window's first frame.
+    // Not needed for the window's first frame: the icon, for the title bar and the task bar, and
+    // the network layer, which the first request would otherwise build.
     const QFileInfo iconFile(QStringLiteral("../test/Zeitlotse.png"));
     const QString iconPath = iconFile.exists() ? iconFile.absoluteFilePath() : QString();
     afterFirstPaint(this, [this, iconPath] {
         setWindowIcon(iconPath.isEmpty() ? builtInIcon() : QIcon(iconPath));
+        m_worker.prepare();
     });
 
     connectClockLink();
