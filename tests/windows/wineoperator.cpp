@@ -17,9 +17,11 @@
 //   resend                      "Sendepuffer senden"
 //   lists                       every list, one line each
 //   portal                      the portal line: its text and colour
+//   account PATH                "WP abschließen": the account saved as PDF, its summary
 //   quit                        the window closed
 #include "app/logfile.h"
 #include "app/noticeboard.h"
+#include "journal/accountwindow.h"
 #include "ui/mainwindow.h"
 
 #include <QAbstractButton>
@@ -127,6 +129,8 @@ public:
             lists();
         else if (verb == QLatin1String("portal"))
             portal();
+        else if (verb == QLatin1String("account"))
+            account(rest);
         else if (verb == QLatin1String("dialog-open"))
             openFileDialog();
         else if (verb == QLatin1String("dialog-close"))
@@ -219,6 +223,20 @@ private:
         const QString text = item->text();
         Q_EMIT list->itemDoubleClicked(item);
         answer(QStringLiteral("ok again ") + text);
+    }
+
+    void account(const QString &path)
+    {
+        child<QAction>("actionWP_abschliessen")->trigger();
+        auto *window = m_window.findChild<AccountWindow *>();
+        if (!window) {
+            answer(QStringLiteral("fail account: no window"));
+            return;
+        }
+        const bool saved = window->savePdf(path);
+        const QString summary = window->account().summary();
+        window->close();
+        answer((saved ? QStringLiteral("ok account ") : QStringLiteral("fail account ")) + summary);
     }
 
     void resend()
