@@ -17,6 +17,8 @@
 //   resend                      "Sendepuffer senden"
 //   lists                       every list, one line each
 //   portal                      the portal line: its text and colour
+//   help                        "Hilfe" from the menu: the dialog's last line, which names the
+//                               guide
 //   quit                        the window closed
 #include "app/logfile.h"
 #include "app/noticeboard.h"
@@ -36,6 +38,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextStream>
 #include <QTimer>
 
@@ -127,6 +130,8 @@ public:
             lists();
         else if (verb == QLatin1String("portal"))
             portal();
+        else if (verb == QLatin1String("help"))
+            help();
         else if (verb == QLatin1String("dialog-open"))
             openFileDialog();
         else if (verb == QLatin1String("dialog-close"))
@@ -243,6 +248,15 @@ private:
                label->styleSheet() + QLatin1Char('}'));
     }
 
+    // The help dialog is closed by closeModal(), which keeps its last line.
+    void help()
+    {
+        m_helpLine.clear();
+        child<QAction>("actionHilfe")->trigger();
+        answer((m_helpLine.isEmpty() ? QStringLiteral("fail help") : QStringLiteral("ok help ")) +
+               m_helpLine);
+    }
+
     // "Konfiguration laden" opened and left open, as an operator who looks for the file; the
     // answer names it once it shows.
     void openFileDialog()
@@ -303,6 +317,8 @@ private:
             ports->setCurrentText(m_choosePort);
             static_cast<QDialog *>(modal)->accept();
         } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            if (auto *text = modal->findChild<QTextBrowser *>(QStringLiteral("textBrowser")))
+                m_helpLine = text->toPlainText().section(QLatin1Char('\n'), -1);
             answer(QStringLiteral("box: ") + dialog->windowTitle());
             dialog->accept();
         }
@@ -314,6 +330,7 @@ private:
     QPointer<QWidget> m_sighted;
     bool m_keepFileDialog = false;
     QStringList m_portDialogItems;
+    QString m_helpLine;
     QString m_choosePort;
 };
 
