@@ -18,6 +18,8 @@
 //   lists                       every list, one line each
 //   portal                      the portal line: its text and colour
 //   account PATH                "WP abschließen": the account saved as PDF, its summary
+//   help                        "Hilfe" from the menu: the dialog's last line, which names the
+//                               guide
 //   quit                        the window closed
 #include "app/logfile.h"
 #include "app/noticeboard.h"
@@ -38,6 +40,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextStream>
 #include <QTimer>
 
@@ -131,6 +134,8 @@ public:
             portal();
         else if (verb == QLatin1String("account"))
             account(rest);
+        else if (verb == QLatin1String("help"))
+            help();
         else if (verb == QLatin1String("dialog-open"))
             openFileDialog();
         else if (verb == QLatin1String("dialog-close"))
@@ -261,6 +266,15 @@ private:
                label->styleSheet() + QLatin1Char('}'));
     }
 
+    // The help dialog is closed by closeModal(), which keeps its last line.
+    void help()
+    {
+        m_helpLine.clear();
+        child<QAction>("actionHilfe")->trigger();
+        answer((m_helpLine.isEmpty() ? QStringLiteral("fail help") : QStringLiteral("ok help ")) +
+               m_helpLine);
+    }
+
     // "Konfiguration laden" opened and left open, as an operator who looks for the file; the
     // answer names it once it shows.
     void openFileDialog()
@@ -321,6 +335,8 @@ private:
             ports->setCurrentText(m_choosePort);
             static_cast<QDialog *>(modal)->accept();
         } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            if (auto *text = modal->findChild<QTextBrowser *>(QStringLiteral("textBrowser")))
+                m_helpLine = text->toPlainText().section(QLatin1Char('\n'), -1);
             answer(QStringLiteral("box: ") + dialog->windowTitle());
             dialog->accept();
         }
@@ -332,6 +348,7 @@ private:
     QPointer<QWidget> m_sighted;
     bool m_keepFileDialog = false;
     QStringList m_portDialogItems;
+    QString m_helpLine;
     QString m_choosePort;
 };
 
