@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dispatch/ledgerevent.h"
 #include "dispatch/ledgerstate.h"
 #include "dispatch/portalrecords.h"
-#include "journal/journalevent.h"
 
 #include <QDate>
 #include <QDateTime>
