@@ -66,30 +66,17 @@ RecoveredJournal recoverJournal(const QByteArray &content)
     return state;
 }
 
+QByteArray freshJournal(const TimeLedger &ledger, const QDateTime &at)
+{
+    QByteArray journal = journalHeader(at, ledger.lastClockId(), ledger.lastRecordId());
+    for (const JournalEvent &event : ledger.openStateEvents(at))
+        journal += journalLine(event);
+    return journal;
+}
+
 QByteArray freshJournal(const RecoveredJournal &state, const QDateTime &at)
 {
-    QByteArray journal = journalHeader(at, state.highestClockId, state.highestRecordId);
-    for (const OpenClockTime &open : state.clockTimes) {
-        JournalEvent received = JournalEvent::clockLineReceived(open.clockId, open.clockLine,
-                                                                open.at, open.checksumWrong);
-        received.startNumber = open.storedUnder;
-        received.reported = open.reported;
-        journal += journalLine(received);
-        if (open.held) {
-            JournalEvent held =
-                JournalEvent::held(open.clockId, open.heldMessage, at, open.earlierDay);
-            held.startNumber = open.heldStartNumber;
-            journal += journalLine(held);
-        }
-    }
-    // Each failure goes on top of the ones before it: the bottom entry comes first.
-    for (auto entry = state.failures.crbegin(); entry != state.failures.crend(); ++entry) {
-        JournalEvent failure =
-            JournalEvent::failure(entry->recordId, entry->stage, entry->timeType,
-                                  entry->startNumber, entry->clockLine, entry->reason, entry->at);
-        failure.reported = entry->reported;
-        failure.eventAddress = entry->event;
-        journal += journalLine(failure);
-    }
-    return journal;
+    TimeLedger ledger;
+    ledger.restore(state);
+    return freshJournal(ledger, at);
 }

@@ -16,6 +16,9 @@ int replayJournal(const QByteArray &content, TimeLedger &ledger, JournalDamage &
 // be read is counted in `damage`.
 RecoveredJournal recoverJournal(const QByteArray &content);
 
-// A journal that holds only the open state of `state` (and its highest ids), so that
-// recovering it gives the same clock times and failures again.
+// A journal that holds only the open state of `ledger` (and its highest ids), so that
+// recovering it gives the same clock times and failures again: records in flight come back
+// among the failures. The events are the ledger's own (TimeLedger::openStateEvents).
+QByteArray freshJournal(const TimeLedger &ledger, const QDateTime &at);
+// The same for a state read back from a journal.
 QByteArray freshJournal(const RecoveredJournal &state, const QDateTime &at);

@@ -1,5 +1,6 @@
 #include "dispatch/portalrecords.h"
 #include "dispatch/timeledger.h"
+#include "journal/journalrecovery.h"
 #include "testwindow.h"
 #include "ui/ledgerviews.h"
 #include "ui/listrowlayout.h"
@@ -59,7 +60,8 @@ struct Views
             break;
         }
         case 'R':
-            ledger.restore(ledger.openState());
+            // As a restart shows it: the open state kept as a fresh journal and read back.
+            ledger.restore(recoverJournal(freshJournal(ledger, QDateTime::currentDateTime())));
             break;
         }
     }
