@@ -320,7 +320,8 @@ void TimeLedger::restore(const RecoveredJournal &state)
         m_linesWithoutTime += isNoise(m_clockTimes.size() - 1);
         tally(m_clockTimes.size() - 1, +1);
         if (time.clockId != 0)
-            m_known.insert(time.clockId, {time.clockLine, time.at, time.checksumWrong});
+            m_known.insert(time.clockId,
+                           {time.clockLine, time.at, time.checksumWrong, time.reported});
     }
     continueAfter(state.highestClockId, state.highestRecordId);
     Q_EMIT reset();

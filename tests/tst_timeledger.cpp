@@ -19,6 +19,7 @@ private Q_SLOTS:
     void resendAnsweredWithoutStoringStaysAFailureEntry_data();
     void resendAnsweredWithoutStoringStaysAFailureEntry();
     void earlierDayTimesComeBackHeld();
+    void reportedStaysOverARestart();
     void bringingBackLeavesOneTime_data();
     void bringingBackLeavesOneTime();
     void answersFindTheirOwnRecordOnce();
@@ -251,6 +252,24 @@ void TestTimeLedger::earlierDayTimesComeBackHeld()
     // Moved to the top by hand, it is free.
     QVERIFY(day.run("T"));
     QVERIFY(!day.ledger().clockTimes().at(0).held);
+}
+
+// Its early-start report has gone out: so it stays after a restart, deleted and brought back
+// too, so that no Enter sends a second one.
+void TestTimeLedger::reportedStaysOverARestart()
+{
+    TimeLedger ledger;
+    ledger.receiveClockLine("10:00:55.1");
+    const quint64 sent =
+        ledger.sendTime(0, {"12", "3", "START A-B", "10:00:55.1"}, "36060.0", {}, true);
+    ledger.settle(sent, RecordResult::Returned, "Meldung: gesperrt");
+    TimeLedger restarted;
+    restarted.restore(recoverJournal(freshJournal(ledger, QDateTime::currentDateTime())));
+    QVERIFY(restarted.clockTimes().at(0).reported);
+    restarted.deleteTime(0);
+    QVERIFY(restarted.bringBack(0));
+    QCOMPARE(lines(restarted), QStringList{"10:00:55.1"});
+    QVERIFY(restarted.clockTimes().at(0).reported);
 }
 
 void TestTimeLedger::answersFindTheirOwnRecordOnce()
