@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "dispatch/timeledger.h"
+#include "journal/journalevent.h"
 #include "journal/journalexport.h"
 #include "journal/journalfiles.h"
 #include "journal/journalrecovery.h"

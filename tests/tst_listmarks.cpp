@@ -1,6 +1,7 @@
 #include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/timeledger.h"
+#include "journal/journalrecovery.h"
 #include "testwindow.h"
 #include "ui/ledgerviews.h"
 #include "ui/listrowlayout.h"
@@ -60,7 +61,8 @@ struct Views
             break;
         }
         case 'R':
-            ledger.restore(ledger.openState());
+            // As a restart shows it: the open state kept as a fresh journal and read back.
+            ledger.restore(recoverJournal(freshJournal(ledger, QDateTime::currentDateTime())));
             break;
         }
     }
