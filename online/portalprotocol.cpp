@@ -1,7 +1,7 @@
 #include "online/portalprotocol.h"
 
+#include "app/formbody.h"
 #include "app/secrets.h"
-#include "online/formbody.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -259,15 +259,15 @@ void TestMainWindow::menusAndShortcuts()
                         action->shortcut().toString(QKeySequence::PortableText);
         return list;
     };
-    QCOMPARE(
-        entries("menuDatei"),
-        (QStringList{"actionCOMselect=COM auswählen=Alt+C",
-                     "actionVeranstaltung=Veranstaltungsdaten=Alt+V",
-                     "actionKonfiguration_laden=Konfiguration laden=",
-                     "actionKonfiguration_speichern=Konfiguration speichern=",
-                     "actionSendepuffer_senden=Sendepuffer senden=",
-                     "actionZeilen_ohne_Zeit_entfernen=Zeilen ohne Zeit entfernen=",
-                     "actionZeiten_exportieren=Zeiten exportieren …=", "actionexit=Beenden="}));
+    QCOMPARE(entries("menuDatei"),
+             (QStringList{"actionCOMselect=COM auswählen=Alt+C",
+                          "actionVeranstaltung=Veranstaltungsdaten=Alt+V",
+                          "actionKonfiguration_laden=Konfiguration laden=",
+                          "actionKonfiguration_speichern=Konfiguration speichern=",
+                          "actionSendepuffer_senden=Sendepuffer senden=",
+                          "actionZeilen_ohne_Zeit_entfernen=Zeilen ohne Zeit entfernen=",
+                          "actionZeiten_exportieren=Zeiten exportieren …=",
+                          "actionWP_abschliessen=WP abschließen …=", "actionexit=Beenden="}));
     QCOMPARE(entries("menuHilfe"),
              (QStringList{"actionUeber_Zeitlotse=über Zeitlotse=", "actionHilfe=Hilfe="}));
     QVERIFY(entries("menuzeiteingabe").isEmpty());
@@ -319,7 +319,8 @@ void TestMainWindow::slotsInDeclaredOrder()
                                "on_WPStateButton_toggled(bool)",
                                "on_actionSendepuffer_senden_triggered()",
                                "on_actionZeiten_exportieren_triggered()",
-                               "on_actionZeilen_ohne_Zeit_entfernen_triggered()"};
+                               "on_actionZeilen_ohne_Zeit_entfernen_triggered()",
+                               "on_actionWP_abschliessen_triggered()"};
     const QMetaObject &meta = MainWindow::staticMetaObject;
     QStringList declared;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
@@ -328,7 +329,7 @@ void TestMainWindow::slotsInDeclaredOrder()
             declared << QString::fromLatin1(method.methodSignature());
     }
     QCOMPARE(declared, expected);
-    QCOMPARE(declared.size(), 22);
+    QCOMPARE(declared.size(), 23);
 }
 
 void TestMainWindow::everyNamedSlotFindsItsSignal()

@@ -23,7 +23,7 @@
 //   quit                        the window closed
 #include "app/logfile.h"
 #include "app/noticeboard.h"
-#include "journal/accountwindow.h"
+#include "ui/accountwindow.h"
 #include "ui/mainwindow.h"
 
 #include <QAbstractButton>
