@@ -13,8 +13,10 @@ set(ZEITLOTSE_RULES_SOURCES
     dispatch/sendrules.cpp dispatch/sendrules.h
     dispatch/portalrecords.cpp dispatch/portalrecords.h
     dispatch/sendplan.cpp dispatch/sendplan.h
+    dispatch/ledgerevent.cpp dispatch/ledgerevent.h
+    dispatch/ledgerstate.cpp dispatch/ledgerstate.h
     dispatch/timeledger.cpp dispatch/timeledger.h
-    online/formbody.h
+    app/formbody.h
     online/portalprotocol.cpp online/portalprotocol.h
     online/timingservice.cpp online/timingservice.h
     config/configuration.cpp config/configuration.h
@@ -24,7 +26,7 @@ set(ZEITLOTSE_RULES_SOURCES
     journal/journalevent.cpp journal/journalevent.h
     journal/journalrecovery.cpp journal/journalrecovery.h
     journal/journalwriter.cpp journal/journalwriter.h
-    journal/flushtodisk.cpp journal/flushtodisk.h
+    app/flushtodisk.cpp app/flushtodisk.h
     journal/journalfiles.cpp journal/journalfiles.h
     journal/journalexport.cpp journal/journalexport.h
     journal/stageaccount.cpp journal/stageaccount.h

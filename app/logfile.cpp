@@ -45,11 +45,10 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString
         formatLogRecord(type, withoutSecrets(message), QDateTime::currentDateTime());
     const QString name = QStringLiteral("log");
     // A link, FIFO or device named "log" is never written: the message is lost, as when the
-    // file cannot be opened. Text mode: lines end in CR LF on Windows, where the log is read in
-    // Notepad.
+    // file cannot be opened. Not in text mode: a record ends with LF alone on every system, as
+    // the journal's lines do (Notepad shows LF lines since Windows 10).
     QFile file(name);
-    if (notARegularFile(name).isEmpty() &&
-        file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    if (notARegularFile(name).isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         QTextStream out(&file);
         out << record << '\n';
         out.flush();

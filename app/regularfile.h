@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QDir>
+#include <QFileDevice>
 #include <QString>
 
 // The program's own files (journal, its archives, the log, exports, ".konf" files) are only ever
@@ -20,3 +22,13 @@ bool isRegularFile(const QString &path);
 // with "-2" and on before `ending` when a start in the same second took that name already (also
 // as a link that leads nowhere).
 QString unusedDatedName(const QDir &directory, const QDateTime &now, const QString &ending);
+
+// Why a file could not be written, in the operator's language where the cause is known:
+// "Kein Platz auf dem Datenträger" rather than the system's "Unknown error".
+QString fileWriteProblem(QFileDevice::FileError error, const QString &systemText);
+
+// Replaces the file at `path` with all of `content` in one step; false, with the reason in
+// `problem`, when any of it did not reach the disk, and whatever stood there stays. QSaveFile
+// alone commits a file whose buffered bytes the disk refused, and after a write the disk took only
+// in part it knows no reason.
+bool saveWhole(const QString &path, const QByteArray &content, QString *problem);

@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "online/formbody.h"
+#include "app/formbody.h"
 
 #include <algorithm>
 

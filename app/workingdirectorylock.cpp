@@ -1,8 +1,7 @@
 #include "app/workingdirectorylock.h"
 
+#include "app/flushtodisk.h"
 #include "app/regularfile.h"
-#include "journal/flushtodisk.h"
-#include "journal/journalwriter.h"
 
 #include <QCoreApplication>
 #include <QDir>

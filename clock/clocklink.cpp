@@ -1,5 +1,6 @@
 #include "clock/clocklink.h"
 
+#include "app/timings.h"
 #include "clock/serialporterror.h"
 
 #include <QDebug>
@@ -28,11 +29,14 @@ QString loggedBytes(const QByteArray &record)
 }
 
 ClockLink::ClockLink(QObject *parent)
-    : QObject(parent), m_port(new QSerialPort(this)), m_recordEndWait(new QTimer(this))
+    : QObject(parent), m_port(new QSerialPort(this)), m_recordEndWait(new QTimer(this)),
+      m_retry(new QTimer(this))
 {
     m_recordEndWait->setSingleShot(true);
     m_recordEndWait->setInterval(RecordEndWaitMs);
     connect(m_recordEndWait, &QTimer::timeout, this, &ClockLink::endRecordEndWait);
+    m_retry->setInterval(Timings().portRetryMs);
+    connect(m_retry, &QTimer::timeout, this, &ClockLink::retryLostPort);
     connect(m_port, &QSerialPort::readyRead, this, &ClockLink::readData);
     connect(m_port, &QSerialPort::errorOccurred, this, &ClockLink::noticePortLoss);
 }
@@ -48,27 +52,64 @@ bool ClockLink::openPort(const QString &portName)
     return m_port->open(QIODevice::ReadWrite);
 }
 
-bool ClockLink::open(const QString &portName)
+void ClockLink::choosePort(const QString &portName)
 {
-    if (!openPort(portName)) {
+    if (portName == m_chosenPort)
+        return;
+    m_chosenPort = portName;
+    Q_EMIT portChosen(portName);
+}
+
+bool ClockLink::open()
+{
+    if (!openPort(m_chosenPort)) {
         m_openError = portErrorText(m_port->error(), m_port->errorString());
         return false;
     }
     m_openError.clear();
-    m_lost = false;
+    setState(State::Open);
     return true;
+}
+
+bool ClockLink::open(const QString &portName)
+{
+    choosePort(portName);
+    return open();
+}
+
+void ClockLink::setRetryInterval(int ms)
+{
+    m_retry->setInterval(ms);
+}
+
+int ClockLink::retryInterval() const
+{
+    return m_retry->interval();
+}
+
+void ClockLink::setState(State state)
+{
+    // Only a lost port is looked for.
+    if (state == State::Lost)
+        m_retry->start();
+    else
+        m_retry->stop();
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
 }
 
 void ClockLink::close()
 {
-    m_lost = false;
-    if (!m_port->isOpen())
-        return;
-    readData(); // what the port read before the close
-    m_port->close();
-    // What the clock sends while the port is closed never arrives: a record on its way ends here
-    // as at a loss, or the next car's record would be joined to it.
-    endRecordOnItsWay(tr("getrennt"));
+    if (m_port->isOpen()) {
+        readData(); // what the port read before the close
+        m_port->close();
+        // What the clock sends while the port is closed never arrives: a record on its way ends
+        // here as at a loss, or the next car's record would be joined to it.
+        endRecordOnItsWay(tr("getrennt"));
+    }
+    setState(State::Closed);
 }
 
 void ClockLink::readData()
@@ -116,10 +157,10 @@ void ClockLink::closeLostPort()
         return;
     readData(); // what the port read before it failed
     m_port->close();
-    m_lost = true;
     // What the clock sent after the loss never arrives: the first record after the port is back
     // starts afresh.
     endRecordOnItsWay(tr("verloren"));
+    setState(State::Lost);
     Q_EMIT lost(m_lossReason);
 }
 
@@ -137,14 +178,14 @@ void ClockLink::endRecordOnItsWay(const QString &how)
     emitLines(lines);
 }
 
-void ClockLink::lookForLostPort()
+void ClockLink::retryLostPort()
 {
-    if (!m_lost)
+    if (m_state != State::Lost)
         return;
     // Opening is the test: port lists do not show every port that opens (pseudo-terminals,
     // some adapters), and opening a missing device fails at once.
     if (!openPort(m_port->portName()))
         return;
-    m_lost = false;
+    setState(State::Open);
     Q_EMIT reconnected();
 }

@@ -9,45 +9,64 @@
 
 class QTimer;
 
-// The serial line to the clock: the port with the clock's line settings, the receive buffer,
-// the wait for the LF of a CR LF, and a port that goes away while open (an adapter pulled
-// out), which is looked for again under its name on each tick until it opens.
+// The serial line to the clock: the port the operator chose, the port with the clock's line
+// settings, the receive buffer, the wait for the LF of a CR LF, and a port that goes away while
+// open (an adapter pulled out), which the link looks for again under its name, on a timer of its
+// own, until it opens or the operator closes the link.
 class ClockLink : public QObject
 {
     Q_OBJECT
 
 public:
+    enum class State {
+        Closed, // not connected: never yet, after a failed open, or closed by the operator
+        Open,   // reading the clock
+        Lost,   // the port went away by itself; it is tried again under its name until it opens
+    };
+    Q_ENUM(State)
+
     explicit ClockLink(QObject *parent = nullptr);
 
-    // Opens `portName` with the clock's line settings; on failure openError() says why.
+    // The port the next open() opens; one that is open stays so until the link is closed.
+    void choosePort(const QString &portName);
+    QString chosenPort() const { return m_chosenPort; }
+    // Opens the chosen port with the clock's line settings; on failure openError() says why,
+    // and the state stays as it was.
+    bool open();
     bool open(const QString &portName);
     // The operator's close: the start of an unfinished record ends as a line of its own, and
     // nothing looks for the port.
     void close();
-    bool isOpen() const { return m_port->isOpen(); }
-    // The port went away by itself and is being looked for.
-    bool isLost() const { return m_lost; }
+    State state() const { return m_state; }
+    bool isOpen() const { return m_state == State::Open; }
+    // The port that is open, was lost, or was tried last.
     QString portName() const { return m_port->portName(); }
     QString openError() const { return m_openError; }
     // Bytes of a record whose end has not come yet.
     QByteArray pendingBytes() const { return m_receiveBuffer.pending(); }
+    // How long a lost port waits between two tries.
+    void setRetryInterval(int ms);
+    int retryInterval() const;
 
     // Reads what the port has and cuts it into lines (on each ready-read).
     void readData();
-    // One tick: a lost port is tried under its name.
-    void lookForLostPort();
 
 Q_SIGNALS:
     void linesReceived(const QVector<ClockLine> &lines);
-    // The port went away; it is closed now, and the link looks for it on each tick.
+    void stateChanged(ClockLink::State state);
+    void portChosen(const QString &portName);
+    // The port went away; it is closed now, and the link looks for it.
     void lost(const QString &reason);
+    // The lost port opened again.
     void reconnected();
 
 private:
     bool openPort(const QString &portName);
+    void setState(State state);
     void endRecordEndWait();
     void noticePortLoss(QSerialPort::SerialPortError error);
     void closeLostPort();
+    void retryLostPort();
     // The start of a record whose end will not come becomes a line of its own; `how` the
     // connection ended ("getrennt", "verloren") for the log.
     void endRecordOnItsWay(const QString &how);
@@ -56,10 +75,12 @@ private:
     QSerialPort *m_port;
     ClockRecordCutter m_receiveBuffer;
     QTimer *m_recordEndWait;
+    QTimer *m_retry;
+    State m_state = State::Closed;
+    QString m_chosenPort;
     QString m_openError;
     QString m_lossReason;
     bool m_lossQueued = false;
-    bool m_lost = false;
 };
 
 // A record's bytes for the log, in hexadecimal: they may hold anything.

@@ -7,15 +7,17 @@
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include <QBrush>
 #include <QPalette>
 #include <QSerialPortInfo>
 
 void MainWindow::connectClockLink()
 {
     connect(m_clockLink, &ClockLink::linesReceived, this, &MainWindow::showClockLines);
+    connect(m_clockLink, &ClockLink::stateChanged, this, &MainWindow::showClockLink);
+    connect(m_clockLink, &ClockLink::portChosen, this, &MainWindow::showClockLink);
     connect(m_clockLink, &ClockLink::lost, this, &MainWindow::showClockLinkLost);
     connect(m_clockLink, &ClockLink::reconnected, this, &MainWindow::showClockLinkBack);
+    showClockLink();
 }
 
 void MainWindow::on_actionCOMselect_triggered()
@@ -28,39 +30,41 @@ void MainWindow::on_actionCOMselect_triggered()
     dialog.setPortNames(names);
     dialog.exec();
     // Whatever closed the dialog, the port it shows is the choice.
-    ui->Comlabel->setText(dialog.portName());
+    m_clockLink->choosePort(dialog.portName());
     focusStartNumber();
 }
 
 void MainWindow::on_connectButton_clicked()
 {
-    // The form's toggle connection has already undone the click: this is the state before it.
-    if (ui->connectButton->isChecked()) {
-        ui->connectButton->setText(tr("Uhr verbinden"));
-        ui->connectButton->setChecked(false);
+    if (m_clockLink->isOpen()) {
         m_clockLink->close();
         focusStartNumber();
         return;
     }
-    if (ui->Comlabel->text() == QLatin1String("Kein COM"))
+    if (m_clockLink->chosenPort().isEmpty())
         on_actionCOMselect_triggered();
     openSerialPort();
 }
 
-void MainWindow::showClockConnected(bool connected)
+void MainWindow::showClockLink()
 {
-    ui->connectButton->setText(connected ? tr("verbunden") : tr("Uhr verbinden"));
-    ui->connectButton->setChecked(connected);
+    const ClockLink::State state = m_clockLink->state();
+    const bool open = state == ClockLink::State::Open;
+    // The button shows the state, whatever a click did to its checked mark.
+    ui->connectButton->setText(open ? tr("verbunden") : tr("Uhr verbinden"));
+    ui->connectButton->setChecked(open);
+    const QString port = m_clockLink->chosenPort();
+    ui->Comlabel->setText(port.isEmpty() ? tr("Kein COM") : port);
+    QPalette look;
+    if (state == ClockLink::State::Lost)
+        look.setColor(QPalette::WindowText, Qt::red);
+    ui->Comlabel->setPalette(look);
 }
 
 void MainWindow::openSerialPort()
 {
-    if (m_clockLink->open(ui->Comlabel->text())) {
-        showClockConnected(true);
-        ui->Comlabel->setPalette(QPalette());
-    } else {
+    if (!m_clockLink->open())
         m_notices->alert(tr("COM Fehler: %1").arg(shownOutsideText(m_clockLink->openError())));
-    }
     focusStartNumber();
 }
 
@@ -71,11 +75,6 @@ void MainWindow::closeSerialPort()
 
 void MainWindow::showClockLinkLost(const QString &reason)
 {
-    showClockConnected(false);
-    QPalette lost = ui->Comlabel->palette();
-    lost.setColor(QPalette::WindowText, Qt::red);
-    ui->Comlabel->setPalette(lost);
-
     const QString message = tr("Verbindung zur Uhr an %1 verloren: %2")
                                 .arg(m_clockLink->portName(), shownOutsideText(reason));
     qWarning().noquote() << message;
@@ -85,8 +84,6 @@ void MainWindow::showClockLinkLost(const QString &reason)
 
 void MainWindow::showClockLinkBack()
 {
-    ui->Comlabel->setPalette(QPalette());
-    showClockConnected(true);
     const QString message = tr("Uhr an %1 wieder verbunden").arg(m_clockLink->portName());
     qInfo().noquote() << message;
     ui->statuslistWidget->insertItem(0, message);

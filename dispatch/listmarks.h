@@ -1,24 +1,47 @@
 #pragma once
 
+#include <QBrush>
+#include <QCoreApplication>
 #include <QString>
-#include <Qt>
 
+class QDate;
 class QListWidgetItem;
+class TimeLedger;
+struct FailureEntry;
+struct SentEntry;
 
-// How the entries of the clock time and sent times lists show the fate of their record, as the
-// ledger's views draw them. The roles only mirror the ledger for those who look at the lists
-// (tests, the scripted timekeeper); no decision of the window reads them.
-constexpr int RecordIdRole = Qt::UserRole + 1;
-// A clock time held back (refused by the portal, or of an earlier day): red, with the reason.
-constexpr int HeldRole = Qt::UserRole + 2;
-// A clock time whose record is damaged (a wrong checksum, cut short, two times in one line): red,
-// shown but never sent.
-constexpr int ChecksumWrongRole = Qt::UserRole + 10;
+// How an entry of the clock time, sent times or failure list looks. Each look is decided here,
+// from the ledger's state alone, in one place; the lists keep no mark of their own, and nothing
+// reads one back.
+struct ListLook
+{
+    QString text;
+    QBrush foreground; // none: the list's own
+    QBrush background; // none: the list's own
+    QString toolTip;
+    bool italic = false;
+};
 
-bool isInFlight(const QListWidgetItem *item);
-bool isHeld(const QListWidgetItem *item);
+// The looks of the ledger's entries, each decided in one place.
+class ListMarks
+{
+    Q_DECLARE_TR_FUNCTIONS(ListMarks)
+
+public:
+    // The clock time in `row`: in flight grey and italic, held red with the reason, damaged
+    // red, two times in a line red, a line without a time grey; the top row, the one Enter acts
+    // on, on light grey, whatever else it shows.
+    static ListLook clockTime(const TimeLedger &ledger, int row);
+    // The sent times entry in `row`: green once stored, red with the portal's message when not.
+    static ListLook sentEntry(const TimeLedger &ledger, int row);
+    // The failure entry in `row`, red with its day or event when it belongs to another one; its
+    // reason as the tip.
+    static ListLook failure(const TimeLedger &ledger, int row, const QDate &today);
+};
+
+// Shows `look` on `item`, changing only what differs: every change repaints and lays out the
+// row again.
+void showLook(QListWidgetItem *item, const ListLook &look);
 
 // A tool tip that shows outside text as the text it is, never as HTML.
 QString plainToolTip(const QString &text);
-// A sent times entry whose record the portal did not store.
-void markNotStored(QListWidgetItem *item, const QString &message);

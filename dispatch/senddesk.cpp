@@ -214,7 +214,8 @@ void SendDesk::setReachability(Reachability reachability, const QString &reason)
 
 bool SendDesk::setStageWatch(bool on)
 {
-    if (on && m_event.timingServiceBase.isEmpty()) {
+    const bool refused = on && m_event.timingServiceBase.isEmpty();
+    if (refused) {
         m_notices.alert(tr("Kein Zeitnahmedienst eingestellt: WP Status braucht seine Adresse. "
                            "Sie wird unter \"Veranstaltungsdaten\" eingetragen oder mit einer "
                            "Konfiguration (\"Zeitnahmedienst\") geladen."));
@@ -225,7 +226,7 @@ bool SendDesk::setStageWatch(bool on)
         qInfo(on ? "checked" : "not checked");
     }
     Q_EMIT stageWatchChanged(m_stageWatch);
-    return m_stageWatch == on;
+    return !refused;
 }
 
 // ---- What the operator does.

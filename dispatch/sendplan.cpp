@@ -77,3 +77,31 @@ SendPlan planSend(const SendRequest &request)
     plan.reducedTimeType = reducedTimeType(request.timeType);
     return plan;
 }
+
+VerdictEffects portalVerdictEffects(PortalVerdict::Outcome outcome)
+{
+    VerdictEffects effects;
+    switch (outcome) {
+    case PortalVerdict::Confirmed:
+        effects.result = RecordResult::Confirmed;
+        effects.listMessage = true;
+        break;
+    case PortalVerdict::Notice:
+    case PortalVerdict::NotStored:
+        // Nothing stored: held under its number, so that the next car's Enter cannot take it
+        // unasked (the field is empty for the next number by then).
+        effects.result = RecordResult::NotStored;
+        effects.listMessage = true;
+        effects.alert = true;
+        effects.logRefusal = true;
+        break;
+    case PortalVerdict::Rejected:
+        // A page that is neither a verdict nor an error the network layer saw (a redirect, a
+        // maintenance page): not stored, so the record waits in the failure list.
+        effects.result = RecordResult::Failed;
+        effects.alert = true;
+        effects.logRefusal = true;
+        break;
+    }
+    return effects;
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dispatch/ledgerevent.h"
+#include "online/portalprotocol.h"
+
 #include <QString>
 
 // What the operator confirmed with Enter or "senden", before anything is sent.
@@ -48,3 +51,14 @@ struct SendPlan
 };
 
 SendPlan planSend(const SendRequest &request);
+
+// What the send desk does with the portal's verdict on a time record. The start number field
+// is never touched: the number left it with its record at Enter.
+struct VerdictEffects
+{
+    RecordResult result = RecordResult::NotStored; // journaled and applied to the record's time
+    bool listMessage = false;                      // the message on top of the status list
+    bool alert = false;                            // a red notice: the time was not stored
+    bool logRefusal = false;
+};
+VerdictEffects portalVerdictEffects(PortalVerdict::Outcome outcome);

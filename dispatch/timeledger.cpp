@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <vector>
 
 QString earlierDayText(const QDate &day)
 {
@@ -119,30 +118,42 @@ void TimeLedger::changeClockTime(int row, const std::function<void(OpenClockTime
     Q_EMIT clockTimeChanged(row);
 }
 
-RecoveredJournal TimeLedger::openState() const
+QVector<JournalEvent> TimeLedger::openStateEvents(const QDateTime &at) const
 {
-    TimeLedger ended;
-    ended.copyOpenState(*this);
-    ended.endOfRun();
-    RecoveredJournal state;
-    state.clockTimes = ended.m_clockTimes;
-    state.failures = ended.m_failures;
-    state.highestClockId = m_lastClockId;
-    state.highestRecordId = m_lastRecordId;
-    return state;
-}
-
-void TimeLedger::copyOpenState(const TimeLedger &other)
-{
-    m_clockTimes = other.m_clockTimes;
-    m_timesIn = other.m_timesIn;
-    m_linesWithoutTime = other.m_linesWithoutTime;
-    m_openTimes = other.m_openTimes;
-    m_heldTimes = other.m_heldTimes;
-    m_failures = other.m_failures;
-    m_inFlight = other.m_inFlight;
-    m_lastClockId = other.m_lastClockId;
-    m_lastRecordId = other.m_lastRecordId;
+    QVector<JournalEvent> events;
+    for (const OpenClockTime &open : m_clockTimes) {
+        // A time on its way, or a resent record's stand-in, is a failure entry below.
+        if (open.inFlight())
+            continue;
+        JournalEvent received = JournalEvent::clockLineReceived(open.clockId, open.clockLine,
+                                                                open.at, open.checksumWrong);
+        received.startNumber = open.storedUnder;
+        received.reported = open.reported;
+        events << received;
+        if (open.held) {
+            JournalEvent held =
+                JournalEvent::held(open.clockId, open.heldMessage, at, open.earlierDay);
+            held.startNumber = open.heldStartNumber;
+            events << held;
+        }
+    }
+    const auto failure = [](const FailureEntry &entry) {
+        JournalEvent event =
+            JournalEvent::failure(entry.recordId, entry.stage, entry.timeType, entry.startNumber,
+                                  entry.clockLine, entry.reason, entry.at);
+        event.reported = entry.reported;
+        event.eventAddress = entry.event;
+        return event;
+    };
+    // Each failure goes on top of the ones before it: the bottom entry comes first, and the
+    // records in flight last, as the end of a run adds them.
+    for (auto entry = m_failures.crbegin(); entry != m_failures.crend(); ++entry)
+        events << failure(*entry);
+    for (RecordInFlight record : recordsInOrderSent()) {
+        record.entry.reason = unansweredReason();
+        events << failure(record.entry);
+    }
+    return events;
 }
 
 // ---- The changes: each decides, journals, applies (and so announces).
@@ -325,7 +336,8 @@ void TimeLedger::restore(const RecoveredJournal &state)
         m_linesWithoutTime += isNoise(m_clockTimes.size() - 1);
         tally(m_clockTimes.size() - 1, +1);
         if (time.clockId != 0)
-            m_known.insert(time.clockId, {time.clockLine, time.at, time.checksumWrong});
+            m_known.insert(time.clockId,
+                           {time.clockLine, time.at, time.checksumWrong, time.reported});
     }
     continueAfter(state.highestClockId, state.highestRecordId);
     Q_EMIT reset();
@@ -345,24 +357,25 @@ void TimeLedger::continueAfter(quint64 lastClockId, quint64 lastRecordId)
 
 void TimeLedger::endOfRun()
 {
-    std::vector<RecordInFlight> unanswered;
-    for (const auto &record : m_inFlight)
-        unanswered.push_back(record.second);
-    std::sort(unanswered.begin(), unanswered.end(),
-              [](const RecordInFlight &a, const RecordInFlight &b) { return a.order < b.order; });
-    for (RecordInFlight &record : unanswered) {
+    for (const RecordInFlight &record : recordsInOrderSent()) {
         m_inFlight.erase(record.entry.recordId);
-        const int row = rowOfRecord(record.entry.recordId);
-        if (row >= 0)
-            removeClockRow(row);
-        record.entry.reason = unansweredReason();
-        addFailure(record.entry);
+        toFailures(record, unansweredReason());
         ++m_unanswered;
     }
     // A new run begins its sent times list empty.
     while (!m_sent.isEmpty())
         removeSentRow(0); // the newest, at the end of the vector
     Q_EMIT countsChanged();
+}
+
+std::vector<RecordInFlight> TimeLedger::recordsInOrderSent() const
+{
+    std::vector<RecordInFlight> records;
+    for (const auto &record : m_inFlight)
+        records.push_back(record.second);
+    std::sort(records.begin(), records.end(),
+              [](const RecordInFlight &a, const RecordInFlight &b) { return a.order < b.order; });
+    return records;
 }
 
 // ---- Applying an event: the one place where the state changes.
@@ -512,87 +525,118 @@ void TimeLedger::outcome(const JournalEvent &event)
     const auto found = m_inFlight.find(event.recordId);
     if (found == m_inFlight.end())
         return;
-    RecordInFlight record = found->second;
+    const RecordInFlight record = found->second;
     m_inFlight.erase(found);
-    const int row = rowOfRecord(event.recordId);
-    const bool ownClockTime = record.clockId != 0;
-
-    const int sentRow = sentRowOfRecord(event.recordId);
-    if (sentRow >= 0) {
-        SentEntry &entry = m_sent[sentIndex(sentRow)];
-        entry.recordId = 0;
-        switch (event.result) {
-        case RecordResult::Confirmed:
-            entry.look = SentEntry::Confirmed;
-            Q_EMIT sentEntryChanged(sentRow);
-            break;
-        case RecordResult::NotStored:
-            entry.look = SentEntry::NotStored;
-            entry.message = event.message;
-            // A resent record held becomes a clock time of its own: bringing its entry back
-            // moves that time, never a copy of it.
-            if (!ownClockTime && event.clockId != 0)
-                entry.clockId = event.clockId;
-            Q_EMIT sentEntryChanged(sentRow);
-            break;
-        case RecordResult::Returned:
-            if (ownClockTime) {
-                Q_EMIT sentEntryChanged(sentRow);
-                break;
-            }
-            // A resent record goes back to the failure list: its entry there is the time.
-            removeSentRow(sentRow);
-            break;
-        case RecordResult::Rejected:
-        case RecordResult::Failed:
-            removeSentRow(sentRow);
-            break;
-        }
-    }
-
     switch (event.result) {
     case RecordResult::Confirmed:
-        if (row >= 0)
-            removeClockRow(row);
-        return;
-    case RecordResult::NotStored: {
-        if (!ownClockTime && event.clockId == 0)
-            break; // a resent record without an id for its time stays a failure entry
-        const int heldRow = std::max(row, 0);
-        if (!ownClockTime) {
-            // The resent record's stand-in becomes a clock time of its own, held.
-            const KnownClockTime known{record.entry.clockLine, record.entry.at, false,
-                                       record.entry.reported};
-            m_known.insert(event.clockId, known);
-            if (row >= 0)
-                removeClockRow(row);
-            insertClockTime(heldRow, openClockTime(event.clockId, known));
-        } else if (row < 0) {
-            return;
-        }
-        changeClockTime(heldRow, [&](OpenClockTime &time) {
-            time.recordId = 0;
-            time.held = true;
-            time.heldMessage = event.message;
-            time.heldStartNumber = record.entry.startNumber;
-        });
-        return;
-    }
+        confirmed(record);
+        break;
+    case RecordResult::NotStored:
+        notStored(record, event);
+        break;
     case RecordResult::Returned:
     case RecordResult::Rejected:
-        if (ownClockTime) {
-            if (row >= 0)
-                changeClockTime(row, [](OpenClockTime &time) { time.recordId = 0; });
-            return;
-        }
-        break; // a resent record goes back to the failure list with its own fields
+        answeredWithoutStoring(record, event);
+        break;
     case RecordResult::Failed:
+        failed(record, event.message);
         break;
     }
+}
+
+void TimeLedger::confirmed(const RecordInFlight &record)
+{
+    const int sentRow = answeredSentRow(record.entry.recordId);
+    if (sentRow >= 0) {
+        m_sent[sentIndex(sentRow)].look = SentEntry::Confirmed;
+        Q_EMIT sentEntryChanged(sentRow);
+    }
+    const int row = rowOfRecord(record.entry.recordId);
     if (row >= 0)
         removeClockRow(row);
-    record.entry.reason = event.message;
-    addFailure(record.entry);
+}
+
+void TimeLedger::notStored(const RecordInFlight &record, const JournalEvent &event)
+{
+    const bool ownClockTime = record.clockId != 0;
+    const int sentRow = answeredSentRow(record.entry.recordId);
+    if (sentRow >= 0) {
+        SentEntry &entry = m_sent[sentIndex(sentRow)];
+        entry.look = SentEntry::NotStored;
+        entry.message = event.message;
+        // A resent record held becomes a clock time of its own: bringing its entry back moves
+        // that time, never a copy of it.
+        if (!ownClockTime && event.clockId != 0)
+            entry.clockId = event.clockId;
+        Q_EMIT sentEntryChanged(sentRow);
+    }
+    const auto heldBack = [&](OpenClockTime &time) {
+        time.recordId = 0;
+        time.held = true;
+        time.heldMessage = event.message;
+        time.heldStartNumber = record.entry.startNumber;
+    };
+    const int row = rowOfRecord(record.entry.recordId);
+    if (ownClockTime) {
+        if (row >= 0)
+            changeClockTime(row, heldBack);
+        return;
+    }
+    if (event.clockId == 0) {
+        // A resent record without an id for its time stays a failure entry.
+        toFailures(record, event.message);
+        return;
+    }
+    // The resent record's stand-in becomes a clock time of its own, held.
+    const KnownClockTime known{record.entry.clockLine, record.entry.at, false,
+                               record.entry.reported};
+    m_known.insert(event.clockId, known);
+    const int heldRow = std::max(row, 0);
+    if (row >= 0)
+        removeClockRow(row);
+    insertClockTime(heldRow, openClockTime(event.clockId, known));
+    changeClockTime(heldRow, heldBack);
+}
+
+// A notice (Returned) or an error page (Rejected): nothing stored, the time is free again.
+void TimeLedger::answeredWithoutStoring(const RecordInFlight &record, const JournalEvent &event)
+{
+    const bool ownClockTime = record.clockId != 0;
+    const int sentRow = answeredSentRow(record.entry.recordId);
+    if (sentRow >= 0) {
+        // A notice stays listed for its own time; a resent record goes back to the failure
+        // list, whose entry is the time.
+        if (event.result == RecordResult::Returned && ownClockTime)
+            Q_EMIT sentEntryChanged(sentRow);
+        else
+            removeSentRow(sentRow);
+    }
+    if (!ownClockTime) {
+        toFailures(record, event.message); // with its own fields
+        return;
+    }
+    const int row = rowOfRecord(record.entry.recordId);
+    if (row >= 0)
+        changeClockTime(row, [](OpenClockTime &time) { time.recordId = 0; });
+}
+
+void TimeLedger::failed(const RecordInFlight &record, const QString &reason)
+{
+    const int sentRow = answeredSentRow(record.entry.recordId);
+    if (sentRow >= 0)
+        removeSentRow(sentRow);
+    toFailures(record, reason);
+}
+
+// Its clock time, or its stand-in, leaves the clock time list for the failure list.
+void TimeLedger::toFailures(const RecordInFlight &record, const QString &reason)
+{
+    const int row = rowOfRecord(record.entry.recordId);
+    if (row >= 0)
+        removeClockRow(row);
+    FailureEntry entry = record.entry;
+    entry.reason = reason;
+    addFailure(entry);
 }
 
 void TimeLedger::bringToTop(const JournalEvent &event)
@@ -687,6 +731,14 @@ int TimeLedger::sentRowOfRecord(quint64 recordId) const
         if (sentEntry(row).recordId == recordId)
             return row;
     return -1;
+}
+
+int TimeLedger::answeredSentRow(quint64 recordId)
+{
+    const int row = sentRowOfRecord(recordId);
+    if (row >= 0)
+        m_sent[sentIndex(row)].recordId = 0; // it waits no longer
+    return row;
 }
 
 void TimeLedger::insertClockTime(int row, const OpenClockTime &time)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dispatch/ledgerevent.h"
+#include "dispatch/ledgerstate.h"
 #include "dispatch/portalrecords.h"
-#include "journal/journalevent.h"
-#include "journal/journalrecovery.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 // Where the ledger writes an event before it applies it.
 class JournalSink
@@ -104,9 +105,11 @@ public:
     // Times not yet stored: open clock times, failure entries and records in flight.
     int unconfirmed() const;
     OpenCounts openCounts() const;
-    // What a journal must hold to give this state again (records in flight among the failures,
-    // as after the end of a run).
-    RecoveredJournal openState() const;
+    // The events that give this open state again, applied by a fresh ledger after a journal
+    // header with lastClockId() and lastRecordId(): the clock times with their marks, then the
+    // failure entries, records in flight among them as after the end of a run. Held marks are
+    // dated `at`.
+    QVector<JournalEvent> openStateEvents(const QDateTime &at) const;
 
     // The changes.
     quint64 receiveClockLine(const QString &clockLine, bool checksumWrong = false,
@@ -176,12 +179,16 @@ private:
     };
 
     void record(const JournalEvent &event, const HandOver &handOver = {});
-    void copyOpenState(const TimeLedger &other);
     void apply(const JournalEvent &event);
     void addClockTime(const JournalEvent &event);
     void recordSent(const JournalEvent &event);
     void resent(const JournalEvent &event);
     void outcome(const JournalEvent &event);
+    void confirmed(const RecordInFlight &record);
+    void notStored(const RecordInFlight &record, const JournalEvent &event);
+    void answeredWithoutStoring(const RecordInFlight &record, const JournalEvent &event);
+    void failed(const RecordInFlight &record, const QString &reason);
+    void toFailures(const RecordInFlight &record, const QString &reason);
     void bringToTop(const JournalEvent &event);
     void hold(const JournalEvent &event);
     void removeClockTime(quint64 clockId, bool asDeletion);
@@ -189,6 +196,8 @@ private:
 
     int rowOfRecord(quint64 recordId) const;
     int sentRowOfRecord(quint64 recordId) const;
+    int answeredSentRow(quint64 recordId);
+    std::vector<RecordInFlight> recordsInOrderSent() const;
     int sentIndex(int row) const { return m_sent.size() - 1 - row; }
     void insertClockTime(int row, const OpenClockTime &time);
     // The counts of free and held clock times follow every change of a row: the row counted

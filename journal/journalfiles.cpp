@@ -1,7 +1,7 @@
 #include "journal/journalfiles.h"
 
+#include "app/flushtodisk.h"
 #include "app/regularfile.h"
-#include "journal/flushtodisk.h"
 #include "journal/journalevent.h"
 #include "journal/journalwriter.h"
 

@@ -73,13 +73,3 @@ private:
     QString m_cause;
     std::function<void()> m_onFailure;
 };
-
-// Why a file could not be written, in the operator's language where the cause is known:
-// "Kein Platz auf dem Datenträger" rather than the system's "Unknown error".
-QString fileWriteProblem(QFileDevice::FileError error, const QString &systemText);
-
-// Replaces the file at `path` with all of `content` in one step; false, with the reason in
-// `problem`, when any of it did not reach the disk, and whatever stood there stays. QSaveFile
-// alone commits a file whose buffered bytes the disk refused, and after a write the disk took only
-// in part it knows no reason.
-bool saveWhole(const QString &path, const QByteArray &content, QString *problem);

@@ -1,7 +1,7 @@
 #include "online/portalprotocol.h"
 
+#include "app/formbody.h"
 #include "app/secrets.h"
-#include "online/formbody.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,32 +96,4 @@ AddressCheckVerdict judgeAddressCheck(int httpStatus, const QByteArray &body,
     else if (httpStatus == 200 || httpStatus == 401 || httpStatus == 403 || httpStatus == 404)
         verdict.outcome = AddressCheckVerdict::Refused;
     return verdict;
-}
-
-VerdictEffects portalVerdictEffects(PortalVerdict::Outcome outcome)
-{
-    VerdictEffects effects;
-    switch (outcome) {
-    case PortalVerdict::Confirmed:
-        effects.result = RecordResult::Confirmed;
-        effects.listMessage = true;
-        break;
-    case PortalVerdict::Notice:
-    case PortalVerdict::NotStored:
-        // Nothing stored: held under its number, so that the next car's Enter cannot take it
-        // unasked (the field is empty for the next number by then).
-        effects.result = RecordResult::NotStored;
-        effects.listMessage = true;
-        effects.alert = true;
-        effects.logRefusal = true;
-        break;
-    case PortalVerdict::Rejected:
-        // A page that is neither a verdict nor an error the network layer saw (a redirect, a
-        // maintenance page): not stored, so the record waits in the failure list.
-        effects.result = RecordResult::Failed;
-        effects.alert = true;
-        effects.logRefusal = true;
-        break;
-    }
-    return effects;
 }

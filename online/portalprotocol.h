@@ -1,7 +1,5 @@
 #pragma once
 
-#include "journal/journalevent.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -40,17 +38,6 @@ struct PortalVerdict
     QString message;
 };
 PortalVerdict judgePortalReply(int httpStatus, const QByteArray &body);
-
-// What the send desk does with the portal's verdict on a time record. The start number field
-// is never touched: the number left it with its record at Enter.
-struct VerdictEffects
-{
-    RecordResult result = RecordResult::NotStored; // journaled and applied to the record's time
-    bool listMessage = false;                      // the message on top of the status list
-    bool alert = false;                            // a red notice: the time was not stored
-    bool logRefusal = false;
-};
-VerdictEffects portalVerdictEffects(PortalVerdict::Outcome outcome);
 
 // What an address check tells about the event address. Only a refusal stops the checks: the
 // portal's own word that the event or the key is wrong. Everything else (a server error, a

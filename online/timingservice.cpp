@@ -1,6 +1,6 @@
 #include "online/timingservice.h"
 
-#include "online/formbody.h"
+#include "app/formbody.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -9,7 +9,7 @@
 #include "app/logfile.h"
 #include "app/noticeboard.h"
 #include "demonstration.h"
-#include "journal/accountwindow.h"
+#include "ui/accountwindow.h"
 #include "modaldialogs.h"
 #include "testwindow.h"
 

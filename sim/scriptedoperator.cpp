@@ -2,10 +2,10 @@
 
 #include "clock/clockrecords.h"
 #include "demonstration.h"
-#include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/senddesk.h"
 #include "dispatch/sendrules.h"
+#include "dispatch/timeledger.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -84,8 +84,8 @@ void ScriptedOperator::step()
     auto *clockList = m_demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
     auto *failList = m_demo.window.findChild<QListWidget *>(QStringLiteral("failListWidget"));
 
-    if (QListWidgetItem *clockTime = topmostFreeClockTime()) {
-        confirm(clockTime);
+    if (const std::optional<QString> clockLine = topmostFreeClockTime()) {
+        confirm(*clockLine);
         return;
     }
     const bool clockDone = m_taken == m_plan.size() && m_demo.clock.recordsWaiting() == 0;
@@ -104,24 +104,22 @@ void ScriptedOperator::step()
     }
 }
 
-QListWidgetItem *ScriptedOperator::topmostFreeClockTime() const
+std::optional<QString> ScriptedOperator::topmostFreeClockTime() const
 {
-    auto *clockList = m_demo.window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
-    for (int row = 0; row < clockList->count(); ++row) {
-        QListWidgetItem *item = clockList->item(row);
-        if (!isInFlight(item))
-            return item;
-    }
-    return nullptr;
+    const auto *ledger = m_demo.window.findChild<const TimeLedger *>(QStringLiteral("timeLedger"));
+    for (const OpenClockTime &time : ledger->clockTimes())
+        if (!time.inFlight())
+            return time.clockLine;
+    return std::nullopt;
 }
 
-void ScriptedOperator::confirm(QListWidgetItem *clockTime)
+void ScriptedOperator::confirm(const QString &clockLine)
 {
     auto *stages = m_demo.window.findChild<QComboBox *>(QStringLiteral("WPcomboBox"));
     auto *timeTypes = m_demo.window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"));
     auto *startNumber = m_demo.window.findChild<QLineEdit *>(QStringLiteral("StartNrlineEdit"));
     stages->setCurrentText(QStringLiteral("WP ") + Demonstration::stage);
-    const auto planned = m_byLine.find(timeKey(clockTime->text()));
+    const auto planned = m_byLine.find(timeKey(clockLine));
     if (planned == m_byLine.end()) {
         // Noise on the line, no time of the clock: the timekeeper deletes it.
         ++m_counts.noiseDeleted;

@@ -7,8 +7,9 @@
 #include <QTime>
 #include <QTimer>
 
+#include <optional>
+
 class Demonstration;
-class QListWidgetItem;
 
 // Plays the timekeeper for a headless demonstration: the clock takes `times` times (first the
 // starts, then the finishes of the same cars); for every clock time that comes in, the operator
@@ -53,8 +54,9 @@ private:
 
     void takeNextTime();
     void step();
-    QListWidgetItem *topmostFreeClockTime() const;
-    void confirm(QListWidgetItem *clockTime);
+    // The clock line of the topmost clock time not in flight, as the ledger keeps it.
+    std::optional<QString> topmostFreeClockTime() const;
+    void confirm(const QString &clockLine);
     bool closeMessageBox();
     bool setEventAgain();
 

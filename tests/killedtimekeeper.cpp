@@ -15,15 +15,15 @@
 // of the profile of whoever runs the test.
 // Usage: zeitlotse-killed-timekeeper <event file> <clock line> [--finish]
 #include "app/logfile.h"
-#include "dispatch/listmarks.h"
+#include "dispatch/timeledger.h"
 #include "modaldialogs.h"
 #include "testserver.h"
+#include "testwindow.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -55,13 +56,14 @@ QString carOf(const QString &clockLine)
     return seconds > 36000 ? QString::number(seconds - 36000) : QString();
 }
 
-// The time Enter acts on: the topmost one not in flight, held or not.
-QListWidgetItem *topmostItem(const QListWidget *list)
+// The time Enter acts on: the topmost one not in flight, held or not; none: -1.
+int topmostRow(const TimeLedger &ledger)
 {
-    for (int row = 0; row < list->count(); ++row)
-        if (!isInFlight(list->item(row)))
-            return list->item(row);
-    return nullptr;
+    const QVector<OpenClockTime> &times = ledger.clockTimes();
+    for (int row = 0; row < times.size(); ++row)
+        if (!times[row].inFlight())
+            return row;
+    return -1;
 }
 
 // Yes to the question whether to send a held time; any other dialog is accepted.
@@ -72,14 +74,6 @@ void sayYes(QWidget *modal)
         box->done(QMessageBox::Yes);
     else
         ModalDialogs::accept()(modal);
-}
-
-bool anyInFlight(const QListWidget *list)
-{
-    for (int row = 0; row < list->count(); ++row)
-        if (isInFlight(list->item(row)))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -99,8 +93,8 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+    const TimeLedger &ledger = ledgerOf(window);
     auto *clockList = window.findChild<QListWidget *>(QStringLiteral("UhrlistWidget"));
-    auto *sentList = window.findChild<QListWidget *>(QStringLiteral("SendlistWidget"));
     auto *failList = window.findChild<QListWidget *>(QStringLiteral("failListWidget"));
     auto *startNumber = window.findChild<QLineEdit *>(QStringLiteral("StartNrlineEdit"));
     for (int row = 0; row < clockList->count(); ++row)
@@ -114,37 +108,28 @@ int main(int argc, char *argv[])
                              if (!carOf(clockList->item(row)->text()).isEmpty())
                                  tell(QStringLiteral("listed"), clockList->item(row)->text());
                      });
-    // A sent times entry is in flight until its answer has been taken in (and journaled); one
-    // whose record failed is removed instead. Qt::UserRole notes that it was seen in flight.
-    const auto settled = [](QListWidgetItem *item) {
-        tell(QStringLiteral("settled"), item->text().section(QLatin1Char('|'), 1, 1).trimmed());
-    };
-    QObject::connect(sentList->model(), &QAbstractItemModel::dataChanged,
-                     [sentList, settled](const QModelIndex &from, const QModelIndex &to) {
-                         for (int row = from.row(); row <= to.row(); ++row) {
-                             QListWidgetItem *item = sentList->item(row);
-                             const bool seen = item && item->data(Qt::UserRole).toBool();
-                             if (item && isInFlight(item) && !seen) {
-                                 item->setData(Qt::UserRole, true);
-                             } else if (item && !isInFlight(item) && seen) {
-                                 item->setData(Qt::UserRole, false);
-                                 settled(item);
-                             }
-                         }
-                     });
-    QObject::connect(sentList->model(), &QAbstractItemModel::rowsAboutToBeRemoved,
-                     [sentList, settled](const QModelIndex &, int first, int last) {
-                         for (int row = first; row <= last; ++row)
-                             if (sentList->item(row)->data(Qt::UserRole).toBool())
-                                 settled(sentList->item(row));
-                     });
+    // A record is in flight until its answer has been taken in (and journaled): the ledger
+    // tells after each change, and the records it no longer has in flight are settled.
+    std::map<quint64, QString> inFlight; // record id -> its start number
+    QObject::connect(&ledger, &TimeLedger::countsChanged, [&ledger, &inFlight] {
+        const std::map<quint64, RecordInFlight> &now = ledger.recordsInFlight();
+        for (auto record = inFlight.begin(); record != inFlight.end();) {
+            if (now.count(record->first) > 0) {
+                ++record;
+                continue;
+            }
+            tell(QStringLiteral("settled"), record->second);
+            record = inFlight.erase(record);
+        }
+        for (const auto &record : now)
+            inFlight.emplace(record.first, record.second.entry.startNumber);
+    });
 
     QMetaObject::invokeMethod(&window, "loadSettings", Q_ARG(QString, arguments.at(1)));
     window.findChild<QComboBox *>(QStringLiteral("WPcomboBox"))->setCurrentIndex(3);
     window.findChild<QComboBox *>(QStringLiteral("ZeitartcomboBox"))
         ->setCurrentText(QStringLiteral("ZIEL"));
-    window.findChild<QLabel *>(QStringLiteral("Comlabel"))->setText(arguments.at(2));
-    if (!QMetaObject::invokeMethod(&window, "openSerialPort"))
+    if (!connectClockPort(window, arguments.at(2)))
         return 3;
     tell(QStringLiteral("ready"));
 
@@ -162,10 +147,12 @@ int main(int argc, char *argv[])
             emit clockList->itemDoubleClicked(clockList->item(clockList->count() - 1));
             return;
         }
-        if (QListWidgetItem *next = topmostItem(clockList)) {
-            const QString car = carOf(next->text());
+        const int next = topmostRow(ledger);
+        if (next >= 0) {
+            const OpenClockTime time = ledger.clockTimes().at(next);
+            const QString car = carOf(time.clockLine);
             if (!car.isEmpty()) {
-                const bool held = isHeld(next);
+                const bool held = time.held;
                 if (held)
                     dialogs.then(sayYes);
                 const bool mistyped = !held && random->bounded(6) == 0;
@@ -175,13 +162,13 @@ int main(int argc, char *argv[])
             quietSteps = 0;
             return;
         }
-        if (failList->count() > 0 && !anyInFlight(sentList)) {
+        if (!ledger.failures().isEmpty() && ledger.recordsInFlight().empty()) {
             emit failList->itemDoubleClicked(failList->item(0));
             quietSteps = 0;
             return;
         }
-        if (finish && clockList->count() == 0 && failList->count() == 0 && !anyInFlight(sentList) &&
-            ++quietSteps == 10)
+        if (finish && ledger.clockTimes().isEmpty() && ledger.failures().isEmpty() &&
+            ledger.recordsInFlight().empty() && ++quietSteps == 10)
             tell(QStringLiteral("idle"));
     });
     step.start(50);

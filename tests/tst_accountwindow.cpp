@@ -3,8 +3,8 @@
 // the printout read back from its PDF.
 #include "dispatch/timeledger.h"
 #include "eventwindow.h"
-#include "journal/accountprint.h"
-#include "journal/accountwindow.h"
+#include "ui/accountprint.h"
+#include "ui/accountwindow.h"
 #include "journal/journalfiles.h"
 #include "journal/stageaccount.h"
 

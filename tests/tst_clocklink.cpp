@@ -1,8 +1,9 @@
 #include "app/logfile.h"
 #include "app/noticeboard.h"
+#include "clock/clocklink.h"
 #include "clock/clockrecords.h"
 #include "clocksimulator.h"
-#include "dispatch/listmarks.h"
+#include "dispatch/timeledger.h"
 #include "eventwindow.h"
 #include "modaldialogs.h"
 #include "testwindow.h"
@@ -195,8 +196,8 @@ void TestClockLink::portThatCannotBeOpenedShowsComFehler()
     QVERIFY(!button->isChecked());
     QCOMPARE(button->text(), QString("Uhr verbinden"));
 
-    // The label no longer reads "Kein COM": the next click tries the same name again, without
-    // the port dialog, and says so again.
+    // The port stays chosen: the next click tries the same name again, without the port dialog,
+    // and says so again.
     notices.board->acknowledge();
     button->click();
     QCOMPARE(dialogs.seen.size(), 1);
@@ -359,6 +360,8 @@ void TestClockLink::lostPortComesBackByItself()
     QVERIFY(clock.notices.current().startsWith("Verbindung zur Uhr an "));
     QTest::qWait(quickTicks(5)); // ticks with nothing to find
 
+    // The window gives the link its retry interval with its other timings.
+    QCOMPARE(clock.window.findChild<ClockLink *>()->retryInterval(), quickTimings().portRetryMs);
     QVERIFY(clock.line.plugIn());
     QVERIFY(waitUntil([&] { return clock.connectButton->isChecked(); }, 5000));
     QCOMPARE(clock.connectButton->text(), QString("verbunden"));
@@ -392,7 +395,7 @@ void TestClockLink::wrongChecksumIsMarkedAndNotSent()
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }, 5000));
     QListWidgetItem *item = ew.clockList->item(0);
     QCOMPARE(item->text(), QString("14:03:28.41"));
-    QVERIFY(item->data(ChecksumWrongRole).toBool());
+    QVERIFY(clockTimeAt(ew.window, 0).checksumWrong);
     QCOMPARE(item->foreground().color(), QColor(Qt::red));
     QCOMPARE(item->toolTip(), QString("Prüfsumme falsch"));
     QVERIFY2(ew.dir.logText().contains("Prüfsumme falsch im Datensatz 41 42 43 31 34 3a 30 33 3a "
@@ -406,9 +409,10 @@ void TestClockLink::wrongChecksumIsMarkedAndNotSent()
     doubleClick(ew.clockList, 1);
     doubleClick(ew.clockList, 1);
     QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:28.41", "14:03:29.00"}));
-    QVERIFY(ew.clockList->item(0)->data(ChecksumWrongRole).toBool());
+    QVERIFY(clockTimeAt(ew.window, 0).checksumWrong);
     QCOMPARE(ew.clockList->item(0)->toolTip(), QString("Prüfsumme falsch"));
-    QVERIFY(!ew.clockList->item(1)->data(ChecksumWrongRole).toBool());
+    QVERIFY(!clockTimeAt(ew.window, 1).checksumWrong);
+    QVERIFY(ew.clockList->item(1)->toolTip().isEmpty());
 
     ew.confirm("17");
     // Refused in the notice area, not in a box; the number stays as typed.
@@ -464,7 +468,7 @@ void TestClockLink::simulatedClockSpoilsRecordsOnCommand()
     QCOMPARE(entries(list), (QStringList{"10:04:55.05", "10:05:02.00", "10:05:03.00"})); // 01 -> 02
     const QList<bool> marked{false, true, false};
     for (int row = 0; row < 3; ++row)
-        QCOMPARE(list->item(row)->data(ChecksumWrongRole).toBool(), marked[row]);
+        QCOMPARE(clockTimeAt(window, row).checksumWrong, marked[row]);
     QCOMPARE(simulator.recordsSent(), 3);
     QCOMPARE(simulator.recordsLost(), 1);
 }

@@ -1,10 +1,12 @@
 // The clock link on its own, without a window, on a virtual serial line.
 #include "app/logfile.h"
+#include "app/timings.h"
 #include "clock/clocklink.h"
 #include "clock/serialporterror.h"
 #include "testwindow.h"
 #include "virtualserialline.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSerialPort>
 #include <QtTest>
@@ -24,18 +26,38 @@ qint64 processorTimeMs()
 
 const QString damagedMark = QStringLiteral("[nicht sendbar] ");
 
+// How long a lost port waits between two tries here: short, so that a test sees several.
+constexpr int retryMs = 50;
+
 // A link open on a fresh virtual serial line, with what it announced.
 struct OpenLink
 {
     explicit OpenLink(VirtualSerialLine::Name name = VirtualSerialLine::Name::OfTheTerminal)
         : line(name)
     {
+        link.setRetryInterval(retryMs);
         QObject::connect(&link, &ClockLink::linesReceived,
                          [this](const QVector<ClockLine> &received) { lines += received; });
+        QObject::connect(&link, &ClockLink::stateChanged, [this](ClockLink::State state) {
+            states << QString::fromLatin1(
+                QMetaEnum::fromType<ClockLink::State>().valueToKey(int(state)));
+            lostMs += lostFor.isValid() ? lostFor.elapsed() : 0;
+            lostFor.invalidate();
+            if (state == ClockLink::State::Lost)
+                lostFor.start();
+        });
         QObject::connect(&link, &ClockLink::lost,
                          [this](const QString &reason) { losses << reason; });
         QObject::connect(&link, &ClockLink::reconnected, [this] { ++reconnects; });
         opened = link.open(line.portName());
+        states.clear(); // only what follows the open
+        // Every try of a port that is not there fails with an error of its own.
+        QObject::connect(link.findChild<QSerialPort *>(), &QSerialPort::errorOccurred,
+                         [this](QSerialPort::SerialPortError error) {
+                             failedTries += error != QSerialPort::NoError &&
+                                            error != QSerialPort::ReadError &&
+                                            error != QSerialPort::ResourceError;
+                         });
     }
 
     // The lines so far, a damaged one marked.
@@ -70,8 +92,12 @@ struct OpenLink
     ClockLink link;
     bool opened = false;
     QVector<ClockLine> lines;
+    QStringList states; // each change of the link's state after it opened
     QStringList losses;
     int reconnects = 0;
+    int failedTries = 0;
+    QElapsedTimer lostFor; // running while the link is lost
+    qint64 lostMs = 0;     // time spent lost before that
 };
 
 } // namespace
@@ -91,10 +117,10 @@ private Q_SLOTS:
     void unfinishedRecordEndsAtTheOperatorsClose();
 
     void lossIsAnnouncedOnceAndTheLinkRests();
-    void lostPortIsOpenedAgainByItsName();
+    void lostPortIsTriedOnItsOwnTimer_data();
+    void lostPortIsTriedOnItsOwnTimer();
     void unfinishedRecordEndsAtTheLoss_data();
     void unfinishedRecordEndsAtTheLoss();
-    void operatorsCloseIsNotUndone();
 };
 
 void TestClockLinkPort::init()
@@ -260,14 +286,16 @@ void TestClockLinkPort::unfinishedRecordEndsAtTheOperatorsClose()
 }
 
 // The adapter goes away while open: the link says so once, with the cause, closes the port
-// and does not spin on the dead one.
+// and does not spin on the dead one, nor on trying it again.
 void TestClockLinkPort::lossIsAnnouncedOnceAndTheLinkRests()
 {
+    QCOMPARE(ClockLink().retryInterval(), Timings().portRetryMs);
     OpenLink clock(VirtualSerialLine::Name::Lasting);
+    clock.link.setRetryInterval(Timings().portRetryMs); // as in the program
     QVERIFY(clock.opened);
     QVERIFY(clock.unplug());
     QVERIFY(!clock.link.isOpen());
-    QVERIFY(clock.link.isLost());
+    QCOMPARE(clock.link.state(), ClockLink::State::Lost);
     QCOMPARE(clock.losses.size(), 1);
     QVERIFY2(clock.losses[0] == serialPortErrorCause(QSerialPort::ReadError) ||
                  clock.losses[0] == serialPortErrorCause(QSerialPort::ResourceError),
@@ -287,28 +315,73 @@ void TestClockLinkPort::lossIsAnnouncedOnceAndTheLinkRests()
     QCOMPARE(clock.losses.size(), 1);
 }
 
-// Each tick tries the lost port under its name; once the adapter is back, the link is open
-// again and reads.
-void TestClockLinkPort::lostPortIsOpenedAgainByItsName()
+// A port that went away is tried under its name on the link's own timer until it opens again
+// and reads; closed by the operator, it is tried no more, whether it was open or lost before.
+// Steps: u the adapter unplugged (and the loss noticed, if the link had the port open), p plugged
+// in again (and the link back, if it was lost), c the operator's close, w a few tries' time.
+void TestClockLinkPort::lostPortIsTriedOnItsOwnTimer_data()
 {
+    QTest::addColumn<QByteArray>("steps");
+    QTest::addColumn<QStringList>("states");
+    QTest::addColumn<int>("fewestFailedTries");
+    QTest::newRow("lost, back") << QByteArray("uwp") << QStringList{"Lost", "Open"} << 2;
+    QTest::newRow("lost, never back") << QByteArray("uww") << QStringList{"Lost"} << 4;
+    QTest::newRow("lost twice, back each time")
+        << QByteArray("uwpuwp") << QStringList{"Lost", "Open", "Lost", "Open"} << 4;
+    QTest::newRow("closed while lost") << QByteArray("uwcpw") << QStringList{"Lost", "Closed"} << 2;
+    QTest::newRow("closed, then unplugged") << QByteArray("cupw") << QStringList{"Closed"} << 0;
+}
+
+void TestClockLinkPort::lostPortIsTriedOnItsOwnTimer()
+{
+    QFETCH(QByteArray, steps);
+    QFETCH(QStringList, states);
+    QFETCH(int, fewestFailedTries);
     OpenLink clock(VirtualSerialLine::Name::Lasting);
     QVERIFY(clock.opened);
-    QVERIFY(clock.unplug());
-    clock.link.lookForLostPort();
-    QVERIFY(!clock.link.isOpen());
-    QCOMPARE(clock.reconnects, 0);
+    int triesAtClose = -1;
+    for (const char step : steps) {
+        switch (step) {
+        case 'u':
+            if (clock.link.isOpen())
+                QVERIFY(clock.unplug());
+            else
+                clock.line.unplug();
+            break;
+        case 'p':
+            QVERIFY(clock.line.plugIn());
+            if (clock.link.state() == ClockLink::State::Lost)
+                QVERIFY(waitUntil([&] { return clock.link.isOpen(); }, 5000));
+            break;
+        case 'c':
+            clock.link.close();
+            triesAtClose = clock.failedTries;
+            break;
+        case 'w':
+            QTest::qWait(5 * retryMs);
+            break;
+        }
+    }
 
-    QVERIFY(clock.line.plugIn());
-    clock.link.lookForLostPort();
-    QVERIFY(clock.link.isOpen());
-    QVERIFY(!clock.link.isLost());
-    QCOMPARE(clock.reconnects, 1);
-    QVERIFY(clock.send({"ABC10:00:01.22\r\n"}, 1));
-    QCOMPARE(clock.texts(), QStringList{"10:00:01.22"});
-
-    clock.link.lookForLostPort(); // an open link is left alone
-    QCOMPARE(clock.reconnects, 1);
-    QCOMPARE(clock.losses.size(), 1);
+    QCOMPARE(clock.states, states);
+    QCOMPARE(clock.reconnects, int(states.count("Open")));
+    QCOMPARE(clock.losses.size(), int(states.count("Lost")));
+    QVERIFY2(clock.failedTries >= fewestFailedTries,
+             qPrintable(QString::number(clock.failedTries)));
+    // Never more often than the interval (a coarse timer may fire 5 % early).
+    const qint64 lostMs = clock.lostMs + (clock.lostFor.isValid() ? clock.lostFor.elapsed() : 0);
+    const qint64 mostTries = lostMs * 100 / (95 * retryMs) + states.count("Lost");
+    QVERIFY2(
+        clock.failedTries <= mostTries,
+        qPrintable(QStringLiteral("%1 tries in %2 ms lost").arg(clock.failedTries).arg(lostMs)));
+    if (triesAtClose >= 0)
+        QCOMPARE(clock.failedTries, triesAtClose);
+    if (states.last() == "Open") {
+        QVERIFY(clock.send({"ABC10:00:01.22\r\n"}, 1));
+        QCOMPARE(clock.texts(), QStringList{"10:00:01.22"});
+    } else {
+        QVERIFY(!clock.link.isOpen());
+    }
 }
 
 // The bytes of a record that was on its way when the line went end as a line of their own at
@@ -341,8 +414,7 @@ void TestClockLinkPort::unfinishedRecordEndsAtTheLoss()
     QCOMPARE(clock.lines.size(), lines.size() - 1); // ended at the loss, before it was said
 
     QVERIFY(clock.line.plugIn());
-    clock.link.lookForLostPort();
-    QVERIFY(clock.link.isOpen());
+    QVERIFY(waitUntil([&] { return clock.link.isOpen(); }, 5000));
     QVERIFY(clock.send({"DEF10:00:02.00\r\n"}, lines.size()));
     QCOMPARE(clock.texts(), lines);
     const QString log = dir.logText();
@@ -351,27 +423,6 @@ void TestClockLinkPort::unfinishedRecordEndsAtTheLoss()
     QCOMPARE(log.count("Verbindung mitten im Datensatz verloren"), unfinished ? 1 : 0);
     if (unfinished)
         QVERIFY2(log.contains(QString::fromLatin1(before.toHex(' '))), qPrintable(log));
-}
-
-// Disconnected by the operator, the port stays closed: no tick opens it again, whether it was
-// open or lost before.
-void TestClockLinkPort::operatorsCloseIsNotUndone()
-{
-    OpenLink clock(VirtualSerialLine::Name::Lasting);
-    QVERIFY(clock.opened);
-    clock.link.close();
-    clock.link.lookForLostPort();
-    QVERIFY(!clock.link.isOpen());
-
-    QVERIFY(clock.link.open(clock.line.portName()));
-    QVERIFY(clock.unplug());
-    clock.link.close();
-    QVERIFY(clock.line.plugIn());
-    clock.link.lookForLostPort();
-    QVERIFY(!clock.link.isOpen());
-    QVERIFY(!clock.link.isLost());
-    QCOMPARE(clock.reconnects, 0);
-    QCOMPARE(clock.losses.size(), 1);
 }
 
 QTEST_MAIN(TestClockLinkPort)

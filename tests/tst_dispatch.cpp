@@ -1,5 +1,4 @@
 #include "config/keptevent.h"
-#include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/sendrules.h"
 #include "dispatch/timeledger.h"
@@ -44,14 +43,6 @@ bool matchesNotice(const QString &notice, const QString &expected)
     return QRegularExpression(QRegularExpression::anchoredPattern(pattern))
         .match(notice)
         .hasMatch();
-}
-
-bool nothingInFlight(QListWidget *clockList)
-{
-    for (int row = 0; row < clockList->count(); ++row)
-        if (isInFlight(clockList->item(row)))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -439,11 +430,11 @@ void TestDispatch::portalStateTable()
     ew.addClockLine("14:03:27.41");
     ew.confirm("17");
     QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"Z | 17 | 14:03:27.41"});
-    QVERIFY(isInFlight(ew.clockList->item(0)));
+    QVERIFY(clockTimeAt(ew.window, 0).inFlight());
     // The number left with its record; the next car's number is typed before the answer.
     QVERIFY(ew.startNumber->text().isEmpty());
     QTest::keyClicks(ew.startNumber, "18");
-    QVERIFY(waitUntil([&] { return nothingInFlight(ew.clockList); }, 10000));
+    QVERIFY(waitUntil([&] { return nothingInFlight(ew.window); }, 10000));
     QTest::qWait(100);
 
     if (sentEntry == "gone") {
@@ -455,7 +446,7 @@ void TestDispatch::portalStateTable()
         QCOMPARE(ew.sentList->item(0)->background().color() == QColor(Qt::red), sentEntry == "red");
     }
     if (clockTimeStays)
-        QCOMPARE(isHeld(ew.clockList->item(0)), sentEntry == "red");
+        QCOMPARE(clockTimeAt(ew.window, 0).held, sentEntry == "red");
     QCOMPARE(EventWindow::texts(ew.clockList),
              clockTimeStays ? QStringList{"14:03:27.41"} : QStringList{});
     // No answer touches the field.
@@ -686,12 +677,12 @@ void TestDispatch::resendNotStoredKeepsItsFields()
     ew.notices.clear();
     doubleClick(ew.failList, 0);
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"resend dummy"});
-    QVERIFY(waitUntil([&] { return nothingInFlight(ew.clockList); }));
+    QVERIFY(waitUntil([&] { return nothingInFlight(ew.window); }));
     QTest::qWait(100);
     if (held) {
         QCOMPARE(ew.failList->count(), 0);
         QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
-        QVERIFY(isHeld(ew.clockList->item(0)));
+        QVERIFY(clockTimeAt(ew.window, 0).held);
         QCOMPARE(ew.clockList->item(0)->toolTip(), "Startnummer 17: " + status.last());
     } else {
         QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
@@ -988,18 +979,19 @@ void TestDispatch::fiveHundredTimesAgainstAFlakyPortal()
         ew.confirm(QString::number(i));
         QTest::qWait(int(random.bounded(4)));
     }
-    QVERIFY(waitUntil([&] { return nothingInFlight(ew.clockList); }, 60000));
+    QVERIFY(waitUntil([&] { return nothingInFlight(ew.window); }, 60000));
     QTest::qWait(200);
 
     QStringList accounted;
     QStringList confirmed;
-    for (int row = 0; row < ew.sentList->count(); ++row) {
-        QListWidgetItem *entry = ew.sentList->item(row);
-        if (entry->background().color() == QColor(Qt::green)) {
-            confirmed << entry->text().section(" | ", 2);
+    const TimeLedger &ledger = ledgerOf(ew.window);
+    for (int row = 0; row < ledger.sentCount(); ++row) {
+        const SentEntry &entry = ledger.sentEntry(row);
+        if (entry.look == SentEntry::Confirmed) {
+            confirmed << entry.text.section(" | ", 2);
             // Stored at the portal under the entry's own start number.
             const QString zeit = timeValue(readClockTime(confirmed.last()), "ZIEL").nettozeit;
-            QCOMPARE(storedAtPortal.values(zeit), QStringList{entry->text().section(" | ", 1, 1)});
+            QCOMPARE(storedAtPortal.values(zeit), QStringList{entry.text.section(" | ", 1, 1)});
         }
     }
     accounted << confirmed;

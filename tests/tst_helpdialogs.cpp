@@ -29,6 +29,8 @@ class TestHelpDialogs : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void helpDialogForm();
+    void guideInTheWindowsProgramFolder_data();
+    void guideInTheWindowsProgramFolder();
     void aboutDialogForm();
     void buttonsAndEscapeClose_data();
     void buttonsAndEscapeClose();
@@ -48,6 +50,8 @@ void TestHelpDialogs::helpDialogForm()
              QRect(90, 330, 341, 32));
 
     const QStringList paragraphs = browser->toPlainText().split('\n');
+    // The last line names the guide where the Debian package installs it
+    // (packaging/packaging.cmake).
     const QStringList expected{
         "Datei - COM auswählen",
         "COM Schnittstelle auswählen an der die Uhr angesteckt ist, Uhr vor Start des Programms "
@@ -70,6 +74,26 @@ void TestHelpDialogs::helpDialogForm()
              Addresses::portalTwSportsoft + Addresses::exampleEventDirectory + "/");
     QVERIFY(browser->toHtml().contains(Addresses::makerSoftwarePage));
     QVERIFY(browser->toHtml().contains("Segoe UI"));
+}
+
+// The Windows program names the guide in its own folder, where the zip and the installer put it;
+// the test under Wine reads it from the dialog there.
+void TestHelpDialogs::guideInTheWindowsProgramFolder_data()
+{
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<QString>("guide");
+    // As QCoreApplication::applicationDirPath() gives it: forward slashes, no slash at the end.
+    QTest::newRow("installed") << "C:/Program Files/Zeitlotse"
+                               << "C:\\Program Files\\Zeitlotse\\anleitung.html";
+    QTest::newRow("zip unpacked") << "D:/Zeitnahme/zeitlotse-1.0"
+                                  << "D:\\Zeitnahme\\zeitlotse-1.0\\anleitung.html";
+}
+
+void TestHelpDialogs::guideInTheWindowsProgramFolder()
+{
+    QFETCH(QString, programFolder);
+    QFETCH(QString, guide);
+    QCOMPARE(windowsGuidePath(programFolder), guide);
 }
 
 void TestHelpDialogs::aboutDialogForm()

@@ -1,3 +1,4 @@
+#include "app/regularfile.h"
 #include "journal/journalevent.h"
 #include "journal/journalexport.h"
 #include "journal/journalfiles.h"

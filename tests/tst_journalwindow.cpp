@@ -1,7 +1,6 @@
 // The journal through the real window: what a window leaves open comes back in the next one,
 // and a journal that cannot be written does not stop the sending.
 #include "app/noticeboard.h"
-#include "dispatch/listmarks.h"
 #include "dispatch/sendrules.h"
 #include "eventwindow.h"
 #include "fileshapes.h"
@@ -11,12 +10,12 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 
 #include "dispatch/timeledger.h"
+#include "journal/journalevent.h"
 #include "journal/journalexport.h"
 #include "journal/journalfiles.h"
 #include "journal/journalrecovery.h"
@@ -46,8 +45,7 @@ namespace {
 // Connects the window to a fresh virtual serial line, as the port dialog would.
 bool connectClock(EventWindow &ew, VirtualSerialLine &line)
 {
-    ew.window.findChild<QLabel *>("Comlabel")->setText(line.portName());
-    return invokeSlot(ew.window, "openSerialPort");
+    return connectClockPort(ew.window, line.portName());
 }
 
 bool clockSends(EventWindow &ew, VirtualSerialLine &line, const QByteArray &clockLine)
@@ -134,14 +132,14 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
         ew.confirm(QString::number(car));
     QVERIFY(waitUntil([&] {
         return ew.failList->count() == 1 && ew.timeRecords().size() >= 5 &&
-               ew.clockList->count() == 3 && isHeld(ew.clockList->item(1)) &&
-               isHeld(ew.clockList->item(2));
+               ew.clockList->count() == 3 && clockTimeAt(ew.window, 1).held &&
+               clockTimeAt(ew.window, 2).held;
     }));
     // Open now: car 3 in flight, car 4 held after the portal's refusal, car 5 held after its
     // notice, car 2 failed; every answer said in the notice area, none in a box.
     QCOMPARE(EventWindow::texts(ew.clockList),
              (QStringList{"14:03:00.0", "14:04:00.0", "14:05:00.0"}));
-    QVERIFY(isInFlight(ew.clockList->item(0)));
+    QVERIFY(clockTimeAt(ew.window, 0).inFlight());
     QVERIFY(ew.dialogs.seen.isEmpty());
     QVERIFY2(ew.notices.contains("Startnummer 4 nicht gespeichert: Startnummer unbekannt"),
              qPrintable(ew.notices.join('\n')));
@@ -159,8 +157,8 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
     auto *failList = again.findChild<QListWidget *>("failListWidget");
     auto *statusList = again.findChild<QListWidget *>("statuslistWidget");
     QCOMPARE(EventWindow::texts(clockList), (QStringList{"14:04:00.0", "14:05:00.0"}));
-    QVERIFY(isHeld(clockList->item(0)));
-    QVERIFY(isHeld(clockList->item(1)));
+    QVERIFY(clockTimeAt(again, 0).held);
+    QVERIFY(clockTimeAt(again, 1).held);
     QCOMPARE(EventWindow::texts(failList),
              (QStringList{"3|ZIEL|3|14:03:00.0", "3|ZIEL|2|14:02:00.0"}));
     const QString restored = "4 Zeiten aus dem Journal wiederhergestellt, davon 2 im Sendepuffer";
@@ -270,7 +268,8 @@ void TestJournalWindow::exportWritesTheDaysRecords()
     QVERIFY(clockSends(ew, line, "14:08:00.0"));
     ew.confirm("7");
     ew.confirm("8");
-    QVERIFY(waitUntil([&] { return ew.clockList->count() == 1 && isHeld(ew.clockList->item(0)); }));
+    QVERIFY(
+        waitUntil([&] { return ew.clockList->count() == 1 && clockTimeAt(ew.window, 0).held; }));
     QCOMPARE(ew.timeRecords().size(), 2);
     QMap<QString, QString> timeValues; // start number -> time value sent
     for (const RecordedRequest &record : ew.timeRecords())
@@ -546,7 +545,7 @@ void TestJournalWindow::earlierDayComesBackHeld()
     auto *clockList = window.findChild<QListWidget *>("UhrlistWidget");
     const QString day = yesterday.date().toString("dd.MM.yyyy");
     QCOMPARE(EventWindow::texts(clockList), QStringList{"14:03:27.41   vom " + day});
-    QVERIFY(isHeld(clockList->item(0)));
+    QVERIFY(clockTimeAt(window, 0).held);
     const QString restored =
         "1 Zeit aus dem Journal wiederhergestellt, 1 von einem früheren Tag (zurückgehalten)";
     QCOMPARE(window.findChild<NoticeBoard *>()->current().text, restored);

@@ -1,5 +1,7 @@
+#include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/timeledger.h"
+#include "journal/journalrecovery.h"
 #include "testwindow.h"
 #include "ui/ledgerviews.h"
 #include "ui/listrowlayout.h"
@@ -59,7 +61,8 @@ struct Views
             break;
         }
         case 'R':
-            ledger.restore(ledger.openState());
+            // As a restart shows it: the open state kept as a fresh journal and read back.
+            ledger.restore(recoverJournal(freshJournal(ledger, QDateTime::currentDateTime())));
             break;
         }
     }
@@ -83,11 +86,119 @@ class TestListMarks : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void clockTimeLooks_data();
+    void clockTimeLooks();
+    void sentEntryLooks_data();
+    void sentEntryLooks();
     void onlyTheTopRowIsGrey_data();
     void onlyTheTopRowIsGrey();
     void selectedTopRowShowsItsMarks_data();
     void selectedTopRowShowsItsMarks();
 };
+
+namespace {
+
+const PortalRecord record12{"12", "3", "ZIEL", "10:00:00.11"};
+
+// The clock time in row 0 of a ledger made to hold it as the case says.
+void makeClockTime(TimeLedger &ledger, const QByteArray &state)
+{
+    if (state == "damaged")
+        ledger.receiveClockLine("10:00:00.11", true);
+    else if (state == "two times")
+        ledger.receiveClockLine("10:00:00.11\r\nABC10:00:01.22");
+    else if (state == "no time")
+        ledger.receiveClockLine("\x01\x02?");
+    else
+        ledger.receiveClockLine("10:00:00.11");
+    if (state == "in flight" || state == "held" || state == "held, tip like HTML") {
+        const quint64 id = ledger.sendTime(0, record12, "36000.1");
+        if (state != "in flight")
+            ledger.settle(id, RecordResult::NotStored,
+                          state == "held" ? "Zeit bereits vorhanden" : "<b>Zeit</b> vorhanden");
+    }
+}
+
+} // namespace
+
+// Each state of a clock time has its own look; the top row adds its grey to it, and a row below
+// shows none.
+void TestListMarks::clockTimeLooks_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QColor>("foreground"); // invalid: the list's own
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("free") << QByteArray("free") << QColor() << false << QString();
+    QTest::newRow("in flight") << QByteArray("in flight") << QColor(Qt::darkGray) << true
+                               << QString();
+    QTest::newRow("held") << QByteArray("held") << QColor(Qt::red) << false
+                          << "Startnummer 12: Zeit bereits vorhanden";
+    QTest::newRow("held, tip like HTML")
+        << QByteArray("held, tip like HTML") << QColor(Qt::red) << false
+        << "<qt>Startnummer 12: &lt;b&gt;Zeit&lt;/b&gt; vorhanden</qt>";
+    QTest::newRow("damaged") << QByteArray("damaged") << QColor(Qt::red) << false
+                             << "Prüfsumme falsch";
+    QTest::newRow("two times") << QByteArray("two times") << QColor(Qt::red) << false
+                               << "mehrere Zeiten in einer Zeile";
+    QTest::newRow("no time") << QByteArray("no time") << QColor(Qt::gray) << false
+                             << "keine Zeit in dieser Zeile";
+}
+
+void TestListMarks::clockTimeLooks()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(QColor, foreground);
+    QFETCH(bool, italic);
+    QFETCH(QString, toolTip);
+    Views views;
+    makeClockTime(views.ledger, state);
+    views.ledger.receiveClockLine("10:00:02.33");
+    const QString text = views.clockList.item(0)->text();
+    // On top with the grey, then below without it, after the other time was moved up.
+    for (const int row : {0, 1}) {
+        if (row == 1)
+            views.ledger.moveToTop(1);
+        const QListWidgetItem *item = views.clockList.item(row);
+        QCOMPARE(item->text(), text);
+        QCOMPARE(item->foreground().style(), foreground.isValid() ? Qt::SolidPattern : Qt::NoBrush);
+        if (foreground.isValid())
+            QCOMPARE(item->foreground().color(), foreground);
+        QCOMPARE(item->font().italic(), italic);
+        QCOMPARE(item->toolTip(), toolTip);
+        QCOMPARE(item->background(), row == 0 ? topMark : QBrush());
+    }
+}
+
+void TestListMarks::sentEntryLooks_data()
+{
+    QTest::addColumn<int>("result"); // RecordResult; -1 for none yet
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("waiting") << -1 << QColor() << QString();
+    QTest::newRow("stored") << int(RecordResult::Confirmed) << QColor(Qt::green) << QString();
+    QTest::newRow("not stored") << int(RecordResult::NotStored) << QColor(Qt::red)
+                                << "Zeit bereits vorhanden";
+}
+
+void TestListMarks::sentEntryLooks()
+{
+    QFETCH(int, result);
+    QFETCH(QColor, background);
+    QFETCH(QString, toolTip);
+    Views views;
+    views.ledger.receiveClockLine("10:00:00.11");
+    const quint64 id = views.ledger.sendTime(0, record12, "36000.1");
+    if (result >= 0)
+        views.ledger.settle(id, RecordResult(result), "Zeit bereits vorhanden");
+    QCOMPARE(views.sentList.count(), 1);
+    const QListWidgetItem *entry = views.sentList.item(0);
+    QCOMPARE(entry->text(), views.ledger.sentEntry(0).text);
+    QCOMPARE(entry->background().style(), background.isValid() ? Qt::SolidPattern : Qt::NoBrush);
+    if (background.isValid())
+        QCOMPARE(entry->background().color(), background);
+    QCOMPARE(entry->toolTip(), toolTip);
+}
 
 void TestListMarks::onlyTheTopRowIsGrey_data()
 {

@@ -66,6 +66,8 @@ void TestLogFile::recordsAreAppendedWithOneLineFeedEach()
     qInstallMessageHandler(nullptr);
 
     const QString text = dir.logText();
+    // LF alone on every system: the file is not opened in text mode, which writes CR LF on
+    // Windows (the test under Wine checks the log it writes there).
     QVERIFY(!text.contains(QLatin1Char('\r')));
     const QStringList lines = text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 4);

@@ -201,6 +201,7 @@ private Q_SLOTS:
     void storedTimeBroughtBackAsksAndNamesItsNumber_data();
     void storedTimeBroughtBackAsksAndNamesItsNumber();
     void stagePollCarriesTheNewestCursor();
+    void stageWatchNeedsATimingService();
 };
 
 void TestSendDesk::answerToARecord_data()
@@ -681,6 +682,23 @@ void TestSendDesk::stagePollCarriesTheNewestCursor()
     QCOMPARE(polls.size(), 2);
     QCOMPARE(polls.at(1).body.queryItemValue("updated_at", QUrl::FullyDecoded),
              QString("2026-12-17 10:02:00"));
+}
+
+void TestSendDesk::stageWatchNeedsATimingService()
+{
+    Desk d;
+    d.desk.setTimingService(QString());
+    QSignalSpy shown(&d.desk, &SendDesk::stageWatchChanged);
+    QVERIFY(!d.desk.setStageWatch(true));
+    QVERIFY(!d.desk.stageWatchOn());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toBool(), false); // the button goes back to off
+    QVERIFY(d.notices.current().text.startsWith(QStringLiteral("Kein Zeitnahmedienst")));
+    d.desk.setTimingService(QStringLiteral("https://timing.test"));
+    QVERIFY(d.desk.setStageWatch(true));
+    QVERIFY(d.desk.stageWatchOn());
+    QVERIFY(d.desk.setStageWatch(false));
+    QVERIFY(!d.desk.stageWatchOn());
 }
 
 QTEST_GUILESS_MAIN(TestSendDesk)

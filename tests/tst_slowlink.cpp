@@ -1,4 +1,4 @@
-#include "dispatch/listmarks.h"
+#include "dispatch/timeledger.h"
 #include "eventwindow.h"
 #include "net/worker.h"
 
@@ -44,14 +44,6 @@ bool isAddressCheck(const RecordedRequest &request)
 }
 
 const QByteArray conflict = R"({"status":409,"msg":"Zeit bereits vorhanden"})";
-
-bool nothingInFlight(QListWidget *clockList)
-{
-    for (int row = 0; row < clockList->count(); ++row)
-        if (isInFlight(clockList->item(row)))
-            return false;
-    return true;
-}
 
 // The portal has a time for car 12 already and stores the others.
 ScriptedAnswer conflictFor12(const RecordedRequest &request)
@@ -128,7 +120,7 @@ void TestSlowLink::refusedTimeIsHeld()
     QCOMPARE(ew.sentList->item(0)->toolTip(), QString("Zeit bereits vorhanden"));
     QListWidgetItem *held = ew.clockList->item(0);
     QCOMPARE(held->text(), QString("14:03:27.41"));
-    QVERIFY(isHeld(held));
+    QVERIFY(clockTimeAt(ew.window, 0).held);
     QCOMPARE(held->foreground().color(), QColor(Qt::red));
     QCOMPARE(held->toolTip(), QString("Startnummer 12: Zeit bereits vorhanden"));
     QVERIFY(ew.dir.logText().contains("Startnummer 12, WP 3: Zeit bereits vorhanden"));
@@ -174,8 +166,8 @@ void TestSlowLink::refusedTimeThenZero()
 {
     EventWindow ew;
     ew.answerTimeRecords = conflictFor12;
-    QVERIFY(
-        ew.sendTime(3, "ZIEL", "14:03:27.41", "12", [&] { return isHeld(ew.clockList->item(0)); }));
+    QVERIFY(ew.sendTime(3, "ZIEL", "14:03:27.41", "12",
+                        [&] { return clockTimeAt(ew.window, 0).held; }));
     ew.addClockLine("14:03:28.52");
     ew.confirm("0");
     QVERIFY(ew.dialogs.seen.isEmpty());
@@ -200,12 +192,12 @@ void TestSlowLink::resentTimeRefusedIsHeld()
     offline = false;
     ew.startNumber->setText("5"); // the next car's number, typed meanwhile
     doubleClick(ew.failList, 0);
-    QVERIFY(waitUntil([&] { return isHeld(ew.clockList->item(0)); }));
+    QVERIFY(waitUntil([&] { return clockTimeAt(ew.window, 0).held; }));
 
     // The resent time comes back held under its own clock line, with its own number, on top
     // of the next car's time.
     QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:27.41", "14:03:28.52"}));
-    QVERIFY(isHeld(ew.clockList->item(0)));
+    QVERIFY(clockTimeAt(ew.window, 0).held);
     QCOMPARE(ew.clockList->item(0)->toolTip(), QString("Startnummer 17: Zeit bereits vorhanden"));
     QVERIFY(ew.failList->count() == 0);
     QCOMPARE(EventWindow::texts(ew.statusList),
@@ -254,7 +246,7 @@ void TestSlowLink::secondEnterIsNotASecondCar()
     QTest::qWait(600);
     QCOMPARE(ew.timeRecords().size(), 1);
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:28.52"});
-    QVERIFY(!isInFlight(ew.clockList->item(0)));
+    QVERIFY(!clockTimeAt(ew.window, 0).inFlight());
 
     // Other numbers are not held back while one is in flight.
     ew.confirm("13");
@@ -426,13 +418,13 @@ void TestSlowLink::typingOnASlowLink()
     QVERIFY(ew.startNumber->text().isEmpty());
     // Car 21's record has reached the portal; its answer has not come back.
     QVERIFY(waitUntil([&] { return ew.timeRecords().size() == 1; }));
-    QVERIFY(isInFlight(ew.clockList->item(0)));
+    QVERIFY(clockTimeAt(ew.window, 0).inFlight());
     if (zeroBetween) {
         QTest::keyClicks(ew.startNumber, "0");
         QTest::keyClick(ew.startNumber, Qt::Key_Return);
         QVERIFY(ew.startNumber->text().isEmpty());
         QCOMPARE(ew.sentList->item(0)->text(), QString("gelöscht | 14:03:28.00"));
-        QVERIFY(isInFlight(ew.clockList->item(0)));
+        QVERIFY(clockTimeAt(ew.window, 0).inFlight());
     }
     QTest::keyClicks(ew.startNumber, "22");
     QCOMPARE(ew.startNumber->text(), QString("22"));
@@ -442,9 +434,9 @@ void TestSlowLink::typingOnASlowLink()
     // The next car's number is typed while both answers are still out.
     QTest::keyClicks(ew.startNumber, "3");
     QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:27.41", "14:03:28.52"}));
-    QVERIFY(isInFlight(ew.clockList->item(0)));
-    QVERIFY(isInFlight(ew.clockList->item(1)));
-    QVERIFY(waitUntil([&] { return nothingInFlight(ew.clockList); },
+    QVERIFY(clockTimeAt(ew.window, 0).inFlight());
+    QVERIFY(clockTimeAt(ew.window, 1).inFlight());
+    QVERIFY(waitUntil([&] { return nothingInFlight(ew.window); },
                       quickTimings().recordDeadlineMs + 5000));
     QTest::qWait(100);
     QCOMPARE(ew.startNumber->text(), QString("3"));
@@ -457,19 +449,20 @@ void TestSlowLink::typingOnASlowLink()
 
     if (end == "stored") {
         QCOMPARE(ew.clockList->count(), 0);
-        QStringList green;
-        for (int row = 0; row < ew.sentList->count(); ++row)
-            if (ew.sentList->item(row)->background().color() == QColor(Qt::green))
-                green << ew.sentList->item(row)->text();
-        QCOMPARE(green, (QStringList{"Z | 22 | 14:03:28.52", "Z | 21 | 14:03:27.41"}));
+        const TimeLedger &ledger = ledgerOf(ew.window);
+        QStringList confirmed;
+        for (int row = 0; row < ledger.sentCount(); ++row)
+            if (ledger.sentEntry(row).look == SentEntry::Confirmed)
+                confirmed << ledger.sentEntry(row).text;
+        QCOMPARE(confirmed, (QStringList{"Z | 22 | 14:03:28.52", "Z | 21 | 14:03:27.41"}));
         QCOMPARE(ew.failList->count(), 0);
     } else if (end == "failed") {
         QCOMPARE(ew.clockList->count(), 0);
         QCOMPARE(EventWindow::texts(ew.failList),
                  (QStringList{"3|ZIEL|22|14:03:28.52", "3|ZIEL|21|14:03:27.41"}));
     } else {
-        QVERIFY(isHeld(ew.clockList->item(0)));
-        QVERIFY(isHeld(ew.clockList->item(1)));
+        QVERIFY(clockTimeAt(ew.window, 0).held);
+        QVERIFY(clockTimeAt(ew.window, 1).held);
         QCOMPARE(ew.clockList->item(0)->toolTip(),
                  QString("Startnummer 21: Zeit bereits vorhanden"));
         QCOMPARE(ew.clockList->item(1)->toolTip(),

@@ -63,8 +63,7 @@ void TestStatusBar::countsFollowTheTimes()
     QVERIFY(ew.setEvent());
     ew.select(3, "ZIEL");
     VirtualSerialLine line;
-    ew.window.findChild<QLabel *>("Comlabel")->setText(line.portName());
-    QVERIFY(invokeSlot(ew.window, "openSerialPort"));
+    QVERIFY(connectClockPort(ew.window, line.portName()));
     QVERIFY(line.write("ABC10:00:01.1\r\nABC10:00:02.2\r\n\x01\x02\r\nABC10:00:03.3\r\n"));
     QVERIFY2(waitUntil([&] { return field->text() == counts(3, 0, 0, 0); }, 5000),
              qPrintable(field->text())); // the noise line is no time

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void resendAnsweredWithoutStoringStaysAFailureEntry_data();
     void resendAnsweredWithoutStoringStaysAFailureEntry();
     void earlierDayTimesComeBackHeld();
+    void reportedStaysOverARestart();
     void bringingBackLeavesOneTime_data();
     void bringingBackLeavesOneTime();
     void answersFindTheirOwnRecordOnce();
@@ -54,6 +55,31 @@ OpenCounts countedAgain(const TimeLedger &ledger)
     counts.underway = int(ledger.recordsInFlight().size());
     counts.failures = ledger.failures().size();
     return counts;
+}
+
+// A time on its way carries no mark of why it was held: sending it under a number decided that.
+// The first row of one that does, or -1.
+int heldOnItsWay(const TimeLedger &ledger)
+{
+    for (int row = 0; row < ledger.clockTimes().size(); ++row) {
+        const OpenClockTime &time = ledger.clockTimes().at(row);
+        if (time.inFlight() && (time.held || !time.heldMessage.isEmpty() ||
+                                !time.heldStartNumber.isEmpty() || time.earlierDay.isValid()))
+            return row;
+    }
+    return -1;
+}
+
+// The seed of the random days: ZEITLOTSE_SEED when set, so that a failing run can be repeated,
+// else the clock's. Printed either way.
+quint32 randomDaysSeed()
+{
+    bool given = false;
+    quint32 seed = qEnvironmentVariable("ZEITLOTSE_SEED").toUInt(&given);
+    if (!given)
+        seed = quint32(QDateTime::currentMSecsSinceEpoch());
+    qInfo("random days with seed %u (ZEITLOTSE_SEED=%u repeats them)", seed, seed);
+    return seed;
 }
 
 } // namespace
@@ -97,7 +123,7 @@ void TestTimeLedger::journalReadBackIsTheLedger()
 void TestTimeLedger::randomDaysReadBackTheSame()
 {
     const QByteArray alphabet(LedgerSteps::alphabet);
-    const auto seed = quint32(QDateTime::currentMSecsSinceEpoch());
+    const quint32 seed = randomDaysSeed();
     QRandomGenerator random(seed);
     for (int day = 0; day < 200; ++day) {
         QByteArray steps;
@@ -228,6 +254,24 @@ void TestTimeLedger::earlierDayTimesComeBackHeld()
     QVERIFY(!day.ledger().clockTimes().at(0).held);
 }
 
+// Its early-start report has gone out: so it stays after a restart, deleted and brought back
+// too, so that no Enter sends a second one.
+void TestTimeLedger::reportedStaysOverARestart()
+{
+    TimeLedger ledger;
+    ledger.receiveClockLine("10:00:55.1");
+    const quint64 sent =
+        ledger.sendTime(0, {"12", "3", "START A-B", "10:00:55.1"}, "36060.0", {}, true);
+    ledger.settle(sent, RecordResult::Returned, "Meldung: gesperrt");
+    TimeLedger restarted;
+    restarted.restore(recoverJournal(freshJournal(ledger, QDateTime::currentDateTime())));
+    QVERIFY(restarted.clockTimes().at(0).reported);
+    restarted.deleteTime(0);
+    QVERIFY(restarted.bringBack(0));
+    QCOMPARE(lines(restarted), QStringList{"10:00:55.1"});
+    QVERIFY(restarted.clockTimes().at(0).reported);
+}
+
 void TestTimeLedger::answersFindTheirOwnRecordOnce()
 {
     TimeLedger ledger;
@@ -355,6 +399,9 @@ void TestTimeLedger::openCounts_data()
     QTest::newRow("refused, sent again")
         << QByteArray("ccSrS")
         << QString::fromUtf8("offen 1 · unterwegs 1 · Sendepuffer 0 · abgelehnt 0") << false;
+    QTest::newRow("refused, sent again, a notice frees it")
+        << QByteArray("ccSrSN")
+        << QString::fromUtf8("offen 2 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0") << false;
     QTest::newRow("notice frees the time")
         << QByteArray("cSN")
         << QString::fromUtf8("offen 1 · unterwegs 0 · Sendepuffer 0 · abgelehnt 0") << false;
@@ -378,9 +425,14 @@ void TestTimeLedger::openCounts_data()
     QTest::newRow("the next day, moved to the top")
         << QByteArray("ccSDT")
         << QString::fromUtf8("offen 1 · unterwegs 0 · Sendepuffer 1 · abgelehnt 0") << true;
+    // Sent and freed by a notice, it is held again on the day after: of an earlier day still.
+    QTest::newRow("the next day, sent, a notice, the day after")
+        << QByteArray("cDSND")
+        << QString::fromUtf8("offen 0 · unterwegs 0 · Sendepuffer 0 · abgelehnt 1") << true;
 }
 
-// The counts of the status bar, and every change of them announced.
+// The counts of the status bar, and every change of them announced; a held time sent is held
+// no more.
 void TestTimeLedger::openCounts()
 {
     QFETCH(QByteArray, steps);
@@ -395,6 +447,8 @@ void TestTimeLedger::openCounts()
         // A restart makes a new ledger, whose window is made afresh.
         if (ledger == &day.ledger() && !(ledger->openCounts() == before))
             QVERIFY2(!announced.isEmpty(), qPrintable(QStringLiteral("step %1").arg(letter)));
+        QVERIFY2(heldOnItsWay(day.ledger()) < 0,
+                 qPrintable(QStringLiteral("step %1: a held time on its way").arg(letter)));
     }
     const OpenCounts counts = day.ledger().openCounts();
     QCOMPARE(counts.text(), text);
@@ -404,7 +458,7 @@ void TestTimeLedger::openCounts()
 void TestTimeLedger::openCountsFollowRandomDays()
 {
     const QByteArray alphabet(LedgerSteps::alphabet);
-    const auto seed = quint32(QDateTime::currentMSecsSinceEpoch());
+    const quint32 seed = randomDaysSeed();
     QRandomGenerator random(seed);
     for (int day = 0; day < 200; ++day) {
         QByteArray steps;
@@ -418,6 +472,10 @@ void TestTimeLedger::openCountsFollowRandomDays()
                                .arg(seed)
                                .arg(QString::fromLatin1(steps), run.ledger().openCounts().text(),
                                     countedAgain(run.ledger()).text())));
+            QVERIFY2(heldOnItsWay(run.ledger()) < 0,
+                     qPrintable(QStringLiteral("seed %1, steps %2: a held time on its way")
+                                    .arg(seed)
+                                    .arg(QString::fromLatin1(steps))));
         }
     }
 }

@@ -80,8 +80,7 @@ void TestTypingPath::noBoxWhileTyping()
     }
 
     if (situation == "port") {
-        ew.window.findChild<QLabel *>("Comlabel")->setText("/dev/zeitlotse-no-such-port");
-        QVERIFY(QMetaObject::invokeMethod(&ew.window, "openSerialPort"));
+        QVERIFY(connectClockPort(ew.window, "/dev/zeitlotse-no-such-port"));
     } else if (situation == "konf") {
         QVERIFY(ew.load({{"OnlinePortal", "https://example.org/"}, {"VerzeichnisName", "a/b"}}));
     } else if (situation == "damaged") {

@@ -50,9 +50,8 @@ GuardedAnswer askGuardedQuestion(QWidget *parent, const QString &title, const QS
     box.installEventFilter(guard);
     for (QWidget *child : box.findChildren<QWidget *>())
         child->installEventFilter(guard);
-    box.exec();
+    const int answer = box.exec();
     if (otherButton && box.clickedButton() == otherButton)
         return GuardedAnswer::Other;
-    return box.clickedButton() == box.button(QMessageBox::Yes) ? GuardedAnswer::Yes
-                                                               : GuardedAnswer::No;
+    return answer == QMessageBox::Yes ? GuardedAnswer::Yes : GuardedAnswer::No;
 }

@@ -3,6 +3,23 @@
 #include "app/addresses.h"
 #include "ui_helpdialog.h"
 
+#include <QCoreApplication>
+
+QString windowsGuidePath(const QString &programFolder)
+{
+    QString path = programFolder + QStringLiteral("/anleitung.html");
+    return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+QString installedGuidePath()
+{
+#ifdef Q_OS_WIN
+    return windowsGuidePath(QCoreApplication::applicationDirPath());
+#else
+    return QStringLiteral("/usr/share/doc/zeitlotse/anleitung.html");
+#endif
+}
+
 HelpDialog::HelpDialog(QWidget *parent) : QDialog(parent), ui(new Ui::HelpDialog)
 {
     ui->setupUi(this);
@@ -45,9 +62,7 @@ void HelpDialog::retranslate()
     html += bold(tr("Datei - Konfiguration speichern"));
     html += plain(tr(" Einstellungen als Konfigurationsdatei speichern"));
     html += paragraph.arg(tr("weitere Infos auf ").toHtmlEscaped() + link);
-    // Where the Debian package puts the operator's guide.
-    html += plain(tr("Anleitung für die Zeitnahme: ") +
-                  QStringLiteral("/usr/share/doc/zeitlotse/anleitung.html"));
+    html += plain(tr("Anleitung für die Zeitnahme: ") + installedGuidePath());
     html += QStringLiteral("</body></html>");
     ui->textBrowser->setHtml(html);
 }

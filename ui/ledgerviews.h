@@ -5,12 +5,10 @@
 class QListWidget;
 class QListWidgetItem;
 class TimeLedger;
-struct OpenClockTime;
-struct SentEntry;
-struct FailureEntry;
 
-// Keeps the clock time, sent times and failure lists in step with the ledger, row for row. The
-// lists only show: every decision reads the ledger, never an item.
+// Keeps the clock time, sent times and failure lists in step with the ledger, row for row, each
+// entry showing the look ListMarks gives it. The lists only show: every decision reads the
+// ledger, never an item.
 class LedgerViews : public QObject
 {
     Q_OBJECT
@@ -20,11 +18,12 @@ public:
                 QListWidget *failList, QObject *parent = nullptr);
 
 private:
-    void showClockTime(QListWidgetItem *item, int row) const;
-    // The top row of the clock time list is the only one on light grey, however rows come and
-    // go; `formerTop` is the row the entry that was on top before has gone to (none: -1).
-    void markTop(int formerTop) const;
-    void showSentEntry(QListWidgetItem *item, int row) const;
+    QListWidgetItem *clockTimeItem(int row) const;
+    void showClockTime(int row) const;
+    // A row that comes, goes or moves changes which row is on top: the two that are or were
+    // on top since are shown again.
+    void showTopRows() const;
+    QListWidgetItem *sentEntryItem(int row) const;
     QListWidgetItem *failureItem(int row) const;
     void rebuild();
 

@@ -46,6 +46,7 @@ MainWindow::MainWindow(QWidget *parent)
       m_ledger(new TimeLedger(this)), m_notices(new NoticeBoard(this)),
       m_desk(new SendDesk(*m_ledger, m_worker, *m_notices, this))
 {
+    m_clockLink->setObjectName(QStringLiteral("clockLink"));
     m_ledger->setObjectName(QStringLiteral("timeLedger"));
     m_notices->setObjectName(QStringLiteral("noticeBoard"));
     m_desk->setObjectName(QStringLiteral("sendDesk"));
@@ -133,6 +134,7 @@ void MainWindow::setTimings(const Timings &timings)
     m_worker.setTimings(timings);
     killTimer(m_timerId);
     m_timerId = startTimer(timings.tickMs);
+    m_clockLink->setRetryInterval(timings.portRetryMs);
 }
 
 MainWindow::~MainWindow()
@@ -143,7 +145,6 @@ MainWindow::~MainWindow()
 
 void MainWindow::timerEvent(QTimerEvent *)
 {
-    m_clockLink->lookForLostPort();
     catchUpJournal();
     m_desk->tick();
 }

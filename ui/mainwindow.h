@@ -47,7 +47,8 @@ public:
     // one, no timing service, and nothing is sent to one.
     void setTimingServiceBase(const QString &base);
 
-    // The tick and the request timeouts; the program keeps the defaults, tests shorten them.
+    // The tick, the clock link's retry and the request timeouts; the program keeps the
+    // defaults, tests shorten them.
     void setTimings(const Timings &timings);
 
     // Called once the window is closed: what the journal could not write yet (the operator quit
@@ -101,7 +102,7 @@ private:
     // The clock link as the window shows it: its state on the button and the label, its
     // lines in the clock time list.
     void connectClockLink();
-    void showClockConnected(bool connected);
+    void showClockLink();
     void showClockLines(const QVector<ClockLine> &lines);
     void showClockLinkLost(const QString &reason);
     void showClockLinkBack();

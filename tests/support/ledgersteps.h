@@ -2,8 +2,9 @@
 
 // A day of a timekeeper against the time ledger, step by step, written as a string of step
 // letters, for the property test and its fuzz target. After every step the journal the ledger
-// wrote, read back by a fresh ledger, must give exactly the ledger's state. Header only, on the
-// rules alone.
+// wrote, read back by a fresh ledger, must give exactly the ledger's state; and the fresh journal
+// a start would keep of that state must give what the journal leaves at the end of its run.
+// Header only, on the rules alone.
 //
 //   c  a clock line          w  one with a wrong checksum   n  noise, no time in it
 //   v  one with a wrong checksum and no time left to read
@@ -216,7 +217,21 @@ private:
         else if (readBack.lastClockId() != m_ledger->lastClockId() ||
                  readBack.lastRecordId() != m_ledger->lastRecordId())
             problem = QStringLiteral("ids differ");
+        else if (!keptFreshAsItEnds(readBack))
+            problem = QStringLiteral("the fresh journal differs from the run's end");
         return problem.isEmpty();
+    }
+
+    // The live ledger's open state, written as a start writes it and read back, records in
+    // flight included, against `readBack` ended as a start ends it.
+    bool keptFreshAsItEnds(TimeLedger &readBack) const
+    {
+        const RecoveredJournal fresh = recoverJournal(freshJournal(*m_ledger, m_now));
+        readBack.endOfRun();
+        return !fresh.damage.isDamaged() && fresh.clockTimes == readBack.clockTimes() &&
+               fresh.failures == readBack.failures() &&
+               fresh.highestClockId == m_ledger->lastClockId() &&
+               fresh.highestRecordId == m_ledger->lastRecordId();
     }
 
     MemoryJournal m_journal;

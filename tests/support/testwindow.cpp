@@ -1,5 +1,7 @@
 #include "testwindow.h"
 
+#include "clock/clocklink.h"
+#include "dispatch/timeledger.h"
 #include "ui/mainwindow.h"
 
 #include <QCoreApplication>
@@ -151,6 +153,32 @@ QString ScratchDirectory::logText() const
 bool invokeSlot(MainWindow &window, const char *slot)
 {
     return QMetaObject::invokeMethod(&window, slot);
+}
+
+bool connectClockPort(MainWindow &window, const QString &portName)
+{
+    auto *link = window.findChild<ClockLink *>(QStringLiteral("clockLink"));
+    if (!link)
+        return false;
+    link->choosePort(portName);
+    return invokeSlot(window, "openSerialPort");
+}
+
+const TimeLedger &ledgerOf(const MainWindow &window)
+{
+    const auto *ledger = window.findChild<const TimeLedger *>(QStringLiteral("timeLedger"));
+    Q_ASSERT(ledger);
+    return *ledger;
+}
+
+OpenClockTime clockTimeAt(const MainWindow &window, int row)
+{
+    return ledgerOf(window).clockTimes().value(row);
+}
+
+bool nothingInFlight(const MainWindow &window)
+{
+    return ledgerOf(window).recordsInFlight().empty();
 }
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)

@@ -7,6 +7,8 @@
 
 class MainWindow;
 class QWidget;
+class TimeLedger;
+struct OpenClockTime;
 
 // Runs each test in a fresh working directory, so that the file "log" is the test's own, and
 // with a user configuration folder of its own (XDG_CONFIG_HOME, inherited by child processes),
@@ -55,6 +57,16 @@ private:
 
 // Calls a slot of the window by name, as a connection would.
 bool invokeSlot(MainWindow &window, const char *slot);
+// Chooses `portName` for the window's clock and connects it, as the port dialog and the button
+// would; the window says in its notice area when the port does not open.
+bool connectClockPort(MainWindow &window, const QString &portName);
+
+// The window's times as its ledger keeps them: what its lists show is read there.
+const TimeLedger &ledgerOf(const MainWindow &window);
+// The clock time in `row`; where there is none, one that is neither held nor in flight.
+OpenClockTime clockTimeAt(const MainWindow &window, int row);
+// No record of the window waits for the portal's answer.
+bool nothingInFlight(const MainWindow &window);
 
 #include <functional>
 
@@ -62,14 +74,16 @@ bool invokeSlot(MainWindow &window, const char *slot);
 // never sleeps with events pending, so replies are handled as soon as they arrive.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
 
-// What the tests give their windows and workers in place of the program's timings: ticks ten times
-// as often, and a transfer timeout and a record deadline that are waited for in seconds, yet long
-// enough for a local answer under the sanitizers on a loaded machine. The deadline stays well
-// above the transfer timeout, so a trickling answer still ends at the deadline.
+// What the tests give their windows and workers in place of the program's timings: ticks and
+// tries of a lost clock port ten times as often, and a transfer timeout and a record deadline that
+// are waited for in seconds, yet long enough for a local answer under the sanitizers on a loaded
+// machine. The deadline stays well above the transfer timeout, so a trickling answer still ends at
+// the deadline.
 constexpr Timings quickTimings()
 {
     Timings quick;
     quick.tickMs = 100;
+    quick.portRetryMs = 100;
     quick.transferTimeoutMs = 3000;
     quick.recordDeadlineMs = 6000;
     return quick;
@@ -88,5 +102,6 @@ constexpr Timings quickTickOnly()
 {
     Timings timings;
     timings.tickMs = quickTimings().tickMs;
+    timings.portRetryMs = quickTimings().portRetryMs;
     return timings;
 }

@@ -17,9 +17,13 @@
 //   resend                      "Sendepuffer senden"
 //   lists                       every list, one line each
 //   portal                      the portal line: its text and colour
+//   account PATH                "WP abschließen": the account saved as PDF, its summary
+//   help                        "Hilfe" from the menu: the dialog's last line, which names the
+//                               guide
 //   quit                        the window closed
 #include "app/logfile.h"
 #include "app/noticeboard.h"
+#include "ui/accountwindow.h"
 #include "ui/mainwindow.h"
 
 #include <QAbstractButton>
@@ -36,6 +40,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextStream>
 #include <QTimer>
 
@@ -127,6 +132,10 @@ public:
             lists();
         else if (verb == QLatin1String("portal"))
             portal();
+        else if (verb == QLatin1String("account"))
+            account(rest);
+        else if (verb == QLatin1String("help"))
+            help();
         else if (verb == QLatin1String("dialog-open"))
             openFileDialog();
         else if (verb == QLatin1String("dialog-close"))
@@ -221,6 +230,20 @@ private:
         answer(QStringLiteral("ok again ") + text);
     }
 
+    void account(const QString &path)
+    {
+        child<QAction>("actionWP_abschliessen")->trigger();
+        auto *window = m_window.findChild<AccountWindow *>();
+        if (!window) {
+            answer(QStringLiteral("fail account: no window"));
+            return;
+        }
+        const bool saved = window->savePdf(path);
+        const QString summary = window->account().summary();
+        window->close();
+        answer((saved ? QStringLiteral("ok account ") : QStringLiteral("fail account ")) + summary);
+    }
+
     void resend()
     {
         child<QAction>("actionSendepuffer_senden")->trigger();
@@ -241,6 +264,15 @@ private:
         const auto *label = child<QLabel>("portallabel");
         answer(QStringLiteral("ok portal ") + label->text() + QStringLiteral(" {") +
                label->styleSheet() + QLatin1Char('}'));
+    }
+
+    // The help dialog is closed by closeModal(), which keeps its last line.
+    void help()
+    {
+        m_helpLine.clear();
+        child<QAction>("actionHilfe")->trigger();
+        answer((m_helpLine.isEmpty() ? QStringLiteral("fail help") : QStringLiteral("ok help ")) +
+               m_helpLine);
     }
 
     // "Konfiguration laden" opened and left open, as an operator who looks for the file; the
@@ -303,6 +335,8 @@ private:
             ports->setCurrentText(m_choosePort);
             static_cast<QDialog *>(modal)->accept();
         } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            if (auto *text = modal->findChild<QTextBrowser *>(QStringLiteral("textBrowser")))
+                m_helpLine = text->toPlainText().section(QLatin1Char('\n'), -1);
             answer(QStringLiteral("box: ") + dialog->windowTitle());
             dialog->accept();
         }
@@ -314,6 +348,7 @@ private:
     QPointer<QWidget> m_sighted;
     bool m_keepFileDialog = false;
     QStringList m_portDialogItems;
+    QString m_helpLine;
     QString m_choosePort;
 };
 

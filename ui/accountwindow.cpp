@@ -1,8 +1,8 @@
-#include "journal/accountwindow.h"
+#include "ui/accountwindow.h"
 
-#include "journal/accountprint.h"
 #include "journal/journalexport.h"
 #include "journal/journalfiles.h"
+#include "ui/accountprint.h"
 #include "ui/filedialogs.h"
 #include "ui_accountwindow.h"
 

@@ -1,4 +1,4 @@
-#include "journal/flushtodisk.h"
+#include "app/flushtodisk.h"
 
 #include <QFile>
 

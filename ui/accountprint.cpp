@@ -1,4 +1,4 @@
-#include "journal/accountprint.h"
+#include "ui/accountprint.h"
 
 #include "app/outsidetext.h"
 #include "journal/stageaccount.h"
