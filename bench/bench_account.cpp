@@ -1,10 +1,10 @@
 // The end-of-stage account of a long day, built from the journal files and shown in its window,
 // beside reading the same files alone. Prints a row of a Markdown table; never fails on a figure.
 //   zeitlotse-account-bench [events]
-#include "ui/accountwindow.h"
 #include "journal/journalfiles.h"
 #include "longday.h"
 #include "measure.h"
+#include "ui/accountwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

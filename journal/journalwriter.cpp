@@ -3,7 +3,6 @@
 #include "app/flushtodisk.h"
 #include "app/regularfile.h"
 
-
 namespace {
 
 // True when the file holds something and its last byte is no line feed: its last line was cut.

@@ -9,9 +9,9 @@
 #include "app/logfile.h"
 #include "app/noticeboard.h"
 #include "demonstration.h"
-#include "ui/accountwindow.h"
 #include "modaldialogs.h"
 #include "testwindow.h"
+#include "ui/accountwindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,10 +3,10 @@
 // the printout read back from its PDF.
 #include "dispatch/timeledger.h"
 #include "eventwindow.h"
-#include "ui/accountprint.h"
-#include "ui/accountwindow.h"
 #include "journal/journalfiles.h"
 #include "journal/stageaccount.h"
+#include "ui/accountprint.h"
+#include "ui/accountwindow.h"
 
 #include <QAction>
 #include <QDir>
