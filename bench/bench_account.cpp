@@ -7,29 +7,11 @@
 #include "ui/accountwindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cstdlib>
-#include <functional>
-
-namespace {
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    QVector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times << double(timer.nsecsElapsed()) / 1e6;
-    }
-    return Measure::median(times);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -46,13 +28,13 @@ int main(int argc, char *argv[])
     account.show();
     int rows = 0;
     // Read, built, the table filled and painted.
-    const double shown = medianMs(11, [&] {
+    const double shown = Measure::medianMs(11, [&] {
         account.showAccount(day, QString());
         account.repaint();
         rows = account.findChild<QTableWidget *>()->rowCount();
     });
     qint64 bytes = 0;
-    const double reading = medianMs(11, [&] {
+    const double reading = Measure::medianMs(11, [&] {
         QStringList problems;
         bytes = 0;
         for (const QByteArray &content : readJournalFiles(dir.path(), &problems))

@@ -9,28 +9,14 @@
 #include "measure.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
-#include <functional>
 
 namespace {
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    QVector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times << double(timer.nsecsElapsed()) / 1e6;
-    }
-    return Measure::median(times);
-}
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -49,9 +35,9 @@ int main(int argc, char *argv[])
     const QList<QByteArray> lines = journal.split('\n');
 
     RecoveredJournal recovered;
-    const double recovery = medianMs(21, [&] { recovered = recoverJournal(journal); });
+    const double recovery = Measure::medianMs(21, [&] { recovered = recoverJournal(journal); });
     int parsed = 0;
-    const double parsing = medianMs(21, [&] {
+    const double parsing = Measure::medianMs(21, [&] {
         parsed = 0;
         for (const QByteArray &line : lines)
             parsed += QJsonDocument::fromJson(line).isObject();
@@ -71,7 +57,7 @@ int main(int argc, char *argv[])
     // The ledger alone applying the day's events, as at a start: the window's one path.
     int replayed = 0;
     std::size_t open = 0;
-    const double replay = medianMs(21, [&] {
+    const double replay = Measure::medianMs(21, [&] {
         TimeLedger ledger;
         JournalDamage damage;
         replayed = replayJournal(journal, ledger, damage);
@@ -90,12 +76,12 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("zeitlotse.journal"));
     int start = 0;
-    const double starting = medianMs(11, [&] {
+    const double starting = Measure::medianMs(11, [&] {
         writeFile(path, journal);
         const QDateTime now = QDateTime::currentDateTime().addSecs(start++);
         startJournal(dir.path(), now);
     });
-    const double copying = medianMs(11, [&] {
+    const double copying = Measure::medianMs(11, [&] {
         writeFile(path, journal);
         QFile file(path);
         file.open(QIODevice::ReadOnly);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QVector>
 
 #include <algorithm>
+#include <functional>
 
 #include <sys/resource.h>
 
@@ -18,6 +20,19 @@ inline double median(QVector<double> values)
     std::sort(values.begin(), values.end());
     const int middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The median time of `runs` runs of `work`, in milliseconds.
+inline double medianMs(int runs, const std::function<void()> &work)
+{
+    QVector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times << double(timer.nsecsElapsed()) / 1e6;
+    }
+    return median(times);
 }
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").

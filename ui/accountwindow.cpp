@@ -154,31 +154,28 @@ void AccountWindow::askAndSave(const QString &what, const QString &suffix, const
 bool AccountWindow::savePdf(const QString &path)
 {
     const QByteArray pdf = accountPdf(m_account, m_event);
-    QString problem;
     if (pdf.isEmpty())
-        problem = tr("Die PDF-Datei konnte nicht erzeugt werden.");
-    else
-        writeExportFile(path, pdf, &problem);
-    if (!problem.isEmpty()) {
-        tell(
-            tr("%1 kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), problem),
-            true);
-        return false;
-    }
-    tell(tr("Gespeichert: %1").arg(QDir::toNativeSeparators(path)), false);
-    return true;
+        return tellSaved(path, tr("Die PDF-Datei konnte nicht erzeugt werden."));
+    QString problem;
+    writeExportFile(path, pdf, &problem);
+    return tellSaved(path, problem);
 }
 
 bool AccountWindow::saveCsv(const QString &path)
 {
     QString problem;
-    if (!writeExportFile(path, accountCsv(m_account), &problem)) {
-        tell(
-            tr("%1 kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), problem),
-            true);
+    writeExportFile(path, accountCsv(m_account), &problem);
+    return tellSaved(path, problem);
+}
+
+bool AccountWindow::tellSaved(const QString &path, const QString &problem)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!problem.isEmpty()) {
+        tell(tr("%1 kann nicht geschrieben werden: %2").arg(shown, problem), true);
         return false;
     }
-    tell(tr("Gespeichert: %1").arg(QDir::toNativeSeparators(path)), false);
+    tell(tr("Gespeichert: %1").arg(shown), false);
     return true;
 }
 

@@ -41,6 +41,8 @@ private:
     void askAndSave(const QString &what, const QString &suffix, const QString &filter);
     void print();
     void tell(const QString &text, bool problem);
+    // What became of saving to `path`: saved, or the problem; true when saved.
+    bool tellSaved(const QString &path, const QString &problem);
     QString suggestedName(const QString &suffix) const;
 
     Ui::AccountWindow *ui;
