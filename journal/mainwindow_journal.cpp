@@ -10,6 +10,7 @@
 #include "journal/journalwriter.h"
 #include "journal/stageaccount.h"
 #include "ui/accountwindow.h"
+#include "ui/afterfirstpaint.h"
 #include "ui/filedialogs.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
@@ -47,10 +48,13 @@ void MainWindow::openJournal()
         showJournalFailure();
     restoreFromJournal(start.recovered);
     // The clock's count goes on from the last record of today, also across restarts: a record
-    // printed while the program was down is a skipped number too.
-    QStringList problems;
-    m_ledger->continueRunningNumbers(
-        lastRunningNumber(readJournalFiles(QDir::currentPath(), &problems), QDate::currentDate()));
+    // printed while the program was down is a skipped number too. Reading every journal of the
+    // folder waits until the window is painted; a record that comes first sets the count itself.
+    afterFirstPaint(this, [this] {
+        QStringList problems;
+        m_ledger->continueRunningNumbers(lastRunningNumber(
+            readJournalFiles(QDir::currentPath(), &problems), QDate::currentDate()));
+    });
 }
 
 void MainWindow::restoreFromJournal(const RecoveredJournal &recovered)

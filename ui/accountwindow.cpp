@@ -104,7 +104,10 @@ void AccountWindow::display(const StageAccount &account)
         QStringList fate{time.fateText()};
         if (time.manual)
             fate << tr("von Hand eingegeben");
-        fate << time.corrections();
+        const QStringList corrections = time.corrections();
+        fate << corrections;
+        // Red while undecided or while the portal holds it under a number it no longer goes with.
+        const bool red = !time.settled() || !corrections.isEmpty();
         const QStringList cells = {
             time.runningNumber ? QString::number(*time.runningNumber) : QString(),
             time.timeOfDay(),
@@ -115,7 +118,7 @@ void AccountWindow::display(const StageAccount &account)
             fate.join(QStringLiteral(" · "))};
         for (int column = 0; column < cells.size(); ++column) {
             auto *item = new QTableWidgetItem(cells[column]);
-            if (!time.settled() || !time.corrections().isEmpty())
+            if (red)
                 item->setForeground(QBrush(QColor(0xb0, 0, 0)));
             if (column == cells.size() - 1)
                 item->setToolTip(fate.join(QLatin1Char('\n')));
