@@ -154,20 +154,38 @@ Configuration SendDesk::configuration() const
 
 void SendDesk::keepEventAt(const QString &path)
 {
-    m_keptAt = path;
+    // What is read from the file is not written back into it.
+    m_keptAt.clear();
     QString problem;
     const std::optional<KeptEvent> kept = readKeptEvent(path, &problem);
     if (!problem.isEmpty())
         qWarning().noquote() << problem;
-    if (!kept)
-        return;
-    const QString refusal = takeConfiguration(kept->configuration);
-    if (!refusal.isEmpty()) {
-        qWarning().noquote() << refusal;
-        return;
+    if (kept) {
+        const QString refusal = takeConfiguration(kept->configuration);
+        if (refusal.isEmpty()) {
+            m_event.earlyStartReports = kept->earlyStartReports;
+            Q_EMIT eventChanged();
+        } else {
+            qWarning().noquote() << refusal;
+        }
     }
-    m_event.earlyStartReports = kept->earlyStartReports;
-    Q_EMIT eventChanged();
+    m_keptAt = path;
+}
+
+void SendDesk::holdChecks()
+{
+    m_checksHeld = true;
+}
+
+void SendDesk::releaseChecks()
+{
+    if (!m_checksHeld)
+        return;
+    m_checksHeld = false;
+    if (m_checksDue) {
+        m_checksDue = false;
+        startChecks();
+    }
 }
 
 void SendDesk::storeEvent()
@@ -187,6 +205,7 @@ void SendDesk::useEventAddress()
         qWarning().noquote() << refusal;
         m_eventAddress.clear();
         m_ledger.setCurrentEvent(QString());
+        m_checksDue = false;
         setReachability(Reachability::NoEvent, QString());
         return;
     }
@@ -196,6 +215,15 @@ void SendDesk::useEventAddress()
     // a check still open for it does not hold back the first check of the new one.
     setReachability(Reachability::Unchecked, QString());
     m_addressCheck = nullptr;
+    if (m_checksHeld) {
+        m_checksDue = true;
+        return;
+    }
+    startChecks();
+}
+
+void SendDesk::startChecks()
+{
     checkAddress();
     if (!m_event.timingServiceBase.isEmpty())
         track(m_worker.accesscheck(m_event.timingServiceBase + QStringLiteral("/api/check"),
@@ -355,6 +383,7 @@ bool SendDesk::bringBack(int sentRow, const StoredQuestion &askStored)
 
 void SendDesk::tick()
 {
+    releaseChecks();
     // An address without a portal ("- keine Übertragung -") was checked once when it was set;
     // asking it every second would say nothing new.
     const bool portalAddress = m_eventAddress.startsWith(QLatin1String("http"));

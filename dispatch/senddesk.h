@@ -81,8 +81,14 @@ public:
     void setEarlyStartReports(bool on);
     // What a ".konf" file stores of the event now.
     Configuration configuration() const;
-    // Keeps the event in `path` from now on, across a restart; takes what is kept there.
+    // Keeps the event in `path` from now on, across a restart; takes what is kept there (and does
+    // not write it back).
     void keepEventAt(const QString &path);
+    // The checks of the event address and the timing service wait from now until releaseChecks(),
+    // or the next tick at the latest: the first HTTPS request builds the network layer and loads
+    // the TLS library, which the window's first frame must not wait for.
+    void holdChecks();
+    void releaseChecks();
 
     Reachability reachability() const { return m_reachability; }
     // Why the portal is not reachable or refused the check; empty otherwise.
@@ -154,6 +160,8 @@ private:
     void setReachability(Reachability reachability, const QString &reason);
 
     void checkAddress();
+    // The address check and the timing service's access check for the address just set.
+    void startChecks();
     void pollStageState();
     void sendTimingServiceRecord(const QString &startNumber, const QString &nettozeit,
                                  const QString &stage, const QString &reducedType);
@@ -186,5 +194,8 @@ private:
     QHash<QNetworkReply *, Request> m_requests;
     // The periodic requests still open: a tick sends no second one.
     QPointer<QNetworkReply> m_addressCheck;
+    bool m_checksHeld = false;
+    // An address was set while the checks were held: they go out at the release.
+    bool m_checksDue = false;
     QPointer<QNetworkReply> m_stagePoll;
 };

@@ -1594,17 +1594,27 @@ void TestConfig::eventComesBackAfterARestart()
     QCOMPARE(int(mode), int(QFile::ReadOwner | QFile::WriteOwner));
 
     MainWindow next;
-    next.setTimings(quickTimings());
+    // No tick comes while the window is not shown: what sends the checks is its first frame.
+    Timings noTick = quickTimings();
+    noTick.tickMs = 600000;
+    next.setTimings(noTick);
     auto *label = next.findChild<QLabel *>("portallabel");
     QCOMPARE(label->text(), address);
     QCOMPARE(next.findChild<QComboBox *>("WPcomboBox")->currentText(), QString("WP 6"));
     QCOMPARE(next.findChild<QComboBox *>("ZeitartcomboBox")->currentText(), QString("ZIEL"));
     QVERIFY(next.findChild<QCheckBox *>("msg_checkBox")->isChecked());
-    // Its checks go out at once: the portal's with the key, the timing service's as well.
+    // The checks wait for the window's first frame, which must not wait for the TLS library the
+    // first HTTPS request loads.
+    QTest::qWait(300);
+    QCOMPARE(requestsTo("/ev/api.php").size(), addressChecksBefore);
+    QCOMPARE(requestsTo("/api/check").size(), 1);
+    // Then they go out at once: the portal's with the key, the timing service's as well.
+    next.show();
     QVERIFY(waitUntil([&] { return label->styleSheet() == "background-color: lightgreen"; }));
     QVERIFY(waitUntil([&] { return requestsTo("/api/check").size() == 2; }));
     QCOMPARE(requestsTo("/ev/api.php").value(addressChecksBefore).body,
              "API_KEY=" + QUrl::toPercentEncoding(key));
+    next.setTimings(quickTimings());
 
     // A time typed in the new window goes out with the key kept, to the portal and to the
     // timing service kept with it.

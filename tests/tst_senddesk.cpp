@@ -1,6 +1,7 @@
 // The send desk without a window: every request goes to a worker that only records it, and the
 // test answers each one as the portal, the timing service or the network would.
 #include "app/noticeboard.h"
+#include "config/keptevent.h"
 #include "dispatch/senddesk.h"
 #include "dispatch/timeledger.h"
 #include "journal/journalevent.h"
@@ -202,6 +203,9 @@ private Q_SLOTS:
     void storedTimeBroughtBackAsksAndNamesItsNumber();
     void stagePollCarriesTheNewestCursor();
     void stageWatchNeedsATimingService();
+    void heldChecksWaitForTheRelease_data();
+    void heldChecksWaitForTheRelease();
+    void keptEventIsNotWrittenBack();
 };
 
 void TestSendDesk::answerToARecord_data()
@@ -699,6 +703,86 @@ void TestSendDesk::stageWatchNeedsATimingService()
     QVERIFY(d.desk.stageWatchOn());
     QVERIFY(d.desk.setStageWatch(false));
     QVERIFY(!d.desk.stageWatchOn());
+}
+
+void TestSendDesk::heldChecksWaitForTheRelease_data()
+{
+    // What is set while the checks are held, how they are released, and the address the one
+    // check then asks ("" for none).
+    QTest::addColumn<QStringList>("directories");
+    QTest::addColumn<bool>("byTick");
+    QTest::addColumn<QString>("checked");
+
+    QTest::newRow("released") << QStringList{"ev"} << false << "https://portal.test/ev/api.php";
+    QTest::newRow("by the next tick")
+        << QStringList{"ev"} << true << "https://portal.test/ev/api.php";
+    QTest::newRow("set twice: the newer address")
+        << QStringList{"ev", "ev2"} << false << "https://portal.test/ev2/api.php";
+    QTest::newRow("nothing set") << QStringList{} << false << "";
+    QTest::newRow("set, then refused") << QStringList{"ev", "../ev"} << false << "";
+    QTest::newRow("refused, then set")
+        << QStringList{"../ev", "ev"} << false << "https://portal.test/ev/api.php";
+}
+
+void TestSendDesk::heldChecksWaitForTheRelease()
+{
+    QFETCH(QStringList, directories);
+    QFETCH(bool, byTick);
+    QFETCH(QString, checked);
+
+    TimeLedger ledger;
+    RecordingWorker worker;
+    NoticeBoard notices;
+    SendDesk desk(ledger, worker, notices);
+    desk.holdChecks();
+    // As the event data dialog hands it over: a refused address is no event.
+    for (const QString &directory : directories)
+        desk.takeEventData({QStringLiteral("https://portal.test/"), directory, QStringLiteral("k"),
+                            QStringLiteral("https://timing.test"), true});
+    QVERIFY(worker.sent.isEmpty());
+    if (byTick)
+        desk.tick();
+    else
+        desk.releaseChecks();
+    const auto checks = worker.ofKind("checkurl");
+    QCOMPARE(checks.size(), checked.isEmpty() ? 0 : 1);
+    QCOMPARE(worker.ofKind("checkaccess").size(), checked.isEmpty() ? 0 : 1);
+    if (!checked.isEmpty())
+        QCOMPARE(checks.first().location, checked);
+    // Released, a new address is checked at once again.
+    desk.takeConfiguration({QStringLiteral("https://portal.test/"), QStringLiteral("ev3"),
+                            QStringLiteral("k"), QString(), QString(), QString()});
+    QCOMPARE(worker.ofKind("checkurl").last().location, QString("https://portal.test/ev3/api.php"));
+}
+
+// The event read back at a start is not written again; what the operator changes then is.
+void TestSendDesk::keptEventIsNotWrittenBack()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("ereignis.konf"));
+    QVERIFY(keepEvent(path, {{QStringLiteral("https://portal.test/"), QStringLiteral("ev"),
+                              QStringLiteral("k"), QStringLiteral("3"), QStringLiteral("ZIEL"),
+                              QString()},
+                             true})
+                .isEmpty());
+    const QDateTime longAgo(QDate(2020, 1, 1), QTime(12, 0));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    TimeLedger ledger;
+    RecordingWorker worker;
+    NoticeBoard notices;
+    SendDesk desk(ledger, worker, notices);
+    desk.keepEventAt(path);
+    QCOMPARE(desk.configuration().eventDirectory, QString("ev"));
+    QVERIFY(desk.event().earlyStartReports);
+    QCOMPARE(QFileInfo(path).lastModified(), longAgo);
+    desk.chooseStage(QStringLiteral("5"));
+    QVERIFY(QFileInfo(path).lastModified() != longAgo);
+    QCOMPARE(readKeptEvent(path)->configuration.stage, QString("5"));
 }
 
 QTEST_GUILESS_MAIN(TestSendDesk)

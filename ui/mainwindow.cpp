@@ -56,12 +56,14 @@ MainWindow::MainWindow(QWidget *parent)
                               ui->statuslistWidget, ui->returnListWidget})
         useFastRowLayout(list);
     // Not needed for the window's first frame: the icon, for the title bar and the task bar, and
-    // the network layer, which the first request would otherwise build.
+    // the network layer, which the first request would otherwise build; the kept event's checks
+    // wait for it.
     const QFileInfo iconFile(QStringLiteral("../test/Zeitlotse.png"));
     const QString iconPath = iconFile.exists() ? iconFile.absoluteFilePath() : QString();
     afterFirstPaint(this, [this, iconPath] {
         setWindowIcon(iconPath.isEmpty() ? builtInIcon() : QIcon(iconPath));
         m_worker.prepare();
+        m_desk->releaseChecks();
     });
 
     connectClockLink();
@@ -119,6 +121,7 @@ MainWindow::MainWindow(QWidget *parent)
         m_notices->alert(text);
     });
     // The event of this folder comes back with its times.
+    m_desk->holdChecks();
     m_desk->keepEventAt(keptEventPath(QDir::currentPath()));
     showEventSettings();
     m_timerId = startTimer(m_worker.timings().tickMs);
