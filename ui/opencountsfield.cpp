@@ -19,10 +19,11 @@ void OpenCountsField::showCounts()
     const OpenCounts counts = m_ledger.openCounts();
     setText(counts.text());
     // A new palette repaints and relays the whole status bar: only when the colour changes.
-    if (counts.alert() == (palette().color(QPalette::WindowText) == Qt::red))
+    if (counts.alert() == m_red)
         return;
+    m_red = counts.alert();
     QPalette look;
-    if (counts.alert())
+    if (m_red)
         look.setColor(QPalette::WindowText, Qt::red);
     setPalette(look);
 }

@@ -21,4 +21,6 @@ private:
 
     const TimeLedger &m_ledger;
     QTimer m_pending;
+    // Whether the field is red now: what it was last told to show, not read from its palette.
+    bool m_red = false;
 };
