@@ -20,9 +20,10 @@ private Q_SLOTS:
 
 void TestFaults::everyTimeAccountedForOnce()
 {
-    const quint32 seed = qEnvironmentVariableIsSet("ZEITLOTSE_FAULT_SEED")
-                             ? quint32(qEnvironmentVariableIntValue("ZEITLOTSE_FAULT_SEED"))
-                             : quint32(QDateTime::currentMSecsSinceEpoch());
+    // The seed is printed as the unsigned number it is; read as an int, one above 2^31 was 0.
+    bool given = false;
+    const quint32 chosen = qgetenv("ZEITLOTSE_FAULT_SEED").toUInt(&given);
+    const quint32 seed = given ? chosen : quint32(QDateTime::currentMSecsSinceEpoch());
     QRandomGenerator random(seed);
     const QStringList modes{"normal", "offline", "slow", "error", "drop", "untrusted", "silent"};
     QStringList schedule;

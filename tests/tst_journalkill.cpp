@@ -90,8 +90,10 @@ struct Run
 void TestJournalKill::killedAtRandomLosesNoTime_data()
 {
     QTest::addColumn<quint32>("seed");
-    if (qEnvironmentVariableIsSet("ZEITLOTSE_KILL_SEED")) {
-        const auto seed = quint32(qEnvironmentVariableIntValue("ZEITLOTSE_KILL_SEED"));
+    bool given = false;
+    const quint32 chosen = qgetenv("ZEITLOTSE_KILL_SEED").toUInt(&given);
+    if (given) {
+        const quint32 seed = chosen;
         QTest::newRow(qPrintable(QString::number(seed))) << seed;
         return;
     }
