@@ -62,6 +62,8 @@ SendDesk::SendDesk(TimeLedger &ledger, Worker &worker, NoticeBoard &notices, QOb
 
 void SendDesk::takeEventData(const EventData &entered)
 {
+    // What is checked, and in which order, is what the operator set.
+    releaseChecks();
     setTimingService(entered.timingServiceBase);
     m_event.portalBase = storedPortalBase(entered);
     // Without a portal the event stays as it was: its address, its label, its checks.
@@ -76,6 +78,12 @@ void SendDesk::takeEventData(const EventData &entered)
 }
 
 QString SendDesk::takeConfiguration(const Configuration &configuration)
+{
+    releaseChecks();
+    return applyConfiguration(configuration);
+}
+
+QString SendDesk::applyConfiguration(const Configuration &configuration)
 {
     // Checked as they will be used: what the file leaves out stays as it was.
     const auto loaded = [](const QString &value, const QString &current) {
@@ -161,7 +169,8 @@ void SendDesk::keepEventAt(const QString &path)
     if (!problem.isEmpty())
         qWarning().noquote() << problem;
     if (kept) {
-        const QString refusal = takeConfiguration(kept->configuration);
+        m_checksHeld = true;
+        const QString refusal = applyConfiguration(kept->configuration);
         if (refusal.isEmpty()) {
             m_event.earlyStartReports = kept->earlyStartReports;
             Q_EMIT eventChanged();
@@ -170,11 +179,6 @@ void SendDesk::keepEventAt(const QString &path)
         }
     }
     m_keptAt = path;
-}
-
-void SendDesk::holdChecks()
-{
-    m_checksHeld = true;
 }
 
 void SendDesk::releaseChecks()
@@ -205,7 +209,6 @@ void SendDesk::useEventAddress()
         qWarning().noquote() << refusal;
         m_eventAddress.clear();
         m_ledger.setCurrentEvent(QString());
-        m_checksDue = false;
         setReachability(Reachability::NoEvent, QString());
         return;
     }

@@ -82,12 +82,10 @@ public:
     // What a ".konf" file stores of the event now.
     Configuration configuration() const;
     // Keeps the event in `path` from now on, across a restart; takes what is kept there (and does
-    // not write it back).
+    // not write it back). Its checks wait for releaseChecks(), the next tick or the next event
+    // the operator sets, whichever comes first: the first HTTPS request builds the network layer
+    // and loads the TLS library, which the window's first frame at a start must not wait for.
     void keepEventAt(const QString &path);
-    // The checks of the event address and the timing service wait from now until releaseChecks(),
-    // or the next tick at the latest: the first HTTPS request builds the network layer and loads
-    // the TLS library, which the window's first frame must not wait for.
-    void holdChecks();
     void releaseChecks();
 
     Reachability reachability() const { return m_reachability; }
@@ -155,6 +153,7 @@ private:
     Outcome send(const OutgoingTime &time);
     Outcome sendFailure(int row);
     QNetworkReply *track(QNetworkReply *reply, Request request);
+    QString applyConfiguration(const Configuration &configuration);
     void useEventAddress();
     void storeEvent();
     void setReachability(Reachability reachability, const QString &reason);
@@ -194,8 +193,8 @@ private:
     QHash<QNetworkReply *, Request> m_requests;
     // The periodic requests still open: a tick sends no second one.
     QPointer<QNetworkReply> m_addressCheck;
+    // The kept event's checks wait: they go out at the release.
     bool m_checksHeld = false;
-    // An address was set while the checks were held: they go out at the release.
     bool m_checksDue = false;
     QPointer<QNetworkReply> m_stagePoll;
 };

@@ -707,52 +707,71 @@ void TestSendDesk::stageWatchNeedsATimingService()
 
 void TestSendDesk::heldChecksWaitForTheRelease_data()
 {
-    // What is set while the checks are held, how they are released, and the address the one
-    // check then asks ("" for none).
-    QTest::addColumn<QStringList>("directories");
-    QTest::addColumn<bool>("byTick");
-    QTest::addColumn<QString>("checked");
+    // The event kept at the start ("" for none), what comes first after it, and the addresses
+    // checked then, in order.
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QStringList>("checked");
 
-    QTest::newRow("released") << QStringList{"ev"} << false << "https://portal.test/ev/api.php";
-    QTest::newRow("by the next tick")
-        << QStringList{"ev"} << true << "https://portal.test/ev/api.php";
-    QTest::newRow("set twice: the newer address")
-        << QStringList{"ev", "ev2"} << false << "https://portal.test/ev2/api.php";
-    QTest::newRow("nothing set") << QStringList{} << false << "";
-    QTest::newRow("set, then refused") << QStringList{"ev", "../ev"} << false << "";
-    QTest::newRow("refused, then set")
-        << QStringList{"../ev", "ev"} << false << "https://portal.test/ev/api.php";
+    const QString ev = "https://portal.test/ev/api.php";
+    const QString ev2 = "https://portal.test/ev2/api.php";
+    QTest::newRow("released") << "ev"
+                              << "release" << QStringList{ev};
+    QTest::newRow("the next tick") << "ev"
+                                   << "tick" << QStringList{ev};
+    QTest::newRow("the operator's event data") << "ev"
+                                               << "event data" << QStringList{ev, ev2};
+    QTest::newRow("the operator's file") << "ev"
+                                         << "file" << QStringList{ev, ev2};
+    QTest::newRow("nothing kept") << ""
+                                  << "release" << QStringList{};
+    QTest::newRow("nothing kept, a file") << ""
+                                          << "file" << QStringList{ev2};
+    QTest::newRow("a refused event kept") << "../ev"
+                                          << "release" << QStringList{};
 }
 
 void TestSendDesk::heldChecksWaitForTheRelease()
 {
-    QFETCH(QStringList, directories);
-    QFETCH(bool, byTick);
-    QFETCH(QString, checked);
+    QFETCH(QString, kept);
+    QFETCH(QString, then);
+    QFETCH(QStringList, checked);
 
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("ereignis.konf"));
+    if (!kept.isEmpty())
+        QVERIFY(keepEvent(path, {{QStringLiteral("https://portal.test/"), kept, QStringLiteral("k"),
+                                  QStringLiteral("3"), QStringLiteral("ZIEL"),
+                                  QStringLiteral("https://timing.test")},
+                                 false})
+                    .isEmpty());
     TimeLedger ledger;
     RecordingWorker worker;
     NoticeBoard notices;
     SendDesk desk(ledger, worker, notices);
-    desk.holdChecks();
-    // As the event data dialog hands it over: a refused address is no event.
-    for (const QString &directory : directories)
-        desk.takeEventData({QStringLiteral("https://portal.test/"), directory, QStringLiteral("k"),
-                            QStringLiteral("https://timing.test"), true});
+    desk.keepEventAt(path);
     QVERIFY(worker.sent.isEmpty());
-    if (byTick)
-        desk.tick();
-    else
+    if (then == "release")
         desk.releaseChecks();
-    const auto checks = worker.ofKind("checkurl");
-    QCOMPARE(checks.size(), checked.isEmpty() ? 0 : 1);
-    QCOMPARE(worker.ofKind("checkaccess").size(), checked.isEmpty() ? 0 : 1);
-    if (!checked.isEmpty())
-        QCOMPARE(checks.first().location, checked);
-    // Released, a new address is checked at once again.
-    desk.takeConfiguration({QStringLiteral("https://portal.test/"), QStringLiteral("ev3"),
-                            QStringLiteral("k"), QString(), QString(), QString()});
-    QCOMPARE(worker.ofKind("checkurl").last().location, QString("https://portal.test/ev3/api.php"));
+    else if (then == "tick")
+        desk.tick();
+    else if (then == "event data")
+        desk.takeEventData({QStringLiteral("https://portal.test/"), QStringLiteral("ev2"),
+                            QStringLiteral("k"), QStringLiteral("https://timing.test"), true});
+    else
+        QVERIFY(desk.takeConfiguration({QStringLiteral("https://portal.test/"),
+                                        QStringLiteral("ev2"), QStringLiteral("k"), QString(),
+                                        QString(), QStringLiteral("https://timing.test")})
+                    .isEmpty());
+    QStringList asked;
+    for (const RecordingWorker::Sent &check : worker.ofKind("checkurl"))
+        asked << check.location;
+    QCOMPARE(asked, checked);
+    QCOMPARE(worker.ofKind("checkaccess").size(), checked.size());
+    // Released once: a tick after it sends no second round while the check is open.
+    desk.tick();
+    QCOMPARE(worker.ofKind("checkurl").size(), checked.size());
 }
 
 // The event read back at a start is not written again; what the operator changes then is.

@@ -121,7 +121,6 @@ MainWindow::MainWindow(QWidget *parent)
         m_notices->alert(text);
     });
     // The event of this folder comes back with its times.
-    m_desk->holdChecks();
     m_desk->keepEventAt(keptEventPath(QDir::currentPath()));
     showEventSettings();
     m_timerId = startTimer(m_worker.timings().tickMs);
