@@ -180,6 +180,10 @@ void TestJournalKill::killedAtRandomLosesNoTime()
         child.setProcessEnvironment(environment);
         connect(&child, &QProcess::readyReadStandardOutput, this,
                 [&] { start.read(child, &listed); });
+        // The times shown before the kill. Those the clock took in its last moment may still wait
+        // on the line and are read by this start before it is ready: they are in its list, but
+        // not among the times it brought back from its journal.
+        const QSet<QString> listedBefore = listed;
         QStringList arguments{eventFile, clock.portName()};
         if (last)
             arguments << "--finish";
@@ -196,7 +200,7 @@ void TestJournalKill::killedAtRandomLosesNoTime()
             // Still its own car, or its mistyped number (car + 1000) that the portal refuses.
             QCOMPARE(fields[2].toInt() % 1000, carOfClockLine(fields[3]));
         }
-        for (const QString &line : qAsConst(listed)) {
+        for (const QString &line : listedBefore) {
             const int car = carOfClockLine(line);
             const bool isStored = std::any_of(stored.begin(), stored.end(),
                                               [&](const Stored &s) { return s.clockCar == car; });
