@@ -189,5 +189,14 @@ std::optional<KeptEvent> readKeptEvent(const QString &path, QString *problem)
     event.configuration.timeType = values.value(timeTypeKey);
     event.configuration.timingService = values.value(timingServiceKey);
     event.earlyStartReports = earlyStart == QLatin1String("1");
+#ifndef Q_OS_WIN
+    // It holds the key: a mode widened since it was written is narrowed to the owner again.
+    // (Qt reports no such modes on Windows, where the user's AppData is the user's alone.)
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (in.permissions() & others)
+        in.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
     return event;
 }

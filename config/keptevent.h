@@ -33,5 +33,5 @@ QString keepEvent(const QString &path, const KeptEvent &event);
 // The event kept at `path`: nothing when no file is there, or when it is not a regular file (never
 // opened), cannot be read, is larger than a kept event may be, lacks a key that is always
 // written or has an early-start value other than "0" or "1"; `problem` then says why (empty when
-// there is simply no file).
+// there is simply no file). A file read whole that others may read is made the owner's alone.
 std::optional<KeptEvent> readKeptEvent(const QString &path, QString *problem = nullptr);

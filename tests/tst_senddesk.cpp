@@ -786,10 +786,15 @@ void TestSendDesk::keptEventIsNotWrittenBack()
                              true})
                 .isEmpty());
     const QDateTime longAgo(QDate(2020, 1, 1), QTime(12, 0));
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+#ifndef Q_OS_WIN
+        // Widened by someone since: it holds the key, so the start narrows it again.
+        QVERIFY(file.setPermissions(ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+#endif
     }
     TimeLedger ledger;
     RecordingWorker worker;
@@ -799,6 +804,11 @@ void TestSendDesk::keptEventIsNotWrittenBack()
     QCOMPARE(desk.configuration().eventDirectory, QString("ev"));
     QVERIFY(desk.event().earlyStartReports);
     QCOMPARE(QFileInfo(path).lastModified(), longAgo);
+#ifndef Q_OS_WIN
+    const QFileDevice::Permissions userBits =
+        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    QCOMPARE(int(QFile::permissions(path) & ~userBits), int(ownerOnly));
+#endif
     desk.chooseStage(QStringLiteral("5"));
     QVERIFY(QFileInfo(path).lastModified() != longAgo);
     QCOMPARE(readKeptEvent(path)->configuration.stage, QString("5"));
