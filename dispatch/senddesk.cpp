@@ -80,10 +80,10 @@ void SendDesk::takeEventData(const EventData &entered)
 QString SendDesk::takeConfiguration(const Configuration &configuration)
 {
     releaseChecks();
-    return applyConfiguration(configuration);
+    return applyConfiguration(configuration, Checks::Now);
 }
 
-QString SendDesk::applyConfiguration(const Configuration &configuration)
+QString SendDesk::applyConfiguration(const Configuration &configuration, Checks checks)
 {
     // Checked as they will be used: what the file leaves out stays as it was.
     const auto loaded = [](const QString &value, const QString &current) {
@@ -104,7 +104,7 @@ QString SendDesk::applyConfiguration(const Configuration &configuration)
     registerSecret(m_event.apiKey);
     if (!configuration.timingService.isEmpty())
         setTimingService(configuration.timingService);
-    useEventAddress();
+    useEventAddress(checks);
     if (!configuration.stage.isEmpty())
         m_event.stage = configuration.stage;
     if (!configuration.timeType.isEmpty())
@@ -169,8 +169,7 @@ void SendDesk::keepEventAt(const QString &path)
     if (!problem.isEmpty())
         qWarning().noquote() << problem;
     if (kept) {
-        m_checksHeld = true;
-        const QString refusal = applyConfiguration(kept->configuration);
+        const QString refusal = applyConfiguration(kept->configuration, Checks::AtRelease);
         if (refusal.isEmpty()) {
             m_event.earlyStartReports = kept->earlyStartReports;
             Q_EMIT eventChanged();
@@ -183,13 +182,10 @@ void SendDesk::keepEventAt(const QString &path)
 
 void SendDesk::releaseChecks()
 {
-    if (!m_checksHeld)
+    if (!m_checksDue)
         return;
-    m_checksHeld = false;
-    if (m_checksDue) {
-        m_checksDue = false;
-        startChecks();
-    }
+    m_checksDue = false;
+    startChecks();
 }
 
 void SendDesk::storeEvent()
@@ -201,7 +197,7 @@ void SendDesk::storeEvent()
         qWarning().noquote() << problem;
 }
 
-void SendDesk::useEventAddress()
+void SendDesk::useEventAddress(Checks checks)
 {
     // Whoever set the event data has refused such an address and said why; it is never used.
     const QString refusal = eventAddressRefusal(m_event.portalBase, m_event.eventDirectory);
@@ -218,7 +214,7 @@ void SendDesk::useEventAddress()
     // a check still open for it does not hold back the first check of the new one.
     setReachability(Reachability::Unchecked, QString());
     m_addressCheck = nullptr;
-    if (m_checksHeld) {
+    if (checks == Checks::AtRelease) {
         m_checksDue = true;
         return;
     }

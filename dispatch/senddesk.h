@@ -153,8 +153,10 @@ private:
     Outcome send(const OutgoingTime &time);
     Outcome sendFailure(int row);
     QNetworkReply *track(QNetworkReply *reply, Request request);
-    QString applyConfiguration(const Configuration &configuration);
-    void useEventAddress();
+    // When the checks of an address just set go out: at once, or at releaseChecks().
+    enum class Checks { Now, AtRelease };
+    QString applyConfiguration(const Configuration &configuration, Checks checks);
+    void useEventAddress(Checks checks = Checks::Now);
     void storeEvent();
     void setReachability(Reachability reachability, const QString &reason);
 
@@ -193,8 +195,7 @@ private:
     QHash<QNetworkReply *, Request> m_requests;
     // The periodic requests still open: a tick sends no second one.
     QPointer<QNetworkReply> m_addressCheck;
-    // The kept event's checks wait: they go out at the release.
-    bool m_checksHeld = false;
+    // The kept event's checks wait for releaseChecks().
     bool m_checksDue = false;
     QPointer<QNetworkReply> m_stagePoll;
 };
