@@ -61,7 +61,8 @@ int main(int argc, char *argv[])
         TimeLedger ledger;
         JournalDamage damage;
         replayed = replayJournal(journal, ledger, damage);
-        open = std::size_t(ledger.clockTimes().size()) + ledger.recordsInFlight().size();
+        open = std::size_t(ledger.state().clockTimes().size()) +
+               ledger.state().recordsInFlight().size();
     });
     Measure::row(QStringLiteral("Time ledger: replay of a day of %1 events (open at its end: %2) "
                                 "(median of 21)")

@@ -4,6 +4,7 @@
 #include "clock/clocklink.h"
 #include "clock/comdialog.h"
 #include "dispatch/timeledger.h"
+#include "ui/ledgerviews.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -117,7 +118,7 @@ void MainWindow::showClockLines(const QVector<ClockLine> &lines)
 void MainWindow::on_UhrlistWidget_itemDoubleClicked(QListWidgetItem *listWidgetItem)
 {
     // A record in flight keeps its mark; a held time moved to the top is free.
-    m_ledger->moveToTop(ui->UhrlistWidget->row(listWidgetItem));
+    m_ledger->moveToTop(LedgerViews::idOf(listWidgetItem));
     ui->UhrlistWidget->repaint();
     ui->UhrlistWidget->setCurrentRow(0);
     focusStartNumber();

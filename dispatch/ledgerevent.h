@@ -47,11 +47,13 @@ struct JournalEvent
     QDateTime at;         // "t"
     quint64 clockId = 0;  // "clock"
     quint64 recordId = 0; // "record"
-    QString clockLine;    // "line"
-    QString stage;        // "stage", the stage number: "7"
-    QString timeType;     // "timeType", whole: "START A-B"
-    QString startNumber;  // "startNumber", as typed
-    QString timeValue;    // "timeValue", as sent: "36300.0"
+    // "resends": the record whose failure entry this one sends again; 0 for none
+    quint64 resends = 0;
+    QString clockLine;   // "line"
+    QString stage;       // "stage", the stage number: "7"
+    QString timeType;    // "timeType", whole: "START A-B"
+    QString startNumber; // "startNumber", as typed
+    QString timeValue;   // "timeValue", as sent: "36300.0"
     // "sentTo": the event address a record went to, without credentials; none in older journals
     QString eventAddress;
     RequestKind request = RequestKind::Portal;     // "request"
@@ -69,15 +71,16 @@ struct JournalEvent
     // clock, line
     static JournalEvent manualEntry(quint64 clockId, const QString &clockLine,
                                     const QDateTime &at = QDateTime::currentDateTime());
-    // record, clock (0 for a resent failure entry), stage, timeType, startNumber, timeValue, line,
-    // request
+    // record, clock (0 in older journals for a failure entry sent again), stage, timeType,
+    // startNumber, timeValue, line, request; resends (set by the caller) for a failure entry
+    // sent again
     static JournalEvent recordSent(quint64 recordId, quint64 clockId, const QString &stage,
                                    const QString &timeType, const QString &startNumber,
                                    const QString &timeValue, const QString &clockLine,
                                    RequestKind request,
                                    const QDateTime &at = QDateTime::currentDateTime());
-    // record, result, message; clock (when not 0): the id a resent record's time gets when the
-    // portal holds it back
+    // record, result, message; clock (in older journals only): the id a resent record's time got
+    // when the portal held it back
     static JournalEvent outcome(quint64 recordId, RecordResult result,
                                 const QString &message = QString(),
                                 const QDateTime &at = QDateTime::currentDateTime());
@@ -94,11 +97,13 @@ struct JournalEvent
 
     // clock
     static JournalEvent swept(quint64 clockId, const QDateTime &at = QDateTime::currentDateTime());
-    // clock, message, day (when valid)
+    // clock, message, day (when valid); startNumber, stage, timeType, sentTo: what a time the
+    // portal held was sent with
     static JournalEvent held(quint64 clockId, const QString &message, const QDateTime &at,
                              const QDate &day = QDate());
     // Only for a journal started afresh:
-    // record (the one that failed), stage, timeType, startNumber, line, message (the reason)
+    // record (the one that failed), clock (its time; none in older journals), stage, timeType,
+    // startNumber, line, message (the reason)
     static JournalEvent failure(quint64 recordId, const QString &stage, const QString &timeType,
                                 const QString &startNumber, const QString &clockLine,
                                 const QString &reason, const QDateTime &at);

@@ -7,6 +7,7 @@
 #include "dispatch/zeitdialog.h"
 #include "net/addresspolicy.h"
 #include "ui/guardedquestion.h"
+#include "ui/ledgerviews.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -23,43 +24,61 @@ void MainWindow::on_StartNrlineEdit_returnPressed()
 void MainWindow::confirmStartNumber()
 {
     const SendDesk::Outcome outcome = m_desk->confirm(
-        ui->StartNrlineEdit->text(), [this](const OpenClockTime &time, const QString &startNumber) {
-            return askToSendHeld(time, startNumber);
+        ui->StartNrlineEdit->text(),
+        [this](const OpenClockTime &time, const QString &startNumber, const QString &otherEvent) {
+            return askToSendHeld(time, startNumber, otherEvent);
         });
-    // The number left with its record: the next car's digits start in an empty field.
+    focusStartNumber();
+    // The number left with its record: the next car's digits start in an empty field. A number
+    // that did not go stays, selected, so that the next digit typed replaces it.
     if (outcome == SendDesk::Outcome::Sent || outcome == SendDesk::Outcome::Deleted)
         ui->StartNrlineEdit->clear();
-    focusStartNumber();
+    else
+        ui->StartNrlineEdit->selectAll();
 }
 
-bool MainWindow::askToSendHeld(const OpenClockTime &time, const QString &startNumber)
+bool MainWindow::askToSendHeld(const OpenClockTime &time, const QString &startNumber,
+                               const QString &otherEvent)
 {
     const QString why = time.heldStartNumber.isEmpty()
                             ? time.heldMessage
                             : tr("unter Startnummer %1 nicht gespeichert: %2")
                                   .arg(time.heldStartNumber, time.heldMessage);
-    return askGuardedQuestion(this, tr("Zeit zurückgehalten"),
-                              tr("Die oberste Zeit \"%1\" ist zurückgehalten (%2).\n\n"
-                                 "Unter Startnummer %3 senden?")
-                                  .arg(shownOutsideText(time.clockLine), shownOutsideText(why),
-                                       shownOutsideText(startNumber)));
+    // It goes out as it was sent: the operator sees with what, and to which event.
+    QStringList sentWith;
+    if (!time.heldStage.isEmpty())
+        sentWith << QStringLiteral("WP ") + time.heldStage + QLatin1Char(' ') + time.heldTimeType;
+    if (!time.heldEvent.isEmpty())
+        sentWith << tr("Veranstaltung %1").arg(time.heldEvent);
+    QString text = tr("Die oberste Zeit \"%1\" ist zurückgehalten (%2).")
+                       .arg(shownOutsideText(time.clockLine), shownOutsideText(why));
+    if (!sentWith.isEmpty())
+        text += QStringLiteral("\n") +
+                tr("Gesendet mit: %1").arg(shownOutsideText(sentWith.join(QStringLiteral(", "))));
+    if (!otherEvent.isEmpty())
+        text += QStringLiteral("\n\n") +
+                tr("Sie ist von einer anderen Veranstaltung (%1) und geht jetzt an %2.")
+                    .arg(shownOutsideText(otherEvent), withoutCredentials(m_desk->eventAddress()));
+    text += QStringLiteral("\n\n") +
+            tr("Unter Startnummer %1 senden?").arg(shownOutsideText(startNumber));
+    return askGuardedQuestion(this, tr("Zeit zurückgehalten"), text);
 }
 
 void MainWindow::on_SendlistWidget_itemDoubleClicked(QListWidgetItem *item)
 {
-    bringBackSentEntry(ui->SendlistWidget->row(item));
+    bringBackSentEntry(LedgerViews::idOf(item));
 }
 
-void MainWindow::bringBackSentEntry(int row)
+void MainWindow::bringBackSentEntry(quint64 sentId)
 {
     const bool back =
-        m_desk->bringBack(row, [this](const QString &clockLine, const QString &storedUnder) {
+        m_desk->bringBack(sentId, [this](const SentEntry &entry, const QString &clockLine) {
             return askGuardedQuestion(
                 this, tr("Gespeicherte Zeit zurückholen"),
                 tr("Die Zeit \"%1\" ist beim Portal unter Startnummer %2 gespeichert.\n\n"
                    "Zurückholen? Das Portal behält sie unter Startnummer %2, bis sie dort "
                    "gelöscht wird.")
-                    .arg(shownOutsideText(clockLine), shownOutsideText(storedUnder)));
+                    .arg(shownOutsideText(clockLine), shownOutsideText(entry.startNumber)));
         });
     if (back)
         ui->UhrlistWidget->setCurrentRow(0);
@@ -68,7 +87,7 @@ void MainWindow::bringBackSentEntry(int row)
 
 void MainWindow::on_failListWidget_itemDoubleClicked(QListWidgetItem *item)
 {
-    m_desk->resendFailure(ui->failListWidget->row(item),
+    m_desk->resendFailure(LedgerViews::idOf(item),
                           [this](const QVector<FailureEntry> &entries, const QStringList &why) {
                               return askToSendForeign(entries, why);
                           });
@@ -120,8 +139,8 @@ void MainWindow::on_actionSendepuffer_senden_triggered()
 
 void MainWindow::updateResendAllAction()
 {
-    ui->actionSendepuffer_senden->setEnabled(!m_ledger->failures().isEmpty());
-    ui->actionZeilen_ohne_Zeit_entfernen->setEnabled(m_ledger->linesWithoutTime() > 0);
+    ui->actionSendepuffer_senden->setEnabled(!m_ledger->state().failures().isEmpty());
+    ui->actionZeilen_ohne_Zeit_entfernen->setEnabled(m_ledger->state().linesWithoutTime() > 0);
 }
 
 void MainWindow::on_actionZeilen_ohne_Zeit_entfernen_triggered()
@@ -138,7 +157,7 @@ void MainWindow::on_pushButton_clicked()
     // The newest clock time is the nearest guess for one the clock missed.
     std::optional<QTime> lastClockTime;
     quint64 newest = 0;
-    for (const OpenClockTime &time : m_ledger->clockTimes()) {
+    for (const OpenClockTime &time : m_ledger->state().clockTimes()) {
         if (time.clockId > newest && clockTimeOfDay(time.clockLine)) {
             newest = time.clockId;
             lastClockTime = clockTimeOfDay(time.clockLine);

@@ -261,48 +261,72 @@ bool SendDesk::setStageWatch(bool on)
 SendDesk::Outcome SendDesk::confirm(const QString &startNumber, const HeldQuestion &askHeld)
 {
     const bool deletion = startNumber == QLatin1String("0");
-    int row = deletion ? m_ledger.topmostEntry() : m_ledger.topmostTime();
+    const LedgerState &state = m_ledger.state();
+    const quint64 clockId = deletion ? state.topmostEntry() : state.topmostTime();
     const QString stageItem =
         m_event.stage.isEmpty() ? QString() : QStringLiteral("WP ") + m_event.stage;
     const QString problems =
-        confirmationProblems({!m_eventAddress.isEmpty(), startNumber, row >= 0, stageItem,
-                              m_event.timeType, m_ledger.hasStartNumberInFlight(startNumber)});
+        confirmationProblems({!m_eventAddress.isEmpty(), startNumber, clockId != 0, stageItem,
+                              m_event.timeType, state.hasStartNumberInFlight(startNumber)});
     if (!problems.isEmpty()) {
         m_notices.alert(shownOutsideText(problems.trimmed()));
         return Outcome::Refused;
     }
+    OutgoingTime outgoing{startNumber, m_event.stage, m_event.timeType, clockId, 0};
     // A held time is never skipped: the operator decides on it before the next car's time.
-    if (!deletion && m_ledger.clockTimes().at(row).held) {
-        const quint64 clockId = m_ledger.clockTimes().at(row).clockId;
-        if (!askHeld || !askHeld(m_ledger.clockTimes().at(row), startNumber))
+    const OpenClockTime held = *state.clockTime(clockId);
+    if (!deletion && held.held) {
+        // Held by the portal, it goes out again as it was sent: its stage and time type.
+        if (!held.heldStage.isEmpty() && !held.heldTimeType.isEmpty()) {
+            outgoing.stage = held.heldStage;
+            outgoing.timeType = held.heldTimeType;
+        }
+        const QString otherEvent = foreignEventText(held.heldEvent, m_ledger.currentEvent());
+        if (!askHeld || !askHeld(held, startNumber, otherEvent))
             return Outcome::Declined;
-        // Answers that arrived while the question was open may have moved it.
-        row = m_ledger.rowOf(clockId);
-        if (row < 0 || m_ledger.clockTimes().at(row).inFlight())
-            return Outcome::Declined;
+        // Answers that arrived while the question was open may have moved it, or taken it.
+        const OpenClockTime *still = m_ledger.state().clockTime(clockId);
+        if (!still || still->inFlight() || !still->held) {
+            noticeGone(tr("Die zurückgehaltene Zeit %1").arg(shownOutsideText(held.clockLine)));
+            return Outcome::Gone;
+        }
     }
-    return send({startNumber, m_event.stage, m_event.timeType, row, -1});
+    return send(outgoing);
 }
 
-SendDesk::Outcome SendDesk::resendFailure(int row, const ForeignQuestion &askForeign)
+void SendDesk::noticeGone(const QString &what)
 {
-    if (row < 0 || row >= m_ledger.failures().size())
+    m_notices.alert(
+        tr("%1 ist inzwischen nicht mehr da: nichts gesendet, nichts geändert").arg(what));
+}
+
+SendDesk::Outcome SendDesk::resendFailure(quint64 failureId, const ForeignQuestion &askForeign)
+{
+    const FailureEntry *found = m_ledger.state().failure(failureId);
+    if (!found)
         return Outcome::Refused;
-    const FailureEntry entry = m_ledger.failures().at(row);
+    const FailureEntry entry = *found;
     // Without an event nothing goes anywhere, and the entry says so by itself.
     const QString foreign = m_eventAddress.isEmpty() ? QString()
                                                      : foreignEntryText(entry, QDate::currentDate(),
                                                                         m_ledger.currentEvent());
-    if (!foreign.isEmpty() && (!askForeign || !askForeign({entry}, {foreign})))
-        return Outcome::Declined;
-    return sendFailure(row);
+    if (!foreign.isEmpty()) {
+        if (!askForeign || !askForeign({entry}, {foreign}))
+            return Outcome::Declined;
+        if (!m_ledger.state().failure(failureId)) {
+            noticeGone(tr("Der Eintrag Startnummer %1 im Sendepuffer")
+                           .arg(shownOutsideText(entry.startNumber)));
+            return Outcome::Gone;
+        }
+    }
+    return sendFailure(failureId);
 }
 
-SendDesk::Outcome SendDesk::sendFailure(int row)
+SendDesk::Outcome SendDesk::sendFailure(quint64 failureId)
 {
-    const FailureEntry entry = m_ledger.failures().at(row);
+    const FailureEntry entry = *m_ledger.state().failure(failureId);
     // The entry keeps its fields until the portal stores it: what cannot go out stays.
-    const Outcome outcome = send({entry.startNumber, entry.stage, entry.timeType, -1, row});
+    const Outcome outcome = send({entry.startNumber, entry.stage, entry.timeType, 0, failureId});
     if (outcome == Outcome::NotSent)
         Q_EMIT statusLine(tr("Sendepuffer: Startnummer %1 nicht gesendet, keine Veranstaltung "
                              "gewählt")
@@ -313,7 +337,8 @@ SendDesk::Outcome SendDesk::sendFailure(int row)
 void SendDesk::resendAll(const UnreachableQuestion &askUnreachable,
                          const ForeignQuestion &askForeign)
 {
-    const int entries = m_ledger.failures().size();
+    const QVector<FailureEntry> asked = m_ledger.state().failures();
+    const int entries = asked.size();
     if (entries == 0)
         return;
     if (m_eventAddress.isEmpty()) {
@@ -328,13 +353,16 @@ void SendDesk::resendAll(const UnreachableQuestion &askUnreachable,
     if ((m_reachability == Reachability::Unreachable || m_reachability == Reachability::Refused) &&
         (!askUnreachable || !askUnreachable(entries)))
         return;
-    // Oldest first: the list has its newest entry on top. Entries that fail again while this
-    // runs are new entries and wait for the next round.
+    // Oldest first: the list has its newest entry on top. Only the entries the question was
+    // about: those that failed while it was open, or fail again while this runs, are new
+    // entries and wait for the next round.
     QVector<quint64> records;
     QVector<FailureEntry> foreign;
     QStringList why;
-    for (int row = m_ledger.failures().size() - 1; row >= 0; --row) {
-        const FailureEntry &entry = m_ledger.failures().at(row);
+    for (int row = asked.size() - 1; row >= 0; --row) {
+        const FailureEntry &entry = asked.at(row);
+        if (!m_ledger.state().failure(entry.recordId))
+            continue; // gone while the question was open
         const QString text = foreignEntryText(entry, QDate::currentDate(), m_ledger.currentEvent());
         if (text.isEmpty()) {
             records << entry.recordId;
@@ -347,30 +375,31 @@ void SendDesk::resendAll(const UnreachableQuestion &askUnreachable,
     if (!foreign.isEmpty() && askForeign && askForeign(foreign, why))
         for (const FailureEntry &entry : qAsConst(foreign))
             records << entry.recordId;
-    for (const quint64 recordId : qAsConst(records)) {
-        const QVector<FailureEntry> &failures = m_ledger.failures();
-        for (int row = 0; row < failures.size(); ++row) {
-            if (failures.at(row).recordId == recordId) {
-                sendFailure(row);
-                break;
-            }
-        }
-    }
+    for (const quint64 recordId : qAsConst(records))
+        if (m_ledger.state().failure(recordId))
+            sendFailure(recordId);
 }
 
-bool SendDesk::bringBack(int sentRow, const StoredQuestion &askStored)
+bool SendDesk::bringBack(quint64 sentId, const StoredQuestion &askStored)
 {
-    if (sentRow < 0 || sentRow >= m_ledger.sentCount())
-        return false;
-    const SentEntry entry = m_ledger.sentEntry(sentRow);
+    const SentEntry *found = m_ledger.state().sentEntryWithId(sentId);
     // An entry whose record waits for its answer stays: its time is in the clock time list.
-    if (entry.recordId != 0)
+    if (!found || found->recordId != 0)
         return false;
-    const QString clockLine = clockLineOfSentTimesEntry(entry.text);
+    const SentEntry entry = *found;
+    const QString clockLine = m_ledger.state().clockLineOf(entry.clockId);
     const bool stored = entry.look == SentEntry::Confirmed;
-    if (stored && (!askStored || !askStored(clockLine, entry.startNumber)))
-        return false;
-    if (!m_ledger.bringBack(sentRow))
+    if (stored) {
+        if (!askStored || !askStored(entry, clockLine))
+            return false;
+        // Answers that came while the question was open may have taken the entry.
+        const SentEntry *still = m_ledger.state().sentEntryWithId(sentId);
+        if (!still || still->recordId != 0) {
+            noticeGone(tr("Die Zeit %1").arg(shownOutsideText(clockLine)));
+            return false;
+        }
+    }
+    if (!m_ledger.bringBack(sentId))
         return false;
     if (stored)
         Q_EMIT statusLine(
@@ -397,20 +426,24 @@ void SendDesk::tick()
 
 SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
 {
-    const bool resend = time.failureRow >= 0;
+    const bool resend = time.failureId != 0;
+    const LedgerState &state = m_ledger.state();
     QString clockLine;
     quint64 clockId = 0;
     SendRequest request{time.startNumber, QString(), time.stage, time.timeType};
     if (resend) {
-        clockLine = m_ledger.failures().at(time.failureRow).clockLine;
-        request.reportedBefore = m_ledger.failures().at(time.failureRow).reported;
+        const FailureEntry &entry = *state.failure(time.failureId);
+        clockLine = entry.clockLine;
+        clockId = entry.clockId;
+        request.reportedBefore = entry.reported;
     } else {
-        const OpenClockTime &open = m_ledger.clockTimes().at(time.clockRow);
+        const int row = state.rowOf(time.clockId);
+        const OpenClockTime &open = state.clockTimes().at(row);
         clockLine = open.clockLine;
         clockId = open.clockId;
         // A record that failed its checksum may hold a wrong time: only "0" (delete) takes it.
         request.clockLineDamaged = open.checksumWrong;
-        request.timesInLine = m_ledger.timesIn(time.clockRow);
+        request.timesInLine = state.timesIn(row);
         request.reportedBefore = open.reported;
     }
     request.clockLine = clockLine;
@@ -425,7 +458,7 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
     case SendPlan::Delete:
         if (resend)
             return Outcome::Refused;
-        m_ledger.deleteTime(time.clockRow);
+        m_ledger.deleteTime(time.clockId);
         return Outcome::Deleted;
     case SendPlan::Send:
         break;
@@ -451,9 +484,9 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
               {Purpose::TimeRecord, id, time.startNumber, {}, false});
     };
     if (resend)
-        m_ledger.resendFailure(time.failureRow, plan.nettozeit, handOver, plan.earlyStartReport);
+        m_ledger.resendFailure(time.failureId, plan.nettozeit, handOver, plan.earlyStartReport);
     else
-        m_ledger.sendTime(time.clockRow, record, plan.nettozeit, handOver, plan.earlyStartReport);
+        m_ledger.sendTime(time.clockId, record, plan.nettozeit, handOver, plan.earlyStartReport);
     return Outcome::Sent;
 }
 
@@ -571,7 +604,7 @@ void SendDesk::takePortalAnswer(QNetworkReply *reply, const Request &request)
     if (verdict.outcome == PortalVerdict::Rejected)
         message = QStringLiteral("Status: %1 ").arg(status) + message;
     const VerdictEffects effects = portalVerdictEffects(verdict.outcome);
-    const auto &inFlight = m_ledger.recordsInFlight();
+    const auto &inFlight = m_ledger.state().recordsInFlight();
     const auto found = inFlight.find(request.recordId);
     if (found == inFlight.end()) {
         // Its failure came first (an HTTP error with a page): the record is in the failure list
@@ -595,7 +628,7 @@ void SendDesk::takePortalAnswer(QNetworkReply *reply, const Request &request)
         m_notices.recordStored();
         return;
     }
-    if (record.clockId == 0) {
+    if (record.resent) {
         // A resent record keeps its fields until it is stored; the status list says why not.
         Q_EMIT statusLine(tr("Sendepuffer: Startnummer %1 nicht gespeichert (Status %2): %3")
                               .arg(number)
@@ -637,7 +670,7 @@ void SendDesk::takeFailure(QNetworkReply *reply)
         return;
     found->failed = true;
     const Request request = *found;
-    const auto &inFlight = m_ledger.recordsInFlight();
+    const auto &inFlight = m_ledger.state().recordsInFlight();
     const auto record = inFlight.find(request.recordId);
     if (record == inFlight.end())
         return;

@@ -50,12 +50,15 @@ public:
         Refused,  // a notice says why; nothing changed
         NotSent,  // no event address
         Declined, // the operator answered a question with no
+        Gone,     // what the question was about has gone meanwhile; a notice says so
     };
-    // Asks the operator before a held time goes out under `startNumber`; true: send it.
-    using HeldQuestion = std::function<bool(const OpenClockTime &time, const QString &startNumber)>;
+    // Asks the operator before a held time goes out under `startNumber`, with the stage and
+    // time type it keeps; `otherEvent` says why its event is not today's ("für …"), empty when
+    // it is. True: send it.
+    using HeldQuestion = std::function<bool(const OpenClockTime &time, const QString &startNumber,
+                                            const QString &otherEvent)>;
     // Asks before a time the portal holds comes back; true: bring it back.
-    using StoredQuestion =
-        std::function<bool(const QString &clockLine, const QString &storedUnder)>;
+    using StoredQuestion = std::function<bool(const SentEntry &entry, const QString &clockLine)>;
     // Asks before every failure entry goes to a portal that did not answer the last check.
     using UnreachableQuestion = std::function<bool(int entries)>;
     // Asks before failure entries of an earlier day or another event go to today's event:
@@ -100,16 +103,17 @@ public:
     // Enter (or "senden") with the number typed: the topmost time goes out under it, or "0"
     // deletes the topmost entry.
     Outcome confirm(const QString &startNumber, const HeldQuestion &askHeld);
-    // The failure entry in `row` sent again with its own fields; one of an earlier day or
-    // another event only after the question.
-    Outcome resendFailure(int row, const ForeignQuestion &askForeign = {});
+    // The failure entry of the record `failureId` sent again with its own fields; one of an
+    // earlier day or another event only after the question.
+    Outcome resendFailure(quint64 failureId, const ForeignQuestion &askForeign = {});
     // "Sendepuffer senden": every failure entry again, oldest first; those of an earlier day or
-    // another event only after one question for all of them.
+    // another event only after one question for all of them. What comes while a question is
+    // open waits for the next round: only what was asked about goes out.
     void resendAll(const UnreachableQuestion &askUnreachable,
                    const ForeignQuestion &askForeign = {});
-    // The sent times entry in `row` back on top of the clock time list; a stored one only after
+    // The sent times entry `sentId` back on top of the clock time list; a stored one only after
     // the question. False if nothing came back.
-    bool bringBack(int sentRow, const StoredQuestion &askStored);
+    bool bringBack(quint64 sentId, const StoredQuestion &askStored);
     // The periodic work: the address check and the stage poll.
     void tick();
 
@@ -146,12 +150,13 @@ private:
         QString startNumber;
         QString stage;
         QString timeType;
-        int clockRow = -1;   // the ledger's clock time
-        int failureRow = -1; // or the ledger's failure entry
+        quint64 clockId = 0;   // the ledger's open clock time
+        quint64 failureId = 0; // or the ledger's failure entry
     };
 
     Outcome send(const OutgoingTime &time);
-    Outcome sendFailure(int row);
+    Outcome sendFailure(quint64 failureId);
+    void noticeGone(const QString &what);
     QNetworkReply *track(QNetworkReply *reply, Request request);
     // When the checks of an address just set go out: at once, or at releaseChecks().
     enum class Checks { Now, AtRelease };

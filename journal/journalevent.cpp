@@ -85,6 +85,9 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
         readText(object, "storedUnder", &event->startNumber);
         return clock() && event->clockId != 0 && line();
     case JournalEventKind::RecordSent:
+        if (object.contains(QLatin1String("resends")) &&
+            !readId(object, "resends", &event->resends))
+            return false;
         return record() && clock() && recordFields() &&
                readText(object, "timeValue", &event->timeValue) &&
                enumFromName(object.value(QLatin1String("request")), requestNames, &event->request);
@@ -96,6 +99,8 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
                enumFromName(object.value(QLatin1String("result")), resultNames, &event->result);
     case JournalEventKind::Held:
         readText(object, "startNumber", &event->startNumber);
+        readText(object, "stage", &event->stage);
+        readText(object, "timeType", &event->timeType);
         if (object.contains(QLatin1String("day"))) {
             event->day =
                 QDate::fromString(object.value(QLatin1String("day")).toString(), Qt::ISODate);
@@ -110,7 +115,11 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
     case JournalEventKind::Swept:
         return clock() && event->clockId != 0;
     case JournalEventKind::Resent:
+        return record() && recordFields();
     case JournalEventKind::Failure:
+        // Older journals name no clock time for an entry.
+        if (object.contains(QLatin1String("clock")) && !clock())
+            return false;
         return record() && recordFields();
     }
     return false;
@@ -146,6 +155,8 @@ QByteArray journalLine(const JournalEvent &event)
     case JournalEventKind::RecordSent:
         object.insert(QStringLiteral("record"), qint64(event.recordId));
         object.insert(QStringLiteral("clock"), qint64(event.clockId));
+        if (event.resends != 0)
+            object.insert(QStringLiteral("resends"), qint64(event.resends));
         putRecordFields();
         object.insert(QStringLiteral("timeValue"), event.timeValue);
         object.insert(QStringLiteral("request"), QLatin1String(requestNames[int(event.request)]));
@@ -171,6 +182,10 @@ QByteArray journalLine(const JournalEvent &event)
         object.insert(QStringLiteral("message"), event.message);
         if (!event.startNumber.isEmpty())
             object.insert(QStringLiteral("startNumber"), event.startNumber);
+        if (!event.stage.isEmpty())
+            object.insert(QStringLiteral("stage"), event.stage);
+        if (!event.timeType.isEmpty())
+            object.insert(QStringLiteral("timeType"), event.timeType);
         if (event.day.isValid())
             object.insert(QStringLiteral("day"), event.day.toString(Qt::ISODate));
         break;
@@ -180,6 +195,8 @@ QByteArray journalLine(const JournalEvent &event)
         break;
     case JournalEventKind::Failure:
         object.insert(QStringLiteral("record"), qint64(event.recordId));
+        if (event.clockId != 0)
+            object.insert(QStringLiteral("clock"), qint64(event.clockId));
         putRecordFields();
         object.insert(QStringLiteral("message"), event.message);
         break;

@@ -47,7 +47,7 @@ int replayJournal(const QByteArray &content, TimeLedger &ledger, JournalDamage &
             break;
         }
     }
-    damage.reusedClockIds = ledger.reusedClockIds();
+    damage.reusedClockIds = ledger.state().reusedClockIds();
     return events;
 }
 
@@ -58,18 +58,19 @@ RecoveredJournal recoverJournal(const QByteArray &content)
     RecoveredJournal state;
     state.events = replayJournal(content, ledger, state.damage);
     ledger.endOfRun();
-    state.clockTimes = ledger.clockTimes();
-    state.failures = ledger.failures();
-    state.unansweredRecords = ledger.unansweredRecords();
-    state.highestClockId = ledger.lastClockId();
-    state.highestRecordId = ledger.lastRecordId();
+    state.clockTimes = ledger.state().clockTimes();
+    state.failures = ledger.state().failures();
+    state.unansweredRecords = ledger.state().unansweredRecords();
+    state.highestClockId = ledger.state().lastClockId();
+    state.highestRecordId = ledger.state().lastRecordId();
     return state;
 }
 
 QByteArray freshJournal(const TimeLedger &ledger, const QDateTime &at)
 {
-    QByteArray journal = journalHeader(at, ledger.lastClockId(), ledger.lastRecordId());
-    for (const JournalEvent &event : ledger.openStateEvents(at))
+    QByteArray journal =
+        journalHeader(at, ledger.state().lastClockId(), ledger.state().lastRecordId());
+    for (const JournalEvent &event : ledger.state().openStateEvents(at))
         journal += journalLine(event);
     return journal;
 }

@@ -183,7 +183,7 @@ bool MainWindow::finishJournal()
 
 int MainWindow::unconfirmedTimes() const
 {
-    return m_ledger->unconfirmed();
+    return m_ledger->state().unconfirmed();
 }
 
 void MainWindow::on_actionZeiten_exportieren_triggered()

@@ -1,8 +1,8 @@
 // The portal and the timing service as the window shows them: the event address with its
 // reachability, and the stage state watch.
-#include "dispatch/listmarks.h"
 #include "dispatch/senddesk.h"
 #include "net/addresspolicy.h"
+#include "ui/listmarks.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 

@@ -107,7 +107,7 @@ void ScriptedOperator::step()
 std::optional<QString> ScriptedOperator::topmostFreeClockTime() const
 {
     const auto *ledger = m_demo.window.findChild<const TimeLedger *>(QStringLiteral("timeLedger"));
-    for (const OpenClockTime &time : ledger->clockTimes())
+    for (const OpenClockTime &time : ledger->state().clockTimes())
         if (!time.inFlight())
             return time.clockLine;
     return std::nullopt;

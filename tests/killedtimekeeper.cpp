@@ -59,7 +59,7 @@ QString carOf(const QString &clockLine)
 // The time Enter acts on: the topmost one not in flight, held or not; none: -1.
 int topmostRow(const TimeLedger &ledger)
 {
-    const QVector<OpenClockTime> &times = ledger.clockTimes();
+    const QVector<OpenClockTime> &times = ledger.state().clockTimes();
     for (int row = 0; row < times.size(); ++row)
         if (!times[row].inFlight())
             return row;
@@ -111,8 +111,8 @@ int main(int argc, char *argv[])
     // A record is in flight until its answer has been taken in (and journaled): the ledger
     // tells after each change, and the records it no longer has in flight are settled.
     std::map<quint64, QString> inFlight; // record id -> its start number
-    QObject::connect(&ledger, &TimeLedger::countsChanged, [&ledger, &inFlight] {
-        const std::map<quint64, RecordInFlight> &now = ledger.recordsInFlight();
+    QObject::connect(&ledger.notifier(), &LedgerNotifier::countsChanged, [&ledger, &inFlight] {
+        const std::map<quint64, RecordInFlight> &now = ledger.state().recordsInFlight();
         for (auto record = inFlight.begin(); record != inFlight.end();) {
             if (now.count(record->first) > 0) {
                 ++record;
@@ -149,7 +149,7 @@ int main(int argc, char *argv[])
         }
         const int next = topmostRow(ledger);
         if (next >= 0) {
-            const OpenClockTime time = ledger.clockTimes().at(next);
+            const OpenClockTime time = ledger.state().clockTimes().at(next);
             const QString car = carOf(time.clockLine);
             if (!car.isEmpty()) {
                 const bool held = time.held;
@@ -162,13 +162,14 @@ int main(int argc, char *argv[])
             quietSteps = 0;
             return;
         }
-        if (!ledger.failures().isEmpty() && ledger.recordsInFlight().empty()) {
+        if (!ledger.state().failures().isEmpty() && ledger.state().recordsInFlight().empty()) {
             emit failList->itemDoubleClicked(failList->item(0));
             quietSteps = 0;
             return;
         }
-        if (finish && ledger.clockTimes().isEmpty() && ledger.failures().isEmpty() &&
-            ledger.recordsInFlight().empty() && ++quietSteps == 10)
+        if (finish && ledger.state().clockTimes().isEmpty() &&
+            ledger.state().failures().isEmpty() && ledger.state().recordsInFlight().empty() &&
+            ++quietSteps == 10)
             tell(QStringLiteral("idle"));
     });
     step.start(50);

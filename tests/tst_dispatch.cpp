@@ -603,7 +603,9 @@ void TestDispatch::resendUsesItsOwnFields()
     const int reportsBefore = ew.earlyStartReports().size();
     doubleClick(ew.failList, 0);
     QCOMPARE(ew.failList->count(), 0);
-    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"resend dummy"});
+    // The time itself is on its way again, not a stand-in.
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:55.41"});
+    QVERIFY(clockTimeAt(ew.window, 0).inFlight());
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 0; }));
 
     const RecordedRequest resent = ew.timeRecords().last();
@@ -676,7 +678,7 @@ void TestDispatch::resendNotStoredKeepsItsFields()
     ew.startNumber->setText("5");
     ew.notices.clear();
     doubleClick(ew.failList, 0);
-    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"resend dummy"});
+    QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
     QVERIFY(waitUntil([&] { return nothingInFlight(ew.window); }));
     QTest::qWait(100);
     if (held) {
@@ -985,8 +987,8 @@ void TestDispatch::fiveHundredTimesAgainstAFlakyPortal()
     QStringList accounted;
     QStringList confirmed;
     const TimeLedger &ledger = ledgerOf(ew.window);
-    for (int row = 0; row < ledger.sentCount(); ++row) {
-        const SentEntry &entry = ledger.sentEntry(row);
+    for (int row = 0; row < ledger.state().sentCount(); ++row) {
+        const SentEntry &entry = ledger.state().sentEntry(row);
         if (entry.look == SentEntry::Confirmed) {
             confirmed << entry.text.section(" | ", 2);
             // Stored at the portal under the entry's own start number.

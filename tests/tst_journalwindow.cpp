@@ -378,7 +378,7 @@ void TestJournalWindow::fullDiskLosesNothing()
         ew.addClockLine(nextLine());
     ew.confirm("1");
     ew.confirm("2");
-    QVERIFY(waitUntil([&] { return ledger->recordsInFlight().empty(); }));
+    QVERIFY(waitUntil([&] { return ledger->state().recordsInFlight().empty(); }));
     ew.confirm("0");
     emit ew.clockList->itemDoubleClicked(ew.clockList->item(ew.clockList->count() - 1));
     QTest::qWait(quickTicks(5)); // ticks: still full, still red, nothing more shown
@@ -399,7 +399,7 @@ void TestJournalWindow::fullDiskLosesNothing()
     QVERIFY(readJournalFile(journalFileName(), &content, &problem));
     const RecoveredJournal onDisk = recoverJournal(content);
     QVERIFY2(!onDisk.damage.isDamaged(), qPrintable(onDisk.damage.description()));
-    QCOMPARE(onDisk.clockTimes, ledger->clockTimes());
+    QCOMPARE(onDisk.clockTimes, ledger->state().clockTimes());
     QCOMPARE(onDisk.failures.size(), 0);
     const QStringList shown = EventWindow::texts(ew.clockList);
     MainWindow again;
@@ -464,11 +464,11 @@ void TestJournalWindow::quittingOnAFullDiskLosesNothing()
     ew.confirm("1");
     ew.confirm("2");
     ew.confirm("0");
-    QVERIFY(
-        waitUntil([&] { return ledger->recordsInFlight().empty() && ew.failList->count() == 1; }));
+    QVERIFY(waitUntil(
+        [&] { return ledger->state().recordsInFlight().empty() && ew.failList->count() == 1; }));
     QCOMPARE(redLines(ew.statusList), 1);
-    const QVector<OpenClockTime> open = ledger->clockTimes();
-    const QVector<FailureEntry> failures = ledger->failures();
+    const QVector<OpenClockTime> open = ledger->state().clockTimes();
+    const QVector<FailureEntry> failures = ledger->state().failures();
     QCOMPARE(open.size(), clockLines.size() - 3);
 
     ew.window.show();
@@ -496,8 +496,8 @@ void TestJournalWindow::quittingOnAFullDiskLosesNothing()
 
     MainWindow again;
     auto *nextLedger = again.findChild<TimeLedger *>("timeLedger");
-    QCOMPARE(nextLedger->clockTimes(), open);
-    QCOMPARE(nextLedger->failures(), failures);
+    QCOMPARE(nextLedger->state().clockTimes(), open);
+    QCOMPARE(nextLedger->state().failures(), failures);
     QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("failListWidget")),
              QStringList{"3|ZIEL|1|" + clockLines[0]});
     const QStringList shown = EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget"));

@@ -1,9 +1,9 @@
-#include "dispatch/listmarks.h"
 #include "dispatch/portalrecords.h"
 #include "dispatch/timeledger.h"
 #include "journal/journalrecovery.h"
 #include "testwindow.h"
 #include "ui/ledgerviews.h"
+#include "ui/listmarks.h"
 #include "ui/listrowlayout.h"
 #include "ui/mainwindow.h"
 
@@ -35,7 +35,11 @@ struct Views
     // s the top one sent and confirmed, R all shown afresh from a journal's state.
     void step(char letter)
     {
-        const int bottom = ledger.clockTimes().size() - 1;
+        const auto idAt = [this](int row) {
+            const QVector<OpenClockTime> &times = ledger.state().clockTimes();
+            return row >= 0 && row < times.size() ? times.at(row).clockId : 0;
+        };
+        const int bottom = ledger.state().clockTimes().size() - 1;
         switch (letter) {
         case 'c':
             ledger.receiveClockLine(QTime(10, 0).addSecs(++m_second).toString("hh:mm:ss.z"));
@@ -44,20 +48,22 @@ struct Views
             ledger.enterTime(QStringLiteral("Zeiteingabe    09:00:00.000"));
             break;
         case '0':
-            ledger.deleteTime(0);
+            ledger.deleteTime(idAt(0));
             break;
         case 'd':
-            ledger.deleteTime(bottom);
+            ledger.deleteTime(idAt(bottom));
             break;
         case 'T':
-            ledger.moveToTop(bottom);
+            ledger.moveToTop(idAt(bottom));
             break;
         case 'M':
-            ledger.moveToTop(1);
+            ledger.moveToTop(idAt(1));
             break;
         case 's': {
-            const PortalRecord record{"7", "3", "ZIEL", ledger.clockTimes().at(0).clockLine};
-            ledger.settle(ledger.sendTime(0, record, "36000.1"), RecordResult::Confirmed, "ok");
+            const PortalRecord record{"7", "3", "ZIEL",
+                                      ledger.state().clockTimes().at(0).clockLine};
+            ledger.settle(ledger.sendTime(idAt(0), record, "36000.1"), RecordResult::Confirmed,
+                          "ok");
             break;
         }
         case 'R':
@@ -103,16 +109,17 @@ const PortalRecord record12{"12", "3", "ZIEL", "10:00:00.11"};
 // The clock time in row 0 of a ledger made to hold it as the case says.
 void makeClockTime(TimeLedger &ledger, const QByteArray &state)
 {
+    quint64 clockId = 0;
     if (state == "damaged")
-        ledger.receiveClockLine("10:00:00.11", true);
+        clockId = ledger.receiveClockLine("10:00:00.11", true);
     else if (state == "two times")
-        ledger.receiveClockLine("10:00:00.11\r\nABC10:00:01.22");
+        clockId = ledger.receiveClockLine("10:00:00.11\r\nABC10:00:01.22");
     else if (state == "no time")
-        ledger.receiveClockLine("\x01\x02?");
+        clockId = ledger.receiveClockLine("\x01\x02?");
     else
-        ledger.receiveClockLine("10:00:00.11");
+        clockId = ledger.receiveClockLine("10:00:00.11");
     if (state == "in flight" || state == "held" || state == "held, tip like HTML") {
-        const quint64 id = ledger.sendTime(0, record12, "36000.1");
+        const quint64 id = ledger.sendTime(clockId, record12, "36000.1");
         if (state != "in flight")
             ledger.settle(id, RecordResult::NotStored,
                           state == "held" ? "Zeit bereits vorhanden" : "<b>Zeit</b> vorhanden");
@@ -153,12 +160,12 @@ void TestListMarks::clockTimeLooks()
     QFETCH(QString, toolTip);
     Views views;
     makeClockTime(views.ledger, state);
-    views.ledger.receiveClockLine("10:00:02.33");
+    const quint64 other = views.ledger.receiveClockLine("10:00:02.33");
     const QString text = views.clockList.item(0)->text();
     // On top with the grey, then below without it, after the other time was moved up.
     for (const int row : {0, 1}) {
         if (row == 1)
-            views.ledger.moveToTop(1);
+            views.ledger.moveToTop(other);
         const QListWidgetItem *item = views.clockList.item(row);
         QCOMPARE(item->text(), text);
         QCOMPARE(item->foreground().style(), foreground.isValid() ? Qt::SolidPattern : Qt::NoBrush);
@@ -187,13 +194,13 @@ void TestListMarks::sentEntryLooks()
     QFETCH(QColor, background);
     QFETCH(QString, toolTip);
     Views views;
-    views.ledger.receiveClockLine("10:00:00.11");
-    const quint64 id = views.ledger.sendTime(0, record12, "36000.1");
+    const quint64 clockId = views.ledger.receiveClockLine("10:00:00.11");
+    const quint64 id = views.ledger.sendTime(clockId, record12, "36000.1");
     if (result >= 0)
         views.ledger.settle(id, RecordResult(result), "Zeit bereits vorhanden");
     QCOMPARE(views.sentList.count(), 1);
     const QListWidgetItem *entry = views.sentList.item(0);
-    QCOMPARE(entry->text(), views.ledger.sentEntry(0).text);
+    QCOMPARE(entry->text(), views.ledger.state().sentEntry(0).text);
     QCOMPARE(entry->background().style(), background.isValid() ? Qt::SolidPattern : Qt::NoBrush);
     if (background.isValid())
         QCOMPARE(entry->background().color(), background);
@@ -221,7 +228,7 @@ void TestListMarks::onlyTheTopRowIsGrey()
     Views views;
     for (const char letter : steps) {
         views.step(letter);
-        QCOMPARE(views.clockList.count(), views.ledger.clockTimes().size());
+        QCOMPARE(views.clockList.count(), views.ledger.state().clockTimes().size());
         for (int row = 0; row < views.clockList.count(); ++row)
             QVERIFY2(views.clockList.item(row)->background() == (row == 0 ? topMark : QBrush()),
                      qPrintable(QStringLiteral("row %1 after %2").arg(row).arg(letter)));
@@ -247,13 +254,13 @@ void TestListMarks::selectedTopRowShowsItsMarks()
     auto *list = window.findChild<QListWidget *>("UhrlistWidget");
     auto *ledger = window.findChild<TimeLedger *>("timeLedger");
     QVERIFY(list && ledger);
-    ledger->receiveClockLine("ABC10:00:00.11", !held);
+    const quint64 clockId = ledger->receiveClockLine("ABC10:00:00.11", !held);
     ledger->receiveClockLine("ABC10:00:01.22");
     if (held) {
         const PortalRecord record{"7", "3", "ZIEL", "ABC10:00:00.11"};
-        ledger->settle(ledger->sendTime(0, record, "36000.1"), RecordResult::NotStored,
+        ledger->settle(ledger->sendTime(clockId, record, "36000.1"), RecordResult::NotStored,
                        "Zeit bereits vorhanden");
-        QVERIFY(ledger->clockTimes().at(0).held);
+        QVERIFY(ledger->state().clockTimes().at(0).held);
     }
     list->setCurrentRow(0);
     QVERIFY(list->item(0)->isSelected());

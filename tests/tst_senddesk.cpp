@@ -251,24 +251,24 @@ void TestSendDesk::answerToARecord()
     QCOMPARE(item(d.records().at(0), "STARTNUMMER"), QString("21"));
     QCOMPARE(item(d.records().at(0), "ZEIT"), QString("36064.0"));
     QCOMPARE(item(d.records().at(0), "API_KEY"), QString("k+y"));
-    QCOMPARE(d.ledger.recordsInFlight().size(), size_t(1));
+    QCOMPARE(d.ledger.state().recordsInFlight().size(), size_t(1));
 
     d.worker.answer(d.records().at(0), status, body, QNetworkReply::NetworkError(error));
-    QVERIFY(d.ledger.recordsInFlight().empty());
+    QVERIFY(d.ledger.state().recordsInFlight().empty());
     QCOMPARE(d.notices.current().text, notice);
     if (fate == "stored") {
-        QVERIFY(d.ledger.clockTimes().isEmpty());
-        QCOMPARE(d.ledger.sentEntry(0).look, SentEntry::Confirmed);
+        QVERIFY(d.ledger.state().clockTimes().isEmpty());
+        QCOMPARE(d.ledger.state().sentEntry(0).look, SentEntry::Confirmed);
     } else if (fate == "held") {
         // Held under its number: the next car's Enter cannot take it unasked.
-        QCOMPARE(d.ledger.clockTimes().size(), 1);
-        QVERIFY(d.ledger.clockTimes().at(0).held);
-        QCOMPARE(d.ledger.clockTimes().at(0).heldStartNumber, QString("21"));
+        QCOMPARE(d.ledger.state().clockTimes().size(), 1);
+        QVERIFY(d.ledger.state().clockTimes().at(0).held);
+        QCOMPARE(d.ledger.state().clockTimes().at(0).heldStartNumber, QString("21"));
         QCOMPARE(d.notices.current().kind, NoticeBoard::Kind::Alert);
     } else {
-        QVERIFY(d.ledger.clockTimes().isEmpty());
-        QCOMPARE(d.ledger.failures().size(), 1);
-        QCOMPARE(d.ledger.failures().at(0).startNumber, QString("21"));
+        QVERIFY(d.ledger.state().clockTimes().isEmpty());
+        QCOMPARE(d.ledger.state().failures().size(), 1);
+        QCOMPARE(d.ledger.state().failures().at(0).startNumber, QString("21"));
         QCOMPARE(d.notices.current().kind, NoticeBoard::Kind::Alert);
     }
     // The next car's Enter never sends this time under its number: a held one is asked about
@@ -390,7 +390,7 @@ void TestSendDesk::heldTimeAsksFirst()
     d.enter(QStringLiteral("10:01:04.00"), QStringLiteral("21"));
     d.worker.answer(d.records().at(0), 200, R"({"status":400,"msg":"unbekannt"})");
     QString askedFor;
-    const auto ask = [&](const OpenClockTime &time, const QString &number) {
+    const auto ask = [&](const OpenClockTime &time, const QString &number, const QString &) {
         askedFor = time.heldStartNumber + "->" + number;
         return yes;
     };
@@ -407,17 +407,18 @@ void TestSendDesk::resendGoesWithItsOwnFields()
     Desk d(QStringLiteral("START A-B"));
     d.enter(QStringLiteral("10:01:04.00"), QStringLiteral("21"));
     d.worker.answer(d.records().at(0), 0, {}, QNetworkReply::HostNotFoundError);
-    QCOMPARE(d.ledger.failures().size(), 1);
+    QCOMPARE(d.ledger.state().failures().size(), 1);
     // The event's stage changes; the entry goes with the stage it was taken for.
     d.desk.chooseStage(QStringLiteral("4"));
-    QCOMPARE(d.desk.resendFailure(0), SendDesk::Outcome::Sent);
+    QCOMPARE(d.desk.resendFailure(d.ledger.state().failures().at(0).recordId),
+             SendDesk::Outcome::Sent);
     const auto resent = d.records().last();
     QCOMPARE(item(resent, "STARTNUMMER"), QString("21"));
     QCOMPARE(item(resent, "WP_LAUF_NR"), QString("3"));
     QCOMPARE(item(resent, "ART"), QString("START"));
     d.worker.answer(resent, 200, R"({"status":201,"msg":"ok"})");
-    QVERIFY(d.ledger.failures().isEmpty());
-    QVERIFY(d.ledger.recordsInFlight().empty());
+    QVERIFY(d.ledger.state().failures().isEmpty());
+    QVERIFY(d.ledger.state().recordsInFlight().empty());
 }
 
 void TestSendDesk::resendAllAsksWhileUnreachable()
@@ -496,7 +497,7 @@ void TestSendDesk::foreignFailureEntriesAsk()
             if (all)
                 d.desk.resendAll({}, ask);
             else
-                d.desk.resendFailure(1, ask);
+                d.desk.resendFailure(entry.recordId, ask);
             QCOMPARE(asked, why.isEmpty() ? QStringList() : QStringList{"21: " + why});
             QStringList sent;
             for (const auto &record : d.records())
@@ -615,13 +616,14 @@ void TestSendDesk::earlyStartReportGoesOnceAStart()
             // As a start does: the journal read back and kept afresh, then read back again.
             d.ledger.restore(recoverJournal(
                 freshJournal(recoverJournal(journal.bytes), QDateTime::currentDateTime())));
-            QCOMPARE(d.ledger.failures().size(), 1);
+            QCOMPARE(d.ledger.state().failures().size(), 1);
         }
-        QCOMPARE(d.desk.resendFailure(0), SendDesk::Outcome::Sent);
+        QCOMPARE(d.desk.resendFailure(d.ledger.state().failures().at(0).recordId),
+                 SendDesk::Outcome::Sent);
     } else {
         d.worker.answer(d.records().at(0), 200, R"({"status":400,"msg":"Startnummer falsch"})");
-        QCOMPARE(d.desk.confirm(QStringLiteral("17"),
-                                [](const OpenClockTime &, const QString &) { return true; }),
+        QCOMPARE(d.desk.confirm(QStringLiteral("17"), [](const OpenClockTime &, const QString &,
+                                                         const QString &) { return true; }),
                  SendDesk::Outcome::Sent);
     }
     QCOMPARE(d.records().size(), 2);
@@ -647,20 +649,22 @@ void TestSendDesk::storedTimeBroughtBackAsksAndNamesItsNumber()
                     stored ? R"({"status":201,"msg":"ok"})" : R"({"status":400,"msg":"nein"})");
     // A refused time is held on top; its sent entry stays in the list.
     if (!stored)
-        d.ledger.deleteTime(0);
+        d.ledger.deleteTime(d.ledger.state().clockTimes().at(0).clockId);
     QStringList lines;
     connect(&d.desk, &SendDesk::statusLine, [&](const QString &line) { lines << line; });
     QString askedFor;
-    const int sentRow = d.ledger.sentCount() - 1;
-    const bool back = d.desk.bringBack(sentRow, [&](const QString &line, const QString &number) {
-        askedFor = line + " " + number;
+    // The oldest entry, the time's own: a deletion entry stands above it.
+    const quint64 sentId = d.ledger.state().sentEntry(d.ledger.state().sentCount() - 1).id;
+    const bool back = d.desk.bringBack(sentId, [&](const SentEntry &entry, const QString &line) {
+        askedFor = line + " " + entry.startNumber;
         return yes;
     });
     QCOMPARE(askedFor, stored ? QString("10:01:04.00 21") : QString());
     QCOMPARE(back, !stored || yes);
-    QCOMPARE(d.ledger.clockTimes().size(), back ? 1 : 0);
+    QCOMPARE(d.ledger.state().clockTimes().size(), back ? 1 : 0);
     if (back) {
-        QCOMPARE(d.ledger.clockTimes().at(0).storedUnder, stored ? QString("21") : QString());
+        QCOMPARE(d.ledger.state().clockTimes().at(0).storedUnder,
+                 stored ? QString("21") : QString());
         QCOMPARE(lines.size(), stored ? 1 : 0);
         if (stored)
             QVERIFY(lines.at(0).contains("unter Startnummer 21"));

@@ -137,8 +137,11 @@ void TestSlowLink::refusedTimeIsHeld()
     QCOMPARE(ew.dialogs.seen[0].title, QString("Zeit zurückgehalten"));
     QCOMPARE(ew.dialogs.seen[0].text,
              QString("Die oberste Zeit \"14:03:27.41\" ist zurückgehalten (unter Startnummer 12 "
-                     "nicht gespeichert: Zeit bereits vorhanden).\n\nUnter Startnummer 13 "
-                     "senden?"));
+                     "nicht gespeichert: Zeit bereits vorhanden).\nGesendet mit: WP 3 ZIEL, "
+                     "Veranstaltung ") +
+                 ew.server.baseUrl() + QString("/ev/api.php") +
+                 QString("\n\nUnter Startnummer 13 "
+                         "senden?"));
     QCOMPARE(ew.startNumber->text(), QString("13"));
     QTest::qWait(200);
     QCOMPARE(ew.timeRecords().size(), 1);
@@ -451,9 +454,9 @@ void TestSlowLink::typingOnASlowLink()
         QCOMPARE(ew.clockList->count(), 0);
         const TimeLedger &ledger = ledgerOf(ew.window);
         QStringList confirmed;
-        for (int row = 0; row < ledger.sentCount(); ++row)
-            if (ledger.sentEntry(row).look == SentEntry::Confirmed)
-                confirmed << ledger.sentEntry(row).text;
+        for (int row = 0; row < ledger.state().sentCount(); ++row)
+            if (ledger.state().sentEntry(row).look == SentEntry::Confirmed)
+                confirmed << ledger.state().sentEntry(row).text;
         QCOMPARE(confirmed, (QStringList{"Z | 22 | 14:03:28.52", "Z | 21 | 14:03:27.41"}));
         QCOMPARE(ew.failList->count(), 0);
     } else if (end == "failed") {

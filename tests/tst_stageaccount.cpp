@@ -454,13 +454,13 @@ void TestStageAccount::runningNumbersWhileTheStageRuns()
     TimeLedger ledger;
     ledger.continueRunningNumbers(lastRunningNumber(journals, Day));
     QStringList told;
-    connect(&ledger, &TimeLedger::runningNumbersSkipped, this,
+    connect(&ledger.notifier(), &LedgerNotifier::runningNumbersSkipped, this,
             [&](int first, int last) { told << QStringLiteral("%1-%2").arg(first).arg(last); });
     for (const QString &line : lines)
         ledger.receiveClockLine(line, false, at(10, 1));
     QCOMPARE(told, skipped);
     // Each line is a time to send all the same.
-    QCOMPARE(ledger.openCounts().open, lines.size());
+    QCOMPARE(ledger.state().openCounts().open, lines.size());
 }
 
 QTEST_GUILESS_MAIN(TestStageAccount)

@@ -37,7 +37,7 @@ namespace {
 QStringList lines(const TimeLedger &ledger)
 {
     QStringList texts;
-    for (const OpenClockTime &time : ledger.clockTimes())
+    for (const OpenClockTime &time : ledger.state().clockTimes())
         texts << time.clockLine;
     return texts;
 }
@@ -47,13 +47,13 @@ QStringList lines(const TimeLedger &ledger)
 OpenCounts countedAgain(const TimeLedger &ledger)
 {
     OpenCounts counts;
-    for (int row = 0; row < ledger.clockTimes().size(); ++row) {
-        const OpenClockTime &time = ledger.clockTimes().at(row);
-        if (!time.inFlight() && (ledger.timesIn(row) > 0 || time.checksumWrong))
+    for (int row = 0; row < ledger.state().clockTimes().size(); ++row) {
+        const OpenClockTime &time = ledger.state().clockTimes().at(row);
+        if (!time.inFlight() && (ledger.state().timesIn(row) > 0 || time.checksumWrong))
             ++(time.held ? counts.held : counts.open);
     }
-    counts.underway = int(ledger.recordsInFlight().size());
-    counts.failures = ledger.failures().size();
+    counts.underway = int(ledger.state().recordsInFlight().size());
+    counts.failures = ledger.state().failures().size();
     return counts;
 }
 
@@ -61,10 +61,11 @@ OpenCounts countedAgain(const TimeLedger &ledger)
 // The first row of one that does, or -1.
 int heldOnItsWay(const TimeLedger &ledger)
 {
-    for (int row = 0; row < ledger.clockTimes().size(); ++row) {
-        const OpenClockTime &time = ledger.clockTimes().at(row);
-        if (time.inFlight() && (time.held || !time.heldMessage.isEmpty() ||
-                                !time.heldStartNumber.isEmpty() || time.earlierDay.isValid()))
+    for (int row = 0; row < ledger.state().clockTimes().size(); ++row) {
+        const OpenClockTime &time = ledger.state().clockTimes().at(row);
+        if (time.inFlight() &&
+            (time.held || !time.heldMessage.isEmpty() || !time.heldStartNumber.isEmpty() ||
+             !time.heldStage.isEmpty() || time.earlierDay.isValid()))
             return row;
     }
     return -1;
@@ -140,35 +141,39 @@ void TestTimeLedger::topmostTimeSkipsInFlightAndLinesWithoutTime()
 {
     TimeLedger ledger;
     ledger.receiveClockLine("\x01\x02 noise");
-    ledger.receiveClockLine("10:00:01.1");
-    ledger.receiveClockLine("10:00:02.2");
-    QCOMPARE(ledger.topmostTime(), 1);
-    QCOMPARE(ledger.linesWithoutTime(), 1);
-    ledger.sendTime(1, {"12", "3", "ZIEL", "10:00:01.1"}, "36001.1");
-    QVERIFY(ledger.hasStartNumberInFlight("12"));
-    QCOMPARE(ledger.topmostTime(), 2);
+    const quint64 first = ledger.receiveClockLine("10:00:01.1");
+    const quint64 second = ledger.receiveClockLine("10:00:02.2");
+    QCOMPARE(ledger.state().topmostTime(), first);
+    QCOMPARE(ledger.state().linesWithoutTime(), 1);
+    ledger.sendTime(first, {"12", "3", "ZIEL", "10:00:01.1"}, "36001.1");
+    QVERIFY(ledger.state().hasStartNumberInFlight("12"));
+    QCOMPARE(ledger.state().topmostTime(), second);
     // Refused: held, and the topmost time again, ahead of the next car's.
-    ledger.settle(ledger.recordsInFlight().begin()->first, RecordResult::NotStored, "vorhanden");
-    QCOMPARE(ledger.topmostTime(), 1);
-    QVERIFY(ledger.clockTimes().at(1).held);
-    QCOMPARE(ledger.clockTimes().at(1).heldStartNumber, QString("12"));
-    QCOMPARE(ledger.clockTimes().at(1).heldMessage, QString("vorhanden"));
-    QVERIFY(!ledger.hasStartNumberInFlight("12"));
+    ledger.settle(ledger.state().recordsInFlight().begin()->first, RecordResult::NotStored,
+                  "vorhanden");
+    QCOMPARE(ledger.state().topmostTime(), first);
+    QVERIFY(ledger.state().clockTimes().at(1).held);
+    QCOMPARE(ledger.state().clockTimes().at(1).heldStartNumber, QString("12"));
+    QCOMPARE(ledger.state().clockTimes().at(1).heldMessage, QString("vorhanden"));
+    QVERIFY(!ledger.state().hasStartNumberInFlight("12"));
 }
 
 void TestTimeLedger::refusedResendIsHeldWithItsOwnNumber()
 {
     LedgerSteps day;
     QVERIFY(day.run("ccStf")); // the first time failed and is resent; the second waits
-    QCOMPARE(lines(day.ledger()), (QStringList{"resend dummy", "10:00:02.2"}));
+    // On its way again under the id it was taken with, on top.
+    QCOMPARE(lines(day.ledger()), (QStringList{"10:00:01.1", "10:00:02.2"}));
+    QCOMPARE(day.ledger().state().clockTimes().at(0).clockId, quint64(1));
+    QVERIFY(day.ledger().state().clockTimes().at(0).inFlight());
     QVERIFY(day.run("r"));
     QCOMPARE(lines(day.ledger()), (QStringList{"10:00:01.1", "10:00:02.2"}));
-    const OpenClockTime &held = day.ledger().clockTimes().at(0);
+    const OpenClockTime &held = day.ledger().state().clockTimes().at(0);
     QVERIFY(held.held);
-    QVERIFY(held.clockId != 0);
+    QCOMPARE(held.clockId, quint64(1));
     QCOMPARE(held.heldStartNumber, QString("1"));
-    QVERIFY(day.ledger().failures().isEmpty());
-    QCOMPARE(day.ledger().topmostTime(), 0);
+    QVERIFY(day.ledger().state().failures().isEmpty());
+    QCOMPARE(day.ledger().state().topmostTime(), quint64(1));
 }
 
 void TestTimeLedger::resendAnsweredWithoutStoringStaysAFailureEntry_data()
@@ -185,13 +190,14 @@ void TestTimeLedger::resendAnsweredWithoutStoringStaysAFailureEntry()
     QFETCH(QByteArray, answer);
     LedgerSteps day;
     QVERIFY(day.run("cStf" + answer));
-    QCOMPARE(day.ledger().clockTimes().size(), 0);
-    QCOMPARE(day.ledger().failures().size(), 1);
-    const FailureEntry &entry = day.ledger().failures().at(0);
+    QCOMPARE(day.ledger().state().clockTimes().size(), 0);
+    QCOMPARE(day.ledger().state().failures().size(), 1);
+    const FailureEntry &entry = day.ledger().state().failures().at(0);
     QCOMPARE(entry.startNumber, QString("1"));
     QCOMPARE(entry.stage, QString("3"));
     QCOMPARE(entry.timeType, QString("ZIEL"));
     QCOMPARE(entry.clockLine, QString("10:00:01.1"));
+    QCOMPARE(entry.clockId, quint64(1));
 }
 
 void TestTimeLedger::bringingBackLeavesOneTime_data()
@@ -202,7 +208,7 @@ void TestTimeLedger::bringingBackLeavesOneTime_data()
     QTest::newRow("own time, stored") << QByteArray("cSs") << "1";
     QTest::newRow("own time, refused") << QByteArray("cSr") << "";
     QTest::newRow("own time, a notice") << QByteArray("cSN") << "";
-    QTest::newRow("resent entry, stored") << QByteArray("cStfs") << "";
+    QTest::newRow("resent entry, stored") << QByteArray("cStfs") << "1";
     QTest::newRow("resent entry, refused") << QByteArray("cStfr") << "";
     QTest::newRow("resent entry, a notice") << QByteArray("cStfN") << "";
 }
@@ -217,16 +223,17 @@ void TestTimeLedger::bringingBackLeavesOneTime()
     QVERIFY(day.run(steps + "b"));
     const auto copies = [&] {
         int found = 0;
-        for (const OpenClockTime &time : day.ledger().clockTimes())
+        for (const OpenClockTime &time : day.ledger().state().clockTimes())
             found += time.clockLine == QLatin1String("10:00:01.1");
-        for (const FailureEntry &entry : day.ledger().failures())
+        for (const FailureEntry &entry : day.ledger().state().failures())
             found += entry.clockLine == QLatin1String("10:00:01.1");
         return found;
     };
     QCOMPARE(copies(), 1);
-    if (!day.ledger().clockTimes().isEmpty()) {
-        QCOMPARE(day.ledger().topmostTime(), 0);
-        QCOMPARE(day.ledger().clockTimes().at(0).storedUnder, storedUnder);
+    if (!day.ledger().state().clockTimes().isEmpty()) {
+        // The time itself, under the id the clock took it with: never one made anew.
+        QCOMPARE(day.ledger().state().topmostTime(), quint64(1));
+        QCOMPARE(day.ledger().state().clockTimes().at(0).storedUnder, storedUnder);
     }
     // Sent under the next number and stored, it is gone for good; and so after a restart.
     QVERIFY(day.run("SsbK"));
@@ -239,19 +246,19 @@ void TestTimeLedger::earlierDayTimesComeBackHeld()
     QVERIFY(day.run("ccS"));
     QVERIFY(day.run("D"));
     // The one in flight is a failure entry; the free one is held with its day.
-    QCOMPARE(day.ledger().failures().size(), 1);
-    QCOMPARE(day.ledger().clockTimes().size(), 1);
-    const OpenClockTime &time = day.ledger().clockTimes().at(0);
+    QCOMPARE(day.ledger().state().failures().size(), 1);
+    QCOMPARE(day.ledger().state().clockTimes().size(), 1);
+    const OpenClockTime &time = day.ledger().state().clockTimes().at(0);
     QVERIFY(time.held);
     QCOMPARE(time.earlierDay, QDate(2026, 12, 15));
     QCOMPARE(time.heldMessage, QString("vom 15.12.2026"));
     // A second start on the same day marks nothing again.
     QVERIFY(day.run("K"));
-    QCOMPARE(day.ledger().clockTimes().at(0).earlierDay, QDate(2026, 12, 15));
+    QCOMPARE(day.ledger().state().clockTimes().at(0).earlierDay, QDate(2026, 12, 15));
     QVERIFY(day.journal().count("\"day\"") == 1);
     // Moved to the top by hand, it is free.
     QVERIFY(day.run("T"));
-    QVERIFY(!day.ledger().clockTimes().at(0).held);
+    QVERIFY(!day.ledger().state().clockTimes().at(0).held);
 }
 
 // Its early-start report has gone out: so it stays after a restart, deleted and brought back
@@ -259,54 +266,54 @@ void TestTimeLedger::earlierDayTimesComeBackHeld()
 void TestTimeLedger::reportedStaysOverARestart()
 {
     TimeLedger ledger;
-    ledger.receiveClockLine("10:00:55.1");
+    const quint64 clockId = ledger.receiveClockLine("10:00:55.1");
     const quint64 sent =
-        ledger.sendTime(0, {"12", "3", "START A-B", "10:00:55.1"}, "36060.0", {}, true);
+        ledger.sendTime(clockId, {"12", "3", "START A-B", "10:00:55.1"}, "36060.0", {}, true);
     ledger.settle(sent, RecordResult::Returned, "Meldung: gesperrt");
     TimeLedger restarted;
     restarted.restore(recoverJournal(freshJournal(ledger, QDateTime::currentDateTime())));
-    QVERIFY(restarted.clockTimes().at(0).reported);
-    restarted.deleteTime(0);
-    QVERIFY(restarted.bringBack(0));
+    QVERIFY(restarted.state().clockTimes().at(0).reported);
+    restarted.deleteTime(clockId);
+    QVERIFY(restarted.bringBack(restarted.state().sentEntry(0).id));
     QCOMPARE(lines(restarted), QStringList{"10:00:55.1"});
-    QVERIFY(restarted.clockTimes().at(0).reported);
+    QVERIFY(restarted.state().clockTimes().at(0).reported);
 }
 
 void TestTimeLedger::answersFindTheirOwnRecordOnce()
 {
     TimeLedger ledger;
-    ledger.receiveClockLine("10:00:00.1");
-    ledger.receiveClockLine("10:00:01.2");
-    const quint64 first = ledger.sendTime(0, {"12", "3", "ZIEL", "10:00:00.1"}, "36000.1");
-    const quint64 second = ledger.sendTime(1, {"13", "3", "ZIEL", "10:00:01.2"}, "36001.2");
+    const quint64 early = ledger.receiveClockLine("10:00:00.1");
+    const quint64 late = ledger.receiveClockLine("10:00:01.2");
+    const quint64 first = ledger.sendTime(early, {"12", "3", "ZIEL", "10:00:00.1"}, "36000.1");
+    const quint64 second = ledger.sendTime(late, {"13", "3", "ZIEL", "10:00:01.2"}, "36001.2");
     QVERIFY(first != 0 && second != 0 && first != second);
-    QCOMPARE(ledger.sendTime(0, {"14", "3", "ZIEL", "10:00:00.1"}, "36000.1"), quint64(0));
+    QCOMPARE(ledger.sendTime(early, {"14", "3", "ZIEL", "10:00:00.1"}, "36000.1"), quint64(0));
     ledger.settle(second, RecordResult::Confirmed, "ok");
     QCOMPARE(lines(ledger), QStringList{"10:00:00.1"});
     ledger.settle(second, RecordResult::Failed, "late");
-    QVERIFY(ledger.failures().isEmpty());
-    QVERIFY(ledger.hasStartNumberInFlight("12"));
-    QVERIFY(!ledger.hasStartNumberInFlight("13"));
+    QVERIFY(ledger.state().failures().isEmpty());
+    QVERIFY(ledger.state().hasStartNumberInFlight("12"));
+    QVERIFY(!ledger.state().hasStartNumberInFlight("13"));
     // Ids are never given twice, so a late answer cannot find a newer record.
     ledger.settle(first, RecordResult::Returned, "Meldung");
-    const quint64 third = ledger.sendTime(0, {"12", "3", "ZIEL", "10:00:00.1"}, "36000.1");
+    const quint64 third = ledger.sendTime(early, {"12", "3", "ZIEL", "10:00:00.1"}, "36000.1");
     QVERIFY(third != first && third != second);
     ledger.settle(first, RecordResult::Confirmed, "late");
-    QCOMPARE(ledger.clockTimes().size(), 1);
+    QCOMPARE(ledger.state().clockTimes().size(), 1);
 }
 
 void TestTimeLedger::linesWithoutTimeAreSweptTogether()
 {
     TimeLedger ledger;
-    QSignalSpy removed(&ledger, &TimeLedger::clockTimeRemoved);
+    QSignalSpy removed(&ledger.notifier(), &LedgerNotifier::clockTimeRemoved);
     for (const char *line : {"\x7f\x01", "10:00:01.1", "", "x:y", "10:00:02.2", "12:3"})
         ledger.receiveClockLine(QString::fromLatin1(line));
-    QCOMPARE(ledger.linesWithoutTime(), 4);
+    QCOMPARE(ledger.state().linesWithoutTime(), 4);
     QCOMPARE(ledger.sweepLinesWithoutTime(), 4);
     QCOMPARE(lines(ledger), (QStringList{"10:00:01.1", "10:00:02.2"}));
     QCOMPARE(removed.count(), 4);
     // Swept lines leave no deletion entries.
-    QCOMPARE(ledger.sentCount(), 0);
+    QCOMPARE(ledger.state().sentCount(), 0);
 }
 
 // The journal is the record of what went to the portal, the control room's early-start reports
@@ -321,7 +328,7 @@ void TestTimeLedger::everyRequestIsJournaledBeforeItIsApplied()
         void write(const JournalEvent &event) override
         {
             events << event;
-            clockTimesWhenWritten << ledger->clockTimes().size();
+            clockTimesWhenWritten << ledger->state().clockTimes().size();
         }
     } sink;
     TimeLedger ledger;
@@ -331,7 +338,7 @@ void TestTimeLedger::everyRequestIsJournaledBeforeItIsApplied()
     QCOMPARE(sink.clockTimesWhenWritten, QVector<int>{0});
     const PortalRecord record{"12", "3", "START A-B", "10:00:55.1"};
     ledger.noteReport(clockId, record, "36060.0");
-    ledger.sendTime(0, record, "36060.0");
+    ledger.sendTime(clockId, record, "36060.0");
     QCOMPARE(sink.events.size(), 3);
     QCOMPARE(sink.events[1].kind, JournalEventKind::RecordSent);
     QCOMPARE(sink.events[1].request, RequestKind::Report);
@@ -441,16 +448,16 @@ void TestTimeLedger::openCounts()
     LedgerSteps day;
     for (const char letter : steps) {
         const TimeLedger *ledger = &day.ledger();
-        const OpenCounts before = ledger->openCounts();
-        QSignalSpy announced(ledger, &TimeLedger::countsChanged);
+        const OpenCounts before = ledger->state().openCounts();
+        QSignalSpy announced(&ledger->notifier(), &LedgerNotifier::countsChanged);
         QVERIFY2(day.step(letter), qPrintable(day.problem));
         // A restart makes a new ledger, whose window is made afresh.
-        if (ledger == &day.ledger() && !(ledger->openCounts() == before))
+        if (ledger == &day.ledger() && !(ledger->state().openCounts() == before))
             QVERIFY2(!announced.isEmpty(), qPrintable(QStringLiteral("step %1").arg(letter)));
         QVERIFY2(heldOnItsWay(day.ledger()) < 0,
                  qPrintable(QStringLiteral("step %1: a held time on its way").arg(letter)));
     }
-    const OpenCounts counts = day.ledger().openCounts();
+    const OpenCounts counts = day.ledger().state().openCounts();
     QCOMPARE(counts.text(), text);
     QCOMPARE(counts.alert(), alert);
 }
@@ -466,12 +473,12 @@ void TestTimeLedger::openCountsFollowRandomDays()
         for (int i = 0; i < 60; ++i) {
             steps += alphabet.at(int(random.bounded(alphabet.size())));
             QVERIFY2(run.step(steps.back()), qPrintable(run.problem));
-            QVERIFY2(
-                run.ledger().openCounts() == countedAgain(run.ledger()),
-                qPrintable(QStringLiteral("seed %1, steps %2: %3, counted again %4")
-                               .arg(seed)
-                               .arg(QString::fromLatin1(steps), run.ledger().openCounts().text(),
-                                    countedAgain(run.ledger()).text())));
+            QVERIFY2(run.ledger().state().openCounts() == countedAgain(run.ledger()),
+                     qPrintable(QStringLiteral("seed %1, steps %2: %3, counted again %4")
+                                    .arg(seed)
+                                    .arg(QString::fromLatin1(steps),
+                                         run.ledger().state().openCounts().text(),
+                                         countedAgain(run.ledger()).text())));
             QVERIFY2(heldOnItsWay(run.ledger()) < 0,
                      qPrintable(QStringLiteral("seed %1, steps %2: a held time on its way")
                                     .arg(seed)

@@ -1,11 +1,37 @@
 #include "ui/ledgerviews.h"
 
-#include "dispatch/listmarks.h"
 #include "dispatch/timeledger.h"
+#include "ui/listmarks.h"
 #include "ui/listrowlayout.h"
 
 #include <QDate>
 #include <QListWidget>
+
+namespace {
+
+constexpr int IdRole = Qt::UserRole + 1;
+
+QListWidgetItem *itemFor(quint64 id)
+{
+    auto *item = new QListWidgetItem;
+    item->setData(IdRole, id);
+    return item;
+}
+
+} // namespace
+
+int rowShowing(const QListWidget *list, quint64 id)
+{
+    for (int row = 0; row < list->count(); ++row)
+        if (LedgerViews::idOf(list->item(row)) == id)
+            return row;
+    return -1;
+}
+
+quint64 LedgerViews::idOf(const QListWidgetItem *item)
+{
+    return item ? item->data(IdRole).toULongLong() : 0;
+}
 
 LedgerViews::LedgerViews(const TimeLedger &ledger, QListWidget *clockList, QListWidget *sentList,
                          QListWidget *failList, QObject *parent)
@@ -14,46 +40,66 @@ LedgerViews::LedgerViews(const TimeLedger &ledger, QListWidget *clockList, QList
 {
     // The marks are read at the top row, which is also the selected one.
     frameSelectedRow(clockList);
-    connect(&ledger, &TimeLedger::clockTimeInserted, this, [this](int row) {
+    const LedgerNotifier &notifier = ledger.notifier();
+    connect(&notifier, &LedgerNotifier::clockTimeInserted, this, [this](quint64 clockId) {
+        const int row = m_ledger.state().rowOf(clockId);
+        if (row < 0)
+            return;
         m_clockList->insertItem(row, clockTimeItem(row));
         showTopRows();
     });
-    connect(&ledger, &TimeLedger::clockTimeRemoved, this, [this](int row) {
-        delete m_clockList->takeItem(row);
+    connect(&notifier, &LedgerNotifier::clockTimeRemoved, this, [this](quint64 clockId) {
+        delete m_clockList->takeItem(rowShowing(m_clockList, clockId));
         showTopRows();
     });
-    connect(&ledger, &TimeLedger::clockTimeMoved, this, [this](int from, int to) {
+    connect(&notifier, &LedgerNotifier::clockTimeMoved, this, [this](quint64 clockId) {
+        const int from = rowShowing(m_clockList, clockId);
+        const int to = m_ledger.state().rowOf(clockId);
+        if (from < 0 || to < 0)
+            return;
         m_clockList->insertItem(to, m_clockList->takeItem(from));
         showClockTime(to);
         showTopRows();
     });
-    connect(&ledger, &TimeLedger::clockTimeChanged, this, &LedgerViews::showClockTime);
-    connect(&ledger, &TimeLedger::sentEntryInserted, this,
-            [this](int row) { m_sentList->insertItem(row, sentEntryItem(row)); });
-    connect(&ledger, &TimeLedger::sentEntryRemoved, this,
-            [this](int row) { delete m_sentList->takeItem(row); });
-    connect(&ledger, &TimeLedger::sentEntryChanged, this, [this](int row) {
-        showLook(m_sentList->item(row), ListMarks::sentEntry(m_ledger, row));
+    connect(&notifier, &LedgerNotifier::clockTimeChanged, this,
+            [this](quint64 clockId) { showClockTime(m_ledger.state().rowOf(clockId)); });
+    connect(&notifier, &LedgerNotifier::sentEntryInserted, this, [this](quint64 sentId) {
+        const int row = m_ledger.state().sentRowOf(sentId);
+        if (row >= 0)
+            m_sentList->insertItem(row, sentEntryItem(row));
     });
-    connect(&ledger, &TimeLedger::failureInserted, this,
-            [this](int row) { m_failList->insertItem(row, failureItem(row)); });
-    connect(&ledger, &TimeLedger::failureRemoved, this,
-            [this](int row) { delete m_failList->takeItem(row); });
-    connect(&ledger, &TimeLedger::reset, this, &LedgerViews::rebuild);
+    connect(&notifier, &LedgerNotifier::sentEntryRemoved, this, [this](quint64 sentId) {
+        // The newest entries come and go most: the search begins on top.
+        delete m_sentList->takeItem(rowShowing(m_sentList, sentId));
+    });
+    connect(&notifier, &LedgerNotifier::sentEntryChanged, this, [this](quint64 sentId) {
+        const int row = m_ledger.state().sentRowOf(sentId);
+        if (row >= 0 && row < m_sentList->count())
+            showLook(m_sentList->item(row), ListMarks::sentEntry(m_ledger, row));
+    });
+    connect(&notifier, &LedgerNotifier::failureInserted, this, [this](quint64 recordId) {
+        const int row = m_ledger.state().failureRowOf(recordId);
+        if (row >= 0)
+            m_failList->insertItem(row, failureItem(row));
+    });
+    connect(&notifier, &LedgerNotifier::failureRemoved, this, [this](quint64 recordId) {
+        delete m_failList->takeItem(rowShowing(m_failList, recordId));
+    });
+    connect(&notifier, &LedgerNotifier::reset, this, &LedgerViews::rebuild);
     rebuild();
 }
 
 // A new item gets its look before it joins the list, which then lays it out once.
 QListWidgetItem *LedgerViews::clockTimeItem(int row) const
 {
-    auto *item = new QListWidgetItem;
+    QListWidgetItem *item = itemFor(m_ledger.state().clockTimes().at(row).clockId);
     showLook(item, ListMarks::clockTime(m_ledger, row));
     return item;
 }
 
 void LedgerViews::showClockTime(int row) const
 {
-    if (row < m_clockList->count())
+    if (row >= 0 && row < m_clockList->count())
         showLook(m_clockList->item(row), ListMarks::clockTime(m_ledger, row));
 }
 
@@ -65,27 +111,28 @@ void LedgerViews::showTopRows() const
 
 QListWidgetItem *LedgerViews::sentEntryItem(int row) const
 {
-    auto *item = new QListWidgetItem;
+    QListWidgetItem *item = itemFor(m_ledger.state().sentEntry(row).id);
     showLook(item, ListMarks::sentEntry(m_ledger, row));
     return item;
 }
 
 QListWidgetItem *LedgerViews::failureItem(int row) const
 {
-    auto *item = new QListWidgetItem;
+    QListWidgetItem *item = itemFor(m_ledger.state().failures().at(row).recordId);
     showLook(item, ListMarks::failure(m_ledger, row, QDate::currentDate()));
     return item;
 }
 
 void LedgerViews::rebuild()
 {
+    const LedgerState &state = m_ledger.state();
     m_clockList->clear();
-    for (int row = 0; row < m_ledger.clockTimes().size(); ++row)
+    for (int row = 0; row < state.clockTimes().size(); ++row)
         m_clockList->addItem(clockTimeItem(row));
     m_sentList->clear();
-    for (int row = 0; row < m_ledger.sentCount(); ++row)
+    for (int row = 0; row < state.sentCount(); ++row)
         m_sentList->addItem(sentEntryItem(row));
     m_failList->clear();
-    for (int row = 0; row < m_ledger.failures().size(); ++row)
+    for (int row = 0; row < state.failures().size(); ++row)
         m_failList->addItem(failureItem(row));
 }

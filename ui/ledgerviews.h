@@ -6,8 +6,9 @@ class QListWidget;
 class QListWidgetItem;
 class TimeLedger;
 
-// Keeps the clock time, sent times and failure lists in step with the ledger, row for row, each
-// entry showing the look ListMarks gives it. The lists only show: every decision reads the
+// Keeps the clock time, sent times and failure lists in step with the ledger, each entry showing
+// the look ListMarks gives it. The ledger names its entries by id; here alone ids become rows,
+// and an item tells the id of the entry it shows. The lists only show: every decision reads the
 // ledger, never an item.
 class LedgerViews : public QObject
 {
@@ -16,6 +17,10 @@ class LedgerViews : public QObject
 public:
     LedgerViews(const TimeLedger &ledger, QListWidget *clockList, QListWidget *sentList,
                 QListWidget *failList, QObject *parent = nullptr);
+
+    // The id of the entry an item shows: a clock time's, a sent times entry's, a failure
+    // entry's; 0 for none.
+    static quint64 idOf(const QListWidgetItem *item);
 
 private:
     QListWidgetItem *clockTimeItem(int row) const;
@@ -32,3 +37,6 @@ private:
     QListWidget *m_sentList;
     QListWidget *m_failList;
 };
+
+// The row of the item that shows `id` in `list`, -1 for none.
+int rowShowing(const QListWidget *list, quint64 id);

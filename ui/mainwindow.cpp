@@ -4,7 +4,6 @@
 #include "app/noticeboard.h"
 #include "clock/clocklink.h"
 #include "config/keptevent.h"
-#include "dispatch/listmarks.h"
 #include "dispatch/senddesk.h"
 #include "dispatch/sendrules.h"
 #include "dispatch/timeledger.h"
@@ -14,6 +13,7 @@
 #include "ui/guardedquestion.h"
 #include "ui/helpdialog.h"
 #include "ui/ledgerviews.h"
+#include "ui/listmarks.h"
 #include "ui/listrowlayout.h"
 #include "ui/opencountsfield.h"
 #include "ui/ueberdialog.h"
@@ -71,11 +71,12 @@ MainWindow::MainWindow(QWidget *parent)
         new LedgerViews(*m_ledger, ui->UhrlistWidget, ui->SendlistWidget, ui->failListWidget, this);
     // "Sendepuffer senden" and "Zeilen ohne Zeit entfernen" are offered only while there is
     // something to do.
-    for (auto changed :
-         {&TimeLedger::failureInserted, &TimeLedger::failureRemoved, &TimeLedger::clockTimeInserted,
-          &TimeLedger::clockTimeRemoved, &TimeLedger::clockTimeChanged})
-        connect(m_ledger, changed, this, &MainWindow::updateResendAllAction);
-    connect(m_ledger, &TimeLedger::reset, this, &MainWindow::updateResendAllAction);
+    const LedgerNotifier &notifier = m_ledger->notifier();
+    for (auto changed : {&LedgerNotifier::failureInserted, &LedgerNotifier::failureRemoved,
+                         &LedgerNotifier::clockTimeInserted, &LedgerNotifier::clockTimeRemoved,
+                         &LedgerNotifier::clockTimeChanged})
+        connect(&notifier, changed, this, &MainWindow::updateResendAllAction);
+    connect(&notifier, &LedgerNotifier::reset, this, &MainWindow::updateResendAllAction);
     updateResendAllAction();
     // Permanent: the status tips of the widgets and menus show beside it, never over it.
     statusBar()->addPermanentWidget(new OpenCountsField(*m_ledger, this));
@@ -104,8 +105,9 @@ MainWindow::MainWindow(QWidget *parent)
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *bringBack = new QShortcut(QKeySequence(key), ui->SendlistWidget, nullptr, nullptr,
                                         Qt::WidgetShortcut);
-        connect(bringBack, &QShortcut::activated, this,
-                [this] { bringBackSentEntry(ui->SendlistWidget->currentRow()); });
+        connect(bringBack, &QShortcut::activated, this, [this] {
+            bringBackSentEntry(LedgerViews::idOf(ui->SendlistWidget->currentItem()));
+        });
     }
     showNotice(false);
     m_desk->chooseStage(stageNumber(ui->WPcomboBox->currentText()));
@@ -114,7 +116,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     openJournal();
     // A record lost on the line is told at once, while the car is still in mind.
-    connect(m_ledger, &TimeLedger::runningNumbersSkipped, this, [this](int first, int last) {
+    connect(&notifier, &LedgerNotifier::runningNumbersSkipped, this, [this](int first, int last) {
         const QString text = skippedRunningNumbersText(first, last);
         qWarning().noquote() << text;
         ui->statuslistWidget->insertItem(0, text);

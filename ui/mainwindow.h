@@ -88,8 +88,9 @@ private Q_SLOTS:
 private:
     // The operator's Enter: the number goes with its record, and the field is free at once.
     void confirmStartNumber();
-    bool askToSendHeld(const OpenClockTime &time, const QString &startNumber);
-    void bringBackSentEntry(int row);
+    bool askToSendHeld(const OpenClockTime &time, const QString &startNumber,
+                       const QString &otherEvent);
+    void bringBackSentEntry(quint64 sentId);
     bool askToSendForeign(const QVector<FailureEntry> &entries, const QStringList &why);
     // The keyboard goes back to the start number field after every dialog and action.
     void focusStartNumber();

@@ -10,13 +10,14 @@ OpenCountsField::OpenCountsField(const TimeLedger &ledger, QWidget *parent)
     m_pending.setSingleShot(true);
     m_pending.setInterval(0);
     connect(&m_pending, &QTimer::timeout, this, &OpenCountsField::showCounts);
-    connect(&ledger, &TimeLedger::countsChanged, &m_pending, qOverload<>(&QTimer::start));
+    connect(&ledger.notifier(), &LedgerNotifier::countsChanged, &m_pending,
+            qOverload<>(&QTimer::start));
     showCounts();
 }
 
 void OpenCountsField::showCounts()
 {
-    const OpenCounts counts = m_ledger.openCounts();
+    const OpenCounts counts = m_ledger.state().openCounts();
     setText(counts.text());
     // A new palette repaints and relays the whole status bar: only when the colour changes.
     if (counts.alert() == m_red)

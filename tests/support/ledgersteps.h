@@ -69,18 +69,18 @@ public:
             confirm(QStringLiteral("0"));
             break;
         case 'T':
-            m_ledger->moveToTop(m_ledger->clockTimes().size() - 1);
+            if (!m_ledger->state().clockTimes().isEmpty())
+                m_ledger->moveToTop(m_ledger->state().clockTimes().constLast().clockId);
             break;
-        case 'f': {
-            const int row = m_ledger->failures().size() - 1;
-            if (row >= 0) {
-                const FailureEntry &entry = m_ledger->failures().at(row);
-                m_ledger->resendFailure(row, valueOf(entry.clockLine, entry.timeType));
+        case 'f':
+            if (!m_ledger->state().failures().isEmpty()) {
+                const FailureEntry entry = m_ledger->state().failures().constLast();
+                m_ledger->resendFailure(entry.recordId, valueOf(entry.clockLine, entry.timeType));
             }
             break;
-        }
         case 'b':
-            m_ledger->bringBack(0);
+            if (m_ledger->state().sentCount() > 0)
+                m_ledger->bringBack(m_ledger->state().sentEntry(0).id);
             break;
         case 'W':
             m_ledger->sweepLinesWithoutTime();
@@ -180,23 +180,24 @@ private:
     void confirm(const QString &number)
     {
         const bool deletion = number == QLatin1String("0");
-        const int row = deletion ? m_ledger->topmostEntry() : m_ledger->topmostTime();
-        if (row < 0 || m_ledger->hasStartNumberInFlight(number))
+        const LedgerState &state = m_ledger->state();
+        const quint64 clockId = deletion ? state.topmostEntry() : state.topmostTime();
+        if (clockId == 0 || state.hasStartNumberInFlight(number))
             return;
-        const OpenClockTime &time = m_ledger->clockTimes().at(row);
+        const OpenClockTime time = *state.clockTime(clockId);
         SendRequest request{number, time.clockLine, QStringLiteral("3"), QStringLiteral("ZIEL")};
         request.clockLineDamaged = time.checksumWrong;
         const SendPlan plan = planSend(request);
         if (plan.action == SendPlan::Delete)
-            m_ledger->deleteTime(row);
+            m_ledger->deleteTime(clockId);
         else if (plan.action == SendPlan::Send)
-            m_ledger->sendTime(row, {number, request.stage, request.timeType, time.clockLine},
+            m_ledger->sendTime(clockId, {number, request.stage, request.timeType, time.clockLine},
                                plan.nettozeit);
     }
 
     void answer(RecordResult result, const QString &message)
     {
-        const auto &inFlight = m_ledger->recordsInFlight();
+        const auto &inFlight = m_ledger->state().recordsInFlight();
         if (!inFlight.empty())
             m_ledger->settle(inFlight.begin()->first, result, message);
     }
@@ -208,14 +209,14 @@ private:
         replayJournal(m_journal.bytes, readBack, damage);
         if (damage.isDamaged())
             problem = QStringLiteral("journal damaged: ") + damage.description();
-        else if (readBack.clockTimes() != m_ledger->clockTimes())
+        else if (readBack.state().clockTimes() != m_ledger->state().clockTimes())
             problem = QStringLiteral("clock times differ");
-        else if (readBack.failures() != m_ledger->failures())
+        else if (readBack.state().failures() != m_ledger->state().failures())
             problem = QStringLiteral("failure entries differ");
-        else if (readBack.recordsInFlight() != m_ledger->recordsInFlight())
+        else if (readBack.state().recordsInFlight() != m_ledger->state().recordsInFlight())
             problem = QStringLiteral("records in flight differ");
-        else if (readBack.lastClockId() != m_ledger->lastClockId() ||
-                 readBack.lastRecordId() != m_ledger->lastRecordId())
+        else if (readBack.state().lastClockId() != m_ledger->state().lastClockId() ||
+                 readBack.state().lastRecordId() != m_ledger->state().lastRecordId())
             problem = QStringLiteral("ids differ");
         else if (!keptFreshAsItEnds(readBack))
             problem = QStringLiteral("the fresh journal differs from the run's end");
@@ -228,10 +229,10 @@ private:
     {
         const RecoveredJournal fresh = recoverJournal(freshJournal(*m_ledger, m_now));
         readBack.endOfRun();
-        return !fresh.damage.isDamaged() && fresh.clockTimes == readBack.clockTimes() &&
-               fresh.failures == readBack.failures() &&
-               fresh.highestClockId == m_ledger->lastClockId() &&
-               fresh.highestRecordId == m_ledger->lastRecordId();
+        return !fresh.damage.isDamaged() && fresh.clockTimes == readBack.state().clockTimes() &&
+               fresh.failures == readBack.state().failures() &&
+               fresh.highestClockId == m_ledger->state().lastClockId() &&
+               fresh.highestRecordId == m_ledger->state().lastRecordId();
     }
 
     MemoryJournal m_journal;

@@ -173,12 +173,12 @@ const TimeLedger &ledgerOf(const MainWindow &window)
 
 OpenClockTime clockTimeAt(const MainWindow &window, int row)
 {
-    return ledgerOf(window).clockTimes().value(row);
+    return ledgerOf(window).state().clockTimes().value(row);
 }
 
 bool nothingInFlight(const MainWindow &window)
 {
-    return ledgerOf(window).recordsInFlight().empty();
+    return ledgerOf(window).state().recordsInFlight().empty();
 }
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)

@@ -1,4 +1,4 @@
-#include "dispatch/listmarks.h"
+#include "ui/listmarks.h"
 
 #include "dispatch/portalrecords.h"
 #include "dispatch/timeledger.h"
@@ -36,7 +36,7 @@ QString plainToolTip(const QString &text)
 
 ListLook ListMarks::clockTime(const TimeLedger &ledger, int row)
 {
-    const OpenClockTime &time = ledger.clockTimes().at(row);
+    const OpenClockTime &time = ledger.state().clockTimes().at(row);
     ListLook look;
     look.text = time.clockLine;
     if (time.earlierDay.isValid())
@@ -58,10 +58,10 @@ ListLook ListMarks::clockTime(const TimeLedger &ledger, int row)
     } else if (time.checksumWrong) {
         look.foreground = QBrush(Qt::red);
         look.toolTip = tr("Prüfsumme falsch");
-    } else if (ledger.timesIn(row) > 1) {
+    } else if (ledger.state().timesIn(row) > 1) {
         look.foreground = QBrush(Qt::red);
         look.toolTip = tr("mehrere Zeiten in einer Zeile");
-    } else if (ledger.timesIn(row) == 0) {
+    } else if (ledger.state().timesIn(row) == 0) {
         look.foreground = QBrush(Qt::gray);
         look.toolTip = tr("keine Zeit in dieser Zeile");
     }
@@ -72,7 +72,7 @@ ListLook ListMarks::clockTime(const TimeLedger &ledger, int row)
 
 ListLook ListMarks::sentEntry(const TimeLedger &ledger, int row)
 {
-    const SentEntry &entry = ledger.sentEntry(row);
+    const SentEntry &entry = ledger.state().sentEntry(row);
     ListLook look;
     look.text = entry.text;
     switch (entry.look) {
@@ -91,7 +91,7 @@ ListLook ListMarks::sentEntry(const TimeLedger &ledger, int row)
 
 ListLook ListMarks::failure(const TimeLedger &ledger, int row, const QDate &today)
 {
-    const FailureEntry &entry = ledger.failures().at(row);
+    const FailureEntry &entry = ledger.state().failures().at(row);
     ListLook look;
     look.text =
         failureEntry(PortalRecord{entry.startNumber, entry.stage, entry.timeType, entry.clockLine});
