@@ -1,4 +1,4 @@
-#include "dispatch/zeitdialog.h"
+#include "ui/zeitdialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
