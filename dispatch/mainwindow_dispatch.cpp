@@ -4,11 +4,11 @@
 #include "dispatch/senddesk.h"
 #include "dispatch/sendrules.h"
 #include "dispatch/timeledger.h"
-#include "dispatch/zeitdialog.h"
 #include "net/addresspolicy.h"
 #include "ui/guardedquestion.h"
 #include "ui/ledgerviews.h"
 #include "ui/mainwindow.h"
+#include "ui/zeitdialog.h"
 #include "ui_mainwindow.h"
 
 void MainWindow::on_sendButton_clicked()

@@ -943,7 +943,7 @@ void TestDispatch::manualTimeEntry()
              (QStringList{manual + "12:00:00.050", "14:03:27.41"}));
     QCOMPARE(ew.dialogs.seen.size(), 3);
     QCOMPARE(ew.dialogs.seen[1].className, QString("ZeitDialog"));
-    QCOMPARE(ew.dialogs.seen[1].title, QString("Dialog"));
+    QCOMPARE(ew.dialogs.seen[1].title, QString("Zeit eingeben"));
 }
 
 // Every clock time ends in exactly one state, whatever the portal does meanwhile.
