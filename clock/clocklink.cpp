@@ -4,12 +4,17 @@
 #include "clock/serialporterror.h"
 
 #include <QDebug>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
 
 // Several bytes' worth at 9600 baud (about 1 ms a byte), too short for anyone to notice.
 constexpr int RecordEndWaitMs = 50;
+
+// Reads of the driver's bytes at a close; each takes what the driver holds at once, so a line
+// that never goes quiet cannot hold the close up.
+constexpr int MostReadsAtClose = 16;
 
 // Errors after which the port delivers nothing more. A removed adapter reports a resource
 // error; a line whose other end has gone (a pseudo-terminal, some adapters) reports a read
@@ -103,6 +108,7 @@ void ClockLink::setState(State state)
 void ClockLink::close()
 {
     if (m_port->isOpen()) {
+        fetchFromDriver();
         readData(); // what the port read before the close
         m_port->close();
         // What the clock sends while the port is closed never arrives: a record on its way ends
@@ -110,6 +116,15 @@ void ClockLink::close()
         endRecordOnItsWay(tr("getrennt"));
     }
     setState(State::Closed);
+}
+
+void ClockLink::fetchFromDriver()
+{
+    // Cut by the caller's readData() in one go, not on a ready-read of each; a failing read ends
+    // the loop, and the port closes anyway.
+    const QSignalBlocker inOneGo(m_port);
+    for (int reads = 0; reads < MostReadsAtClose && m_port->waitForReadyRead(0); ++reads) {
+    }
 }
 
 void ClockLink::readData()

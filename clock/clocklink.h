@@ -34,8 +34,8 @@ public:
     // and the state stays as it was.
     bool open();
     bool open(const QString &portName);
-    // The operator's close: the start of an unfinished record ends as a line of its own, and
-    // nothing looks for the port.
+    // The operator's close: every record that reached the port comes out first, the start of an
+    // unfinished record ends as a line of its own, and nothing looks for the port.
     void close();
     State state() const { return m_state; }
     bool isOpen() const { return m_state == State::Open; }
@@ -64,6 +64,9 @@ private:
     bool openPort(const QString &portName);
     void setState(State state);
     void endRecordEndWait();
+    // Moves what reached the driver into the port's buffer, before the event loop has told of
+    // it: a port that closes reads nothing more.
+    void fetchFromDriver();
     void noticePortLoss(QSerialPort::SerialPortError error);
     void closeLostPort();
     void retryLostPort();

@@ -115,6 +115,8 @@ private Q_SLOTS:
     void noiseGivesOneLinePerRecordEnd();
     void unfinishedRecordEndsAtTheOperatorsClose_data();
     void unfinishedRecordEndsAtTheOperatorsClose();
+    void closeReadsWhatReachedThePort_data();
+    void closeReadsWhatReachedThePort();
 
     void lossIsAnnouncedOnceAndTheLinkRests();
     void lostPortIsTriedOnItsOwnTimer_data();
@@ -283,6 +285,52 @@ void TestClockLinkPort::unfinishedRecordEndsAtTheOperatorsClose()
     const QString log = dir.logText();
     qInstallMessageHandler(nullptr);
     QCOMPARE(log.count("Verbindung mitten im Datensatz getrennt"), before.isEmpty() ? 0 : 1);
+}
+
+// The operator closes the link while the clock's bytes wait unread at the port, as when the window
+// was busy as they came: every record that reached the port before the close comes out, and the
+// start of one on its way ends as a line of its own.
+void TestClockLinkPort::closeReadsWhatReachedThePort_data()
+{
+    QTest::addColumn<QByteArray>("read"); // read and cut before the bytes that wait
+    QTest::addColumn<QByteArray>("unread");
+    QTest::addColumn<QStringList>("lines");
+    const QStringList two{"10:00:00.11", "10:00:01.22"};
+    QTest::newRow("two records") << QByteArray()
+                                 << QByteArray("ABC10:00:00.11\r\nDEF10:00:01.22\r\n") << two;
+    QTest::newRow("the rest of a record read in part, and one more")
+        << QByteArray("ABC10:00:0") << QByteArray("0.11\r\nDEF10:00:01.22\r\n") << two;
+    QTest::newRow("a record, then the start of the next")
+        << QByteArray() << QByteArray("ABC10:00:00.11\r\nDEF10:0")
+        << QStringList{"10:00:00.11", damagedMark + "10:0"};
+    QTest::newRow("the LF of a CR LF")
+        << QByteArray("ABC10:00:00.11\r") << QByteArray("\n") << QStringList{"10:00:00.11"};
+    QByteArray many;
+    QStringList manyLines;
+    for (int i = 0; i < 200; ++i) {
+        const QString time = QStringLiteral("11:%1:%2.5")
+                                 .arg(i / 60, 2, 10, QLatin1Char('0'))
+                                 .arg(i % 60, 2, 10, QLatin1Char('0'));
+        many += "ABC" + time.toLatin1() + "\r\n";
+        manyLines << time;
+    }
+    QTest::newRow("200 records") << QByteArray() << many << manyLines;
+}
+
+void TestClockLinkPort::closeReadsWhatReachedThePort()
+{
+    QFETCH(QByteArray, read);
+    QFETCH(QByteArray, unread);
+    QFETCH(QStringList, lines);
+    OpenLink clock;
+    QVERIFY(clock.opened);
+    QVERIFY(clock.line.write(read));
+    QVERIFY(waitUntil([&] { return clock.link.pendingBytes() == read; }, 5000));
+    QVERIFY(clock.line.write(unread));
+    QVERIFY(clock.line.waitUntilUnread(unread.size()));
+    clock.link.close();
+    QCOMPARE(clock.texts(), lines);
+    QVERIFY(clock.link.pendingBytes().isEmpty());
 }
 
 // The adapter goes away while open: the link says so once, with the cause, closes the port

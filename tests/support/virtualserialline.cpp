@@ -1,7 +1,9 @@
 #include "virtualserialline.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -98,4 +100,19 @@ bool VirtualSerialLine::write(const QByteArray &bytes)
         done += n;
     }
     return true;
+}
+
+bool VirtualSerialLine::waitUntilUnread(int count, int timeoutMs) const
+{
+    // The keeper shares the program's end of the line, and so its input queue, but never reads.
+    const QDeadlineTimer deadline(timeoutMs);
+    int unread = 0;
+    while (m_slaveKeeper >= 0 && ::ioctl(m_slaveKeeper, FIONREAD, &unread) == 0) {
+        if (unread >= count)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return false;
 }

@@ -23,6 +23,9 @@ public:
     bool isOpen() const { return m_master >= 0; }
     QString portName() const { return m_portName; }
     bool write(const QByteArray &bytes);
+    // Waits, without running the event loop, until `count` bytes wait unread at the program's
+    // end of the line: the terminal hands written bytes over on a kernel thread of its own.
+    bool waitUntilUnread(int count, int timeoutMs = 5000) const;
 
     // The line goes away as an unplugged adapter does: the name leads nowhere, and the
     // program's open port reads nothing more.
