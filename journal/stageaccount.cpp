@@ -196,8 +196,22 @@ private:
             AccountRow &row = rows[*found];
             if (row.fate == AccountRow::Failure || row.fate == AccountRow::Underway)
                 decide(row, AccountRow::Failure, event.message, row.decided);
+            if (event.clockId != 0)
+                m_byClock.insert(event.clockId, *found);
             return;
         }
+        // The entry names its time: one of the day's, or one whose arrival lies in a journal
+        // that is gone.
+        if (AccountRow *known = rowAt(rowOfClock(event.clockId))) {
+            known->stage = event.stage;
+            known->timeType = event.timeType;
+            known->startNumber = event.startNumber;
+            decide(*known, AccountRow::Failure, event.message, known->decided);
+            m_byRecord.insert(event.recordId, rowOfClock(event.clockId));
+            return;
+        }
+        if (event.clockId != 0)
+            m_byClock.insert(event.clockId, rows.size());
         AccountRow row;
         row.clockLine = event.clockLine;
         row.arrived = event.at;

@@ -206,6 +206,11 @@ private Q_SLOTS:
     void heldChecksWaitForTheRelease_data();
     void heldChecksWaitForTheRelease();
     void keptEventIsNotWrittenBack();
+    void questionActsOnItsOwnTime_data();
+    void questionActsOnItsOwnTime();
+    void answersOutOfOrderFindTheirOwnTimes();
+    void heldTimeGoesWithItsOwnStage_data();
+    void heldTimeGoesWithItsOwnStage();
 };
 
 void TestSendDesk::answerToARecord_data()
@@ -816,6 +821,210 @@ void TestSendDesk::keptEventIsNotWrittenBack()
     desk.chooseStage(QStringLiteral("5"));
     QVERIFY(QFileInfo(path).lastModified() != longAgo);
     QCOMPARE(readKeptEvent(path)->configuration.stage, QString("5"));
+}
+
+namespace {
+
+const QByteArray storedBody = R"({"status":201,"msg":"Zeit gespeichert"})";
+const QByteArray refusedBody = R"({"status":400,"msg":"Zeit bereits vorhanden"})";
+
+// The clock line of the record the desk sent last, by its time value.
+QString lastValue(const Desk &d)
+{
+    return item(d.records().last(), "ZEIT");
+}
+
+} // namespace
+
+// While the operator reads a question, the lists move: another record is answered or fails. The
+// answer to the question acts on the time it was asked about, or, gone, on nothing.
+void TestSendDesk::questionActsOnItsOwnTime_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("outcome"); // SendDesk::Outcome; -1 for a bring-back that took place
+    QTest::newRow("stored time brought back, another record fails") << "stored"
+                                                                    << "another fails" << -1;
+    QTest::newRow("held time, another record fails")
+        << "held"
+        << "another fails" << int(SendDesk::Outcome::Sent);
+    QTest::newRow("held time, another record is stored")
+        << "held"
+        << "another stored" << int(SendDesk::Outcome::Sent);
+    QTest::newRow("held time deleted meanwhile")
+        << "held"
+        << "the time deleted" << int(SendDesk::Outcome::Gone);
+    QTest::newRow("foreign failure entry, another record fails")
+        << "foreign"
+        << "another fails" << int(SendDesk::Outcome::Sent);
+    QTest::newRow("Sendepuffer senden, another record fails")
+        << "unreachable"
+        << "another fails" << int(SendDesk::Outcome::Sent);
+}
+
+void TestSendDesk::questionActsOnItsOwnTime()
+{
+    QFETCH(QString, question);
+    QFETCH(QString, meanwhile);
+    QFETCH(int, outcome);
+    Desk d;
+    const bool held = question == "held";
+    const bool failing = question == "foreign" || question == "unreachable";
+    // Car 20 has its answer; 21 is answered as the case needs once 22 is on its way too, so
+    // that 22's answer can come while the question is open.
+    d.enter(QStringLiteral("10:00:20.00"), QStringLiteral("20"));
+    if (failing)
+        d.worker.answer(d.records().at(0), 0, {}, QNetworkReply::TimeoutError);
+    else
+        d.worker.answer(d.records().at(0), 200, storedBody);
+    d.enter(QStringLiteral("10:00:21.00"), QStringLiteral("21"));
+    const quint64 asked = d.ledger.state().lastClockId();
+    if (!held) {
+        if (failing)
+            d.worker.answer(d.records().at(1), 0, {}, QNetworkReply::TimeoutError);
+        else
+            d.worker.answer(d.records().at(1), 200, storedBody);
+    }
+    if (question == "foreign")
+        // Another event now: the entries of the one before go only when asked.
+        QVERIFY(d.desk
+                    .takeConfiguration({QStringLiteral("https://portal.test/"),
+                                        QStringLiteral("other"), QStringLiteral("k+y"),
+                                        QStringLiteral("3"), QStringLiteral("ZIEL"), QString()})
+                    .isEmpty());
+    d.enter(QStringLiteral("10:00:22.00"), QStringLiteral("22"));
+    const RecordingWorker::Sent of22 = d.records().last();
+    QCOMPARE(item(of22, "STARTNUMMER"), QString("22"));
+    if (held)
+        d.worker.answer(d.records().at(1), 200, refusedBody);
+    const int recordsBefore = d.records().size();
+    const auto moveTheLists = [&] {
+        if (meanwhile == "the time deleted")
+            d.ledger.deleteTime(asked);
+        else if (meanwhile == "another fails")
+            d.worker.answer(of22, 0, {}, QNetworkReply::TimeoutError);
+        else
+            d.worker.answer(of22, 200, storedBody);
+    };
+    int got = -1;
+    if (question == "stored") {
+        const quint64 sentId = d.ledger.state().sentEntry(1).id;
+        QCOMPARE(d.ledger.state().sentEntryWithId(sentId)->startNumber, QString("21"));
+        QVERIFY(d.desk.bringBack(sentId, [&](const SentEntry &entry, const QString &line) {
+            moveTheLists();
+            return entry.startNumber == "21" && line == "10:00:21.00";
+        }));
+    } else if (held) {
+        got = int(d.desk.confirm(QStringLiteral("12"),
+                                 [&](const OpenClockTime &time, const QString &, const QString &) {
+                                     moveTheLists();
+                                     return time.clockId == asked;
+                                 }));
+    } else if (question == "foreign") {
+        quint64 entryOf21 = 0;
+        for (const FailureEntry &entry : d.ledger.state().failures())
+            if (entry.clockId == asked)
+                entryOf21 = entry.recordId;
+        got = int(d.desk.resendFailure(
+            entryOf21, [&](const QVector<FailureEntry> &entries, const QStringList &) {
+                moveTheLists();
+                return entries.size() == 1 && entries.at(0).clockId == asked;
+            }));
+    } else {
+        d.worker.answer(d.worker.ofKind("checkurl").last(), 0, {}, QNetworkReply::TimeoutError);
+        QCOMPARE(d.desk.reachability(), SendDesk::Reachability::Unreachable);
+        d.desk.resendAll([&](int entries) {
+            moveTheLists();
+            return entries == 2;
+        });
+        got = int(SendDesk::Outcome::Sent);
+        // The two asked about went, oldest first; the one that failed meanwhile waits.
+        QCOMPARE(d.records().size(), recordsBefore + 2);
+        QCOMPARE(item(d.records().at(recordsBefore), "STARTNUMMER"), QString("20"));
+        QCOMPARE(item(d.records().at(recordsBefore + 1), "STARTNUMMER"), QString("21"));
+        QCOMPARE(d.ledger.state().failures().size(), 1);
+        QCOMPARE(d.ledger.state().failures().at(0).startNumber, QString("22"));
+    }
+    QCOMPARE(got, outcome);
+    if (question == "stored") {
+        // Car 21's time on top, not 20's.
+        QCOMPARE(d.ledger.state().topmostTime(), asked);
+        QCOMPARE(d.ledger.state().clockTime(asked)->storedUnder, QString("21"));
+    } else if (outcome == int(SendDesk::Outcome::Sent) && question != "unreachable") {
+        // The record that went is the asked time's: 10:00:21.0 is 36021.0.
+        QCOMPARE(d.records().size(), recordsBefore + 1);
+        QCOMPARE(lastValue(d), QString("36021.0"));
+    } else if (outcome == int(SendDesk::Outcome::Gone)) {
+        QCOMPARE(d.records().size(), recordsBefore);
+        QVERIFY(d.notices.current().text.contains("nicht mehr da"));
+    }
+}
+
+// Two records on their way, answered in the other order: each answer settles its own time.
+void TestSendDesk::answersOutOfOrderFindTheirOwnTimes()
+{
+    Desk d;
+    d.enter(QStringLiteral("10:00:20.00"), QStringLiteral("20"));
+    d.enter(QStringLiteral("10:00:21.00"), QStringLiteral("21"));
+    d.worker.answer(d.records().at(1), 200, storedBody);
+    QCOMPARE(d.ledger.state().clockTimes().size(), 1);
+    QCOMPARE(d.ledger.state().clockTimes().at(0).clockLine, QString("10:00:20.00"));
+    // The notice of 21's storing ends nothing about 20, which then fails.
+    d.worker.answer(d.records().at(0), 0, {}, QNetworkReply::TimeoutError);
+    QCOMPARE(d.ledger.state().failures().size(), 1);
+    const FailureEntry &failure = d.ledger.state().failures().at(0);
+    QCOMPARE(failure.startNumber, QString("20"));
+    QCOMPARE(failure.clockLine, QString("10:00:20.00"));
+    QCOMPARE(d.ledger.state().sentCount(), 1);
+    QCOMPARE(d.ledger.state().sentEntry(0).startNumber, QString("21"));
+    QCOMPARE(d.ledger.state().sentEntry(0).look, SentEntry::Confirmed);
+    QVERIFY(d.notices.current().text.contains("Startnummer 20"));
+}
+
+void TestSendDesk::heldTimeGoesWithItsOwnStage_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("otherEvent"); // what the question says of the event
+    QTest::newRow("another stage and time type") << "stage"
+                                                 << "";
+    QTest::newRow("another event") << "event"
+                                   << "für https://portal.test/ev/api.php";
+}
+
+// Held by the portal under WP 3 ZIEL, a time goes out again as WP 3 ZIEL, whatever the selectors
+// show now; held for another event, the question says so.
+void TestSendDesk::heldTimeGoesWithItsOwnStage()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, otherEvent);
+    Desk d;
+    d.enter(QStringLiteral("10:01:04.00"), QStringLiteral("21"));
+    d.worker.answer(d.records().at(0), 200, refusedBody);
+    d.desk.chooseStage(QStringLiteral("4"));
+    d.desk.chooseTimeType(QStringLiteral("START A-B"));
+    if (change == "event")
+        QVERIFY(
+            d.desk
+                .takeConfiguration({QStringLiteral("https://portal.test/"), QStringLiteral("other"),
+                                    QStringLiteral("k+y"), QStringLiteral("4"),
+                                    QStringLiteral("START A-B"), QString()})
+                .isEmpty());
+    QString asked;
+    QString toldOfEvent;
+    QCOMPARE(d.desk.confirm(QStringLiteral("12"),
+                            [&](const OpenClockTime &time, const QString &, const QString &why) {
+                                asked = time.heldStage + " " + time.heldTimeType;
+                                toldOfEvent = why;
+                                return true;
+                            }),
+             SendDesk::Outcome::Sent);
+    QCOMPARE(asked, QString("3 ZIEL"));
+    QCOMPARE(toldOfEvent, otherEvent);
+    const auto sent = d.records().last();
+    QCOMPARE(item(sent, "WP_LAUF_NR"), QString("3"));
+    QCOMPARE(item(sent, "ART"), QString("ZIEL"));
+    QCOMPARE(item(sent, "ZEIT"), QString("36064.0"));
+    QCOMPARE(item(sent, "STARTNUMMER"), QString("12"));
 }
 
 QTEST_GUILESS_MAIN(TestSendDesk)

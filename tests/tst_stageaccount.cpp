@@ -166,6 +166,31 @@ void TestStageAccount::rowsAndSummary_data()
                QString::fromUtf8("Zeit 10:00:01.20000: WP 3 ZIEL Startnummer 21 gespeichert "
                                  "um 10:00:06 – beim Veranstalter löschen lassen")};
 
+    // The time failed, is carried into the next run as a failure entry, resent, stored, brought
+    // back and stored under another number: still the one time, with its correction.
+    JournalEvent carried =
+        JournalEvent::failure(1, QStringLiteral("3"), QStringLiteral("ZIEL"), QStringLiteral("21"),
+                              L16, QStringLiteral("keine Verbindung"), at(10, 0, 5));
+    carried.clockId = 1;
+    JournalEvent resentRecord = sent(2, 1, QStringLiteral("21"), L16, at(11, 0, 5));
+    resentRecord.resends = 1;
+    QTest::newRow("resent, stored, brought back and stored under another number")
+        << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)),
+                                    sent(1, 1, QStringLiteral("21"), L16, at(10, 0, 5)),
+                                    answer(1, RecordResult::Failed,
+                                           QStringLiteral("keine Verbindung"), at(10, 0, 6))}),
+                               run({carried, resentRecord,
+                                    answer(2, RecordResult::Confirmed, Stored, at(11, 0, 6)),
+                                    movedBack(1, QStringLiteral("21"), at(11, 2)),
+                                    sent(3, 1, QStringLiteral("12"), L16, at(11, 2, 5)),
+                                    answer(3, RecordResult::Confirmed, Stored, at(11, 2, 6))},
+                                   at(11, 0))}
+        << QStringList{QStringLiteral("16|10:00:01.20000|3|ZIEL|12|gespeichert: Zeit gespeichert")}
+        << QStringLiteral("1 Zeit von der Uhr: 1 gespeichert") << true
+        << QStringList{
+               QString::fromUtf8("Zeit 10:00:01.20000: WP 3 ZIEL Startnummer 21 gespeichert "
+                                 "um 11:00:06 – beim Veranstalter löschen lassen")};
+
     QTest::newRow("brought back and stored again under its number")
         << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)),
                                     sent(1, 1, QStringLiteral("21"), L16, at(10, 0, 5)),

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void focusComesHome();
     void keysBeforeAQuestionDoNotAnswerIt_data();
     void keysBeforeAQuestionDoNotAnswerIt();
+    void numberThatDidNotGoIsTypedOver_data();
+    void numberThatDidNotGoIsTypedOver();
 };
 
 void TestTypingPath::noBoxWhileTyping_data()
@@ -212,6 +214,45 @@ void TestTypingPath::keysBeforeAQuestionDoNotAnswerIt()
     const bool yes = askGuardedQuestion(&parent, "Frage", "Wirklich?");
     QCOMPARE(stillOpenAfterTheKey, !answeredByTheKey);
     QCOMPARE(yes, !answeredByTheKey);
+}
+
+void TestTypingPath::numberThatDidNotGoIsTypedOver_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("Enter before the clock's record") << "no time";
+    QTest::newRow("No to the held time's question") << "held, no";
+}
+
+// A number that did not go stays in the field, selected: the next car's digits replace it, so
+// that "1" then "1" is car 1, not 11.
+void TestTypingPath::numberThatDidNotGoIsTypedOver()
+{
+    QFETCH(QString, situation);
+    EventWindow ew;
+    ew.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ew.window));
+    QVERIFY(ew.setEvent());
+    ew.select(3, QStringLiteral("ZIEL"));
+    if (situation == "held, no") {
+        ew.answerTimeRecords = [](const RecordedRequest &) {
+            return ScriptedAnswer::reply(200, R"({"status":400,"msg":"Zeit bereits vorhanden"})");
+        };
+        ew.addClockLine("10:01:04.00");
+        ew.confirm("12");
+        QVERIFY(waitUntil([&] { return clockTimeAt(ew.window, 0).held; }));
+        ew.dialogs.then(ModalDialogs::reject());
+    }
+    ew.startNumber->clear();
+    ew.startNumber->setFocus();
+    QTest::keyClicks(ew.startNumber, "45");
+    QTest::keyClick(ew.startNumber, Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return !QApplication::activeModalWidget(); }));
+    QCOMPARE(ew.dialogs.seen.size(), situation == "held, no" ? 1 : 0);
+    QCOMPARE(ew.startNumber->text(), QString("45"));
+    QCOMPARE(ew.startNumber->selectedText(), QString("45"));
+    QVERIFY(waitUntil([&] { return ew.window.focusWidget() == ew.startNumber; }));
+    QTest::keyClicks(ew.startNumber, "4");
+    QCOMPARE(ew.startNumber->text(), QString("4"));
 }
 
 QTEST_MAIN(TestTypingPath)
