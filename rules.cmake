@@ -19,6 +19,7 @@ set(ZEITLOTSE_RULES_SOURCES
     app/formbody.h
     online/portalprotocol.cpp online/portalprotocol.h
     online/timingservice.cpp online/timingservice.h
+    online/failuretext.cpp online/failuretext.h
     config/configuration.cpp config/configuration.h
     config/eventdata.cpp config/eventdata.h
     config/keptevent.cpp config/keptevent.h

@@ -1,4 +1,5 @@
 #include "net/boundedaccessmanager.h"
+#include "net/failurereason.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -8,7 +9,7 @@ namespace {
 void abortReply(QNetworkReply *reply, const char *why)
 {
     qDebug("reply aborted: %s", why);
-    reply->abort();
+    abortAsTooLarge(reply);
 }
 
 void limitReply(QNetworkReply *reply)

@@ -1,4 +1,5 @@
 #include "net/worker.h"
+#include "net/failurereason.h"
 #include "net/replyanswer.h"
 
 #include <QCoreApplication>
@@ -118,7 +119,6 @@ QNetworkReply *Worker::start(Method method, const QString &location, const QByte
     if (method != Method::Get)
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QStringLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(m_timings.transferTimeoutMs);
     request.setPriority(requestKind == Kind::Record ? QNetworkRequest::HighPriority
                                                     : QNetworkRequest::LowPriority);
 
@@ -143,11 +143,29 @@ QNetworkReply *Worker::start(Method method, const QString &location, const QByte
     }
     if (body)
         body->setParent(reply);
+    // The transfer timeout is the Worker's own rather than Qt's, as the record deadline is: Qt
+    // ends a reply for either as if it had been cancelled, and the operator is to read that the
+    // portal did not answer. Like Qt's, it runs from the start and again from every byte.
+    const int transferTimeoutMs = m_timings.transferTimeoutMs;
+    if (transferTimeoutMs > 0) {
+        auto *silence = new QTimer(reply);
+        silence->setSingleShot(true);
+        connect(silence, &QTimer::timeout, reply,
+                [reply, transferTimeoutMs] { abortForTimeout(reply, transferTimeoutMs); });
+        const auto restart = [silence] { silence->start(); };
+        connect(reply, &QNetworkReply::uploadProgress, silence, restart);
+        connect(reply, &QNetworkReply::downloadProgress, silence, restart);
+        connect(reply, &QNetworkReply::finished, silence, &QTimer::stop);
+        silence->start(transferTimeoutMs);
+    }
     if (requestKind == Kind::Record) {
         auto *deadline = new QTimer(reply);
         deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-        deadline->start(m_timings.recordDeadlineMs);
+        const int deadlineMs = m_timings.recordDeadlineMs;
+        connect(deadline, &QTimer::timeout, reply,
+                [reply, deadlineMs] { abortForTimeout(reply, deadlineMs); });
+        connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+        deadline->start(deadlineMs);
     }
     if (tag)
         reply->setProperty("name", QString::fromLatin1(tag));
