@@ -293,22 +293,32 @@ void TestSendDesk::answerToARecord()
 void TestSendDesk::addressCheck_data()
 {
     // Each answer as "status|body" or "error"; the reachability after each; whether a tick
-    // after the last answer sends another check.
+    // after the last answer sends another check; how the notices raised begin.
     QTest::addColumn<QStringList>("answers");
     QTest::addColumn<QList<SendDesk::Reachability>>("after");
     QTest::addColumn<bool>("checksGoOn");
+    QTest::addColumn<QStringList>("alerts");
 
     using R = SendDesk::Reachability;
-    QTest::newRow("passed") << QStringList{"200|"} << QList<R>{R::Reachable} << true;
+    const QString away = "Portal nicht erreichbar: ";
+    QTest::newRow("passed") << QStringList{"200|"} << QList<R>{R::Reachable} << true
+                            << QStringList();
     QTest::newRow("server error, then right again")
-        << QStringList{"500|Fehler", "200|"} << QList<R>{R::Unreachable, R::Reachable} << true;
+        << QStringList{"500|Fehler", "200|"} << QList<R>{R::Unreachable, R::Reachable} << true
+        << QStringList{away};
     QTest::newRow("timeout, then right again")
-        << QStringList{"error", "200|"} << QList<R>{R::Unreachable, R::Reachable} << true;
-    QTest::newRow("a redirect") << QStringList{"302|<html>"} << QList<R>{R::Unreachable} << true;
-    QTest::newRow("wrong key") << QStringList{"200|API-Key falsch"} << QList<R>{R::Refused}
-                               << false;
-    QTest::newRow("no such event")
-        << QStringList{"404|nicht gefunden"} << QList<R>{R::Refused} << false;
+        << QStringList{"error", "200|"} << QList<R>{R::Unreachable, R::Reachable} << true
+        << QStringList{away};
+    // Said once when it goes, not at every check while it stays away.
+    QTest::newRow("timeout twice")
+        << QStringList{"error", "error"} << QList<R>{R::Unreachable, R::Unreachable} << true
+        << QStringList{away};
+    QTest::newRow("a redirect") << QStringList{"302|<html>"} << QList<R>{R::Unreachable} << true
+                                << QStringList{away};
+    QTest::newRow("wrong key") << QStringList{"200|API-Key falsch"} << QList<R>{R::Refused} << false
+                               << QStringList{"Fehler: "};
+    QTest::newRow("no such event") << QStringList{"404|nicht gefunden"} << QList<R>{R::Refused}
+                                   << false << QStringList{"Fehler: "};
 }
 
 void TestSendDesk::addressCheck()
@@ -316,8 +326,14 @@ void TestSendDesk::addressCheck()
     QFETCH(QStringList, answers);
     QFETCH(QList<SendDesk::Reachability>, after);
     QFETCH(bool, checksGoOn);
+    QFETCH(QStringList, alerts);
 
     Desk d;
+    QStringList raised;
+    connect(&d.notices, &NoticeBoard::changed, [&](bool isNew) {
+        if (isNew)
+            raised << d.notices.current().text;
+    });
     QCOMPARE(d.desk.reachability(), SendDesk::Reachability::Unchecked);
     for (int i = 0; i < answers.size(); ++i) {
         const auto checks = d.worker.ofKind("checkurl");
@@ -341,6 +357,9 @@ void TestSendDesk::addressCheck()
                  after.at(i) == SendDesk::Reachability::Reachable);
         d.desk.tick();
     }
+    QCOMPARE(raised.size(), alerts.size());
+    for (int i = 0; i < alerts.size(); ++i)
+        QVERIFY2(raised.at(i).startsWith(alerts.at(i)), qPrintable(raised.at(i)));
     QCOMPARE(d.worker.ofKind("checkurl").size(), answers.size() + (checksGoOn ? 1 : 0));
     // Setting the event again starts the checks afresh.
     d.desk.takeConfiguration(
@@ -960,25 +979,39 @@ void TestSendDesk::questionActsOnItsOwnTime()
     }
 }
 
-// Two records on their way, answered in the other order: each answer settles its own time.
+// Three records on their way, answered in another order than sent: each answer settles its own
+// time.
 void TestSendDesk::answersOutOfOrderFindTheirOwnTimes()
 {
     Desk d;
     d.enter(QStringLiteral("10:00:20.00"), QStringLiteral("20"));
     d.enter(QStringLiteral("10:00:21.00"), QStringLiteral("21"));
+    d.enter(QStringLiteral("10:00:22.00"), QStringLiteral("22"));
+    const auto waiting = [&] {
+        QStringList numbers;
+        for (const auto &record : d.ledger.state().recordsInFlight())
+            numbers << record.second.entry.startNumber;
+        return numbers;
+    };
     d.worker.answer(d.records().at(1), 200, storedBody);
-    QCOMPARE(d.ledger.state().clockTimes().size(), 1);
-    QCOMPARE(d.ledger.state().clockTimes().at(0).clockLine, QString("10:00:20.00"));
-    // The notice of 21's storing ends nothing about 20, which then fails.
+    QCOMPARE(waiting(), (QStringList{"20", "22"}));
     d.worker.answer(d.records().at(0), 0, {}, QNetworkReply::TimeoutError);
+    QCOMPARE(waiting(), QStringList{"22"});
     QCOMPARE(d.ledger.state().failures().size(), 1);
     const FailureEntry &failure = d.ledger.state().failures().at(0);
     QCOMPARE(failure.startNumber, QString("20"));
     QCOMPARE(failure.clockLine, QString("10:00:20.00"));
-    QCOMPARE(d.ledger.state().sentCount(), 1);
-    QCOMPARE(d.ledger.state().sentEntry(0).startNumber, QString("21"));
-    QCOMPARE(d.ledger.state().sentEntry(0).look, SentEntry::Confirmed);
     QVERIFY(d.notices.current().text.contains("Startnummer 20"));
+    d.worker.answer(d.records().at(2), 200, storedBody);
+    QVERIFY(waiting().isEmpty());
+    QVERIFY(d.ledger.state().clockTimes().isEmpty());
+    QStringList stored;
+    for (int row = 0; row < d.ledger.state().sentCount(); ++row)
+        if (d.ledger.state().sentEntry(row).look == SentEntry::Confirmed)
+            stored << d.ledger.state().sentEntry(row).startNumber;
+    QCOMPARE(stored, (QStringList{"22", "21"}));
+    // A record stored ends what was said before it.
+    QVERIFY(d.notices.current().isEmpty());
 }
 
 void TestSendDesk::heldTimeGoesWithItsOwnStage_data()
