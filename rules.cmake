@@ -23,6 +23,7 @@ set(ZEITLOTSE_RULES_SOURCES
     config/configuration.cpp config/configuration.h
     config/eventdata.cpp config/eventdata.h
     config/keptevent.cpp config/keptevent.h
+    dispatch/deskevent.cpp dispatch/deskevent.h
     net/addresspolicy.cpp net/addresspolicy.h
     journal/journalevent.cpp journal/journalevent.h
     journal/journalrecovery.cpp journal/journalrecovery.h

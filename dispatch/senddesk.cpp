@@ -3,8 +3,6 @@
 #include "app/builtintimingservice.h"
 #include "app/noticeboard.h"
 #include "app/outsidetext.h"
-#include "app/secrets.h"
-#include "config/keptevent.h"
 #include "dispatch/sendplan.h"
 #include "dispatch/sendrules.h"
 #include "net/addresspolicy.h"
@@ -14,22 +12,9 @@
 #include "online/timingservice.h"
 
 #include <QDebug>
-#include <QMetaEnum>
 #include <QNetworkReply>
 
 namespace {
-
-int httpStatus(QNetworkReply *reply)
-{
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-// The error's name, not its text: Qt's texts can hold the whole address, password included.
-QString networkErrorName(QNetworkReply::NetworkError error)
-{
-    return QString::fromLatin1(
-        QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
-}
 
 // Why a request failed, as the failure list and the notices say it.
 QString failureReason(QNetworkReply *reply)
@@ -40,22 +25,32 @@ QString failureReason(QNetworkReply *reply)
                          : networkErrorName(reply->error());
 }
 
-QString builtInTimingServiceBase()
-{
-    return QString::fromLatin1(builtInTimingService);
-}
-
 } // namespace
 
 SendDesk::SendDesk(TimeLedger &ledger, Worker &worker, NoticeBoard &notices, QObject *parent)
-    : QObject(parent), m_ledger(ledger), m_worker(worker), m_notices(notices)
+    : QObject(parent), m_ledger(ledger), m_worker(worker), m_notices(notices),
+      m_event(QString::fromLatin1(builtInTimingService), this),
+      m_portalWatch(worker, notices, this), m_stageWatch(worker, notices, this), m_requests(this)
 {
     connect(&m_worker, &Worker::isFinished, this, &SendDesk::takeAnswer);
     connect(&m_worker, &Worker::postFailed, this, &SendDesk::takeFailure);
-    connect(&m_worker, &Worker::checkFinished, this, &SendDesk::takeCheckAnswer);
-    connect(&m_worker, &Worker::checkFailed, this, &SendDesk::takeCheckFailure);
     connect(&m_worker, &Worker::timeRequestFinished, this, &SendDesk::takeFinishTimeAnswer);
-    setTimingService(QString());
+    connect(&m_event, &DeskEvent::changed, this, &SendDesk::eventChanged);
+    connect(&m_event, &DeskEvent::addressChanged, this, [this](DeskEvent::Checks checks) {
+        const QString &address = m_event.eventAddress();
+        const EventSettings &event = m_event.settings();
+        m_ledger.setCurrentEvent(address.isEmpty() ? QString() : withoutCredentials(address));
+        m_portalWatch.watch(address, event.apiKey, event.timingServiceBase, event.eventDirectory,
+                            checks == DeskEvent::Checks::AtRelease);
+    });
+    connect(&m_event, &DeskEvent::timingServiceChanged, this, [this] {
+        if (m_event.settings().timingServiceBase.isEmpty())
+            m_stageWatch.stop();
+    });
+    connect(&m_portalWatch, &PortalWatch::reachabilityChanged, this,
+            &SendDesk::reachabilityChanged);
+    connect(&m_stageWatch, &StageWatch::changed, this, &SendDesk::stageWatchChanged);
+    connect(&m_stageWatch, &StageWatch::drivingTimeShown, this, &SendDesk::drivingTimeShown);
 }
 
 // ---- The event.
@@ -64,196 +59,28 @@ void SendDesk::takeEventData(const EventData &entered)
 {
     // What is checked, and in which order, is what the operator set.
     releaseChecks();
-    setTimingService(entered.timingServiceBase);
-    m_event.portalBase = storedPortalBase(entered);
-    // Without a portal the event stays as it was: its address, its label, its checks.
-    if (entered.transmit) {
-        m_event.eventDirectory = entered.eventDirectory;
-        m_event.apiKey = entered.apiKey;
-        registerSecret(m_event.apiKey);
-        useEventAddress();
-    }
-    storeEvent();
-    Q_EMIT eventChanged();
+    m_event.takeEventData(entered);
 }
 
 QString SendDesk::takeConfiguration(const Configuration &configuration)
 {
     releaseChecks();
-    return applyConfiguration(configuration, Checks::Now);
-}
-
-QString SendDesk::applyConfiguration(const Configuration &configuration, Checks checks)
-{
-    // Checked as they will be used: what the file leaves out stays as it was.
-    const auto loaded = [](const QString &value, const QString &current) {
-        return value.isEmpty() ? current : value;
-    };
-    const QString refusal =
-        addressRefusal(loaded(configuration.onlinePortal, m_event.portalBase),
-                       loaded(configuration.eventDirectory, m_event.eventDirectory),
-                       loaded(configuration.timingService, m_event.timingServiceBase));
-    if (!refusal.isEmpty())
-        return refusal;
-    if (!configuration.onlinePortal.isEmpty())
-        m_event.portalBase = configuration.onlinePortal;
-    if (!configuration.eventDirectory.isEmpty())
-        m_event.eventDirectory = configuration.eventDirectory;
-    if (!configuration.apiKey.isEmpty())
-        m_event.apiKey = configuration.apiKey;
-    registerSecret(m_event.apiKey);
-    if (!configuration.timingService.isEmpty())
-        setTimingService(configuration.timingService);
-    useEventAddress(checks);
-    if (!configuration.stage.isEmpty())
-        m_event.stage = configuration.stage;
-    if (!configuration.timeType.isEmpty())
-        m_event.timeType = configuration.timeType;
-    storeEvent();
-    Q_EMIT eventChanged();
-    return QString();
-}
-
-void SendDesk::setTimingService(const QString &chosen)
-{
-    const QString address = timingServiceInUse(chosen, builtInTimingServiceBase());
-    // Whoever passes an address that would carry the key in clear has told the operator why;
-    // it is never used.
-    m_event.timingServiceBase = timingServiceRefusal(address).isEmpty() ? address : QString();
-    if (m_event.timingServiceBase.isEmpty() && m_stageWatch) {
-        m_stageWatch = false;
-        Q_EMIT stageWatchChanged(false);
-    }
-}
-
-void SendDesk::chooseStage(const QString &stage)
-{
-    if (stage == m_event.stage)
-        return;
-    m_event.stage = stage;
-    storeEvent();
-}
-
-void SendDesk::chooseTimeType(const QString &timeType)
-{
-    if (timeType == m_event.timeType)
-        return;
-    m_event.timeType = timeType;
-    storeEvent();
-}
-
-void SendDesk::setEarlyStartReports(bool on)
-{
-    if (on == m_event.earlyStartReports)
-        return;
-    m_event.earlyStartReports = on;
-    storeEvent();
-}
-
-Configuration SendDesk::configuration() const
-{
-    return {m_event.portalBase,
-            m_event.eventDirectory,
-            m_event.apiKey,
-            m_event.stage,
-            m_event.timeType,
-            timingServiceToStore(m_event.timingServiceBase, builtInTimingServiceBase())};
+    return m_event.takeConfiguration(configuration);
 }
 
 void SendDesk::keepEventAt(const QString &path)
 {
-    // What is read from the file is not written back into it.
-    m_keptAt.clear();
-    QString problem;
-    const std::optional<KeptEvent> kept = readKeptEvent(path, &problem);
-    if (!problem.isEmpty())
-        qWarning().noquote() << problem;
-    if (kept) {
-        const QString refusal = applyConfiguration(kept->configuration, Checks::AtRelease);
-        if (refusal.isEmpty()) {
-            m_event.earlyStartReports = kept->earlyStartReports;
-            Q_EMIT eventChanged();
-        } else {
-            qWarning().noquote() << refusal;
-        }
-    }
-    m_keptAt = path;
+    m_event.keepAt(path);
 }
 
 void SendDesk::releaseChecks()
 {
-    if (!m_checksDue)
-        return;
-    m_checksDue = false;
-    startChecks();
-}
-
-void SendDesk::storeEvent()
-{
-    if (m_keptAt.isEmpty())
-        return;
-    const QString problem = ::keepEvent(m_keptAt, {configuration(), m_event.earlyStartReports});
-    if (!problem.isEmpty())
-        qWarning().noquote() << problem;
-}
-
-void SendDesk::useEventAddress(Checks checks)
-{
-    // Whoever set the event data has refused such an address and said why; it is never used.
-    const QString refusal = eventAddressRefusal(m_event.portalBase, m_event.eventDirectory);
-    if (!refusal.isEmpty()) {
-        qWarning().noquote() << refusal;
-        m_eventAddress.clear();
-        m_ledger.setCurrentEvent(QString());
-        setReachability(Reachability::NoEvent, QString());
-        return;
-    }
-    m_eventAddress = ::eventAddress(m_event.portalBase, m_event.eventDirectory);
-    m_ledger.setCurrentEvent(withoutCredentials(m_eventAddress));
-    // A new address begins unchecked; an answer about the old one says nothing about it, and
-    // a check still open for it does not hold back the first check of the new one.
-    setReachability(Reachability::Unchecked, QString());
-    m_addressCheck = nullptr;
-    if (checks == Checks::AtRelease) {
-        m_checksDue = true;
-        return;
-    }
-    startChecks();
-}
-
-void SendDesk::startChecks()
-{
-    checkAddress();
-    if (!m_event.timingServiceBase.isEmpty())
-        track(m_worker.accesscheck(m_event.timingServiceBase + QStringLiteral("/api/check"),
-                                   accessCheckBody(m_event.eventDirectory)),
-              {Purpose::AccessCheck, 0, {}, {}, false});
-}
-
-void SendDesk::setReachability(Reachability reachability, const QString &reason)
-{
-    if (reachability == m_reachability && reason == m_reachabilityReason)
-        return;
-    m_reachability = reachability;
-    m_reachabilityReason = reason;
-    Q_EMIT reachabilityChanged();
+    m_portalWatch.release();
 }
 
 bool SendDesk::setStageWatch(bool on)
 {
-    const bool refused = on && m_event.timingServiceBase.isEmpty();
-    if (refused) {
-        m_notices.alert(tr("Kein Zeitnahmedienst eingestellt: WP Status braucht seine Adresse. "
-                           "Sie wird unter \"Veranstaltungsdaten\" eingetragen oder mit einer "
-                           "Konfiguration (\"Zeitnahmedienst\") geladen."));
-        on = false;
-    }
-    if (on != m_stageWatch) {
-        m_stageWatch = on;
-        qInfo(on ? "checked" : "not checked");
-    }
-    Q_EMIT stageWatchChanged(m_stageWatch);
-    return !refused;
+    return m_stageWatch.turn(on, !m_event.settings().timingServiceBase.isEmpty());
 }
 
 // ---- What the operator does.
@@ -264,15 +91,15 @@ SendDesk::Outcome SendDesk::confirm(const QString &startNumber, const HeldQuesti
     const LedgerState &state = m_ledger.state();
     const quint64 clockId = deletion ? state.topmostEntry() : state.topmostTime();
     const QString stageItem =
-        m_event.stage.isEmpty() ? QString() : QStringLiteral("WP ") + m_event.stage;
+        event().stage.isEmpty() ? QString() : QStringLiteral("WP ") + event().stage;
     const QString problems =
-        confirmationProblems({!m_eventAddress.isEmpty(), startNumber, clockId != 0, stageItem,
-                              m_event.timeType, state.hasStartNumberInFlight(startNumber)});
+        confirmationProblems({!eventAddress().isEmpty(), startNumber, clockId != 0, stageItem,
+                              event().timeType, state.hasStartNumberInFlight(startNumber)});
     if (!problems.isEmpty()) {
         m_notices.alert(shownOutsideText(problems.trimmed()));
         return Outcome::Refused;
     }
-    OutgoingTime outgoing{startNumber, m_event.stage, m_event.timeType, clockId, 0};
+    OutgoingTime outgoing{startNumber, event().stage, event().timeType, clockId, 0};
     // A held time is never skipped: the operator decides on it before the next car's time.
     const OpenClockTime held = *state.clockTime(clockId);
     if (!deletion && held.held) {
@@ -307,7 +134,7 @@ SendDesk::Outcome SendDesk::resendFailure(quint64 failureId, const ForeignQuesti
         return Outcome::Refused;
     const FailureEntry entry = *found;
     // Without an event nothing goes anywhere, and the entry says so by itself.
-    const QString foreign = m_eventAddress.isEmpty() ? QString()
+    const QString foreign = eventAddress().isEmpty() ? QString()
                                                      : foreignEntryText(entry, QDate::currentDate(),
                                                                         m_ledger.currentEvent());
     if (!foreign.isEmpty()) {
@@ -341,7 +168,7 @@ void SendDesk::resendAll(const UnreachableQuestion &askUnreachable,
     const int entries = asked.size();
     if (entries == 0)
         return;
-    if (m_eventAddress.isEmpty()) {
+    if (eventAddress().isEmpty()) {
         Q_EMIT statusLine(entries == 1
                               ? tr("Sendepuffer: 1 Eintrag nicht gesendet, keine Veranstaltung "
                                    "gewählt")
@@ -350,7 +177,7 @@ void SendDesk::resendAll(const UnreachableQuestion &askUnreachable,
                                     .arg(entries));
         return;
     }
-    if ((m_reachability == Reachability::Unreachable || m_reachability == Reachability::Refused) &&
+    if ((reachability() == Reachability::Unreachable || reachability() == Reachability::Refused) &&
         (!askUnreachable || !askUnreachable(entries)))
         return;
     // Oldest first: the list has its newest entry on top. Only the entries the question was
@@ -411,15 +238,9 @@ bool SendDesk::bringBack(quint64 sentId, const StoredQuestion &askStored)
 
 void SendDesk::tick()
 {
-    releaseChecks();
-    // An address without a portal ("- keine Übertragung -") was checked once when it was set;
-    // asking it every second would say nothing new.
-    const bool portalAddress = m_eventAddress.startsWith(QLatin1String("http"));
-    if (portalAddress && m_reachability != Reachability::NoEvent &&
-        m_reachability != Reachability::Refused)
-        checkAddress();
-    if (m_stageWatch)
-        pollStageState();
+    m_portalWatch.tick();
+    const EventSettings &event = m_event.settings();
+    m_stageWatch.poll(event.timingServiceBase, event.eventDirectory, event.apiKey, event.stage);
 }
 
 // ---- Sending.
@@ -447,8 +268,8 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
         request.reportedBefore = open.reported;
     }
     request.clockLine = clockLine;
-    request.earlyStartReports = m_event.earlyStartReports;
-    request.stageWatchOn = m_stageWatch;
+    request.earlyStartReports = event().earlyStartReports;
+    request.stageWatchOn = m_stageWatch.isOn();
     const SendPlan plan = planSend(request);
 
     switch (plan.action) {
@@ -463,25 +284,25 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
     case SendPlan::Send:
         break;
     }
-    if (m_eventAddress.isEmpty())
+    if (eventAddress().isEmpty())
         return Outcome::NotSent;
 
     const PortalRecord record{time.startNumber, time.stage, time.timeType, clockLine};
     if (plan.earlyStartReport) {
         m_ledger.noteReport(clockId, record, plan.nettozeit);
-        track(m_worker.mypost(m_eventAddress,
-                              earlyStartReportBody(m_event.apiKey, time.stage, time.startNumber)),
-              {Purpose::EarlyStartReport, 0, time.startNumber, {}, false});
+        track(m_worker.mypost(eventAddress(),
+                              earlyStartReportBody(event().apiKey, time.stage, time.startNumber)),
+              {Purpose::EarlyStartReport, 0, time.startNumber, false});
     }
     if (plan.timingServiceRecord)
         sendTimingServiceRecord(time.startNumber, plan.nettozeit, time.stage, plan.reducedTimeType);
     // Journaled before it leaves, so a kill in between leaves the time open, not lost; handed
     // over before the lists show it, so that the request leaves at once.
     const auto handOver = [&](quint64 id) {
-        track(m_worker.post(m_eventAddress,
-                            portalTimeRecordBody(m_event.apiKey, time.stage, plan.reducedTimeType,
+        track(m_worker.post(eventAddress(),
+                            portalTimeRecordBody(event().apiKey, time.stage, plan.reducedTimeType,
                                                  plan.nettozeit, time.startNumber)),
-              {Purpose::TimeRecord, id, time.startNumber, {}, false});
+              {Purpose::TimeRecord, id, time.startNumber, false});
     };
     if (resend)
         m_ledger.resendFailure(time.failureId, plan.nettozeit, handOver, plan.earlyStartReport);
@@ -492,19 +313,15 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
 
 QNetworkReply *SendDesk::track(QNetworkReply *reply, Request request)
 {
-    if (!reply)
+    if (!m_requests.enter(reply, request))
         return nullptr;
-    m_requests.insert(reply, request);
-    // The Worker releases every reply once it has been reported.
-    connect(reply, &QObject::destroyed, this,
-            [this, reply] { m_requests.remove(static_cast<QNetworkReply *>(reply)); });
     if (request.purpose == Purpose::EarlyStartReport) {
         // A report that never arrived is no report: the operator tells the control room.
         connect(reply, &QNetworkReply::finished, this, [this, reply] {
             // An answer, even an error page, is judged as an answer.
             if (isAnswer(reply->error(), reply->bytesAvailable() > 0))
                 return;
-            const Request sent = m_requests.value(reply);
+            const Request sent = *m_requests.find(reply);
             const QString reason = failureReason(reply);
             qWarning().noquote() << QStringLiteral(
                                         "Frühstartmeldung Startnummer %1 nicht gesendet: %2")
@@ -518,7 +335,7 @@ QNetworkReply *SendDesk::track(QNetworkReply *reply, Request request)
         connect(reply, &QNetworkReply::finished, this, [this, reply] {
             if (reply->error() == QNetworkReply::NoError)
                 return;
-            const Request sent = m_requests.value(reply);
+            const Request sent = *m_requests.find(reply);
             m_notices.alert(tr("Zeitnahmedienst: Startnummer %1 nicht gespeichert (%2)")
                                 .arg(shownOutsideText(sent.startNumber), failureReason(reply)));
         });
@@ -529,52 +346,29 @@ QNetworkReply *SendDesk::track(QNetworkReply *reply, Request request)
 void SendDesk::sendTimingServiceRecord(const QString &startNumber, const QString &nettozeit,
                                        const QString &stage, const QString &reducedType)
 {
-    if (m_event.timingServiceBase.isEmpty())
+    if (event().timingServiceBase.isEmpty())
         return;
-    const QString store = m_event.timingServiceBase + QStringLiteral("/api/store");
-    const QString &directory = m_event.eventDirectory;
+    const QString store = event().timingServiceBase + QStringLiteral("/api/store");
+    const QString &directory = event().eventDirectory;
     if (reducedType == QLatin1String("START")) {
         track(m_worker.mypost(
-                  store, startTimeBody(directory, m_event.apiKey, stage, startNumber, nettozeit)),
-              {Purpose::StartTime, 0, startNumber, {}, false});
+                  store, startTimeBody(directory, event().apiKey, stage, startNumber, nettozeit)),
+              {Purpose::StartTime, 0, startNumber, false});
     } else if (reducedType == QLatin1String("ZIEL")) {
         qInfo() << loggedOutsideText(
             QString::fromUtf8(finishTimeLogBody(directory, stage, startNumber, nettozeit)));
         track(m_worker.put(
-                  store, finishTimeBody(directory, m_event.apiKey, stage, startNumber, nettozeit)),
-              {Purpose::FinishTime, 0, startNumber, {}, false});
+                  store, finishTimeBody(directory, event().apiKey, stage, startNumber, nettozeit)),
+              {Purpose::FinishTime, 0, startNumber, false});
     }
-}
-
-void SendDesk::checkAddress()
-{
-    // One check at a time: on a slow link, checks that pile up would hold every connection
-    // to the portal, and the times would wait behind them.
-    if (m_addressCheck || m_eventAddress.isEmpty())
-        return;
-    m_addressCheck = track(m_worker.urlcheck(m_eventAddress, addressCheckBody(m_event.apiKey)),
-                           {Purpose::AddressCheck, 0, {}, m_eventAddress, false});
-}
-
-void SendDesk::pollStageState()
-{
-    // One poll at a time, like the address check.
-    if (m_event.timingServiceBase.isEmpty() || m_stagePoll)
-        return;
-    if (m_stageCursor)
-        qInfo() << loggedOutsideText(*m_stageCursor);
-    m_stagePoll = track(m_worker.poll(m_event.timingServiceBase + QStringLiteral("/api/state"),
-                                      stageStatePollBody(m_event.eventDirectory, m_event.apiKey,
-                                                         m_event.stage, m_stageCursor)),
-                        {Purpose::StagePoll, 0, {}, {}, false});
 }
 
 // ---- The answers.
 
 void SendDesk::takeAnswer(QNetworkReply *reply)
 {
-    const auto found = m_requests.constFind(reply);
-    if (found == m_requests.constEnd())
+    const Request *found = m_requests.find(reply);
+    if (!found)
         return;
     const Request request = *found;
     switch (request.purpose) {
@@ -585,12 +379,10 @@ void SendDesk::takeAnswer(QNetworkReply *reply)
         takeReportAnswer(reply, request);
         break;
     case Purpose::StartTime:
-    case Purpose::StagePoll:
-        takeTimingServiceAnswer(reply);
+        if (httpStatus(reply) == 200)
+            m_stageWatch.takeTimingReply(reply->readAll());
         break;
     case Purpose::FinishTime:
-    case Purpose::AddressCheck:
-    case Purpose::AccessCheck:
         break;
     }
 }
@@ -665,8 +457,8 @@ void SendDesk::takeReportAnswer(QNetworkReply *reply, const Request &request)
 
 void SendDesk::takeFailure(QNetworkReply *reply)
 {
-    const auto found = m_requests.find(reply);
-    if (found == m_requests.end() || found->purpose != Purpose::TimeRecord)
+    Request *found = m_requests.find(reply);
+    if (!found || found->purpose != Purpose::TimeRecord)
         return;
     found->failed = true;
     const Request request = *found;
@@ -685,96 +477,9 @@ void SendDesk::takeFailure(QNetworkReply *reply)
                         .arg(shownOutsideText(entry.startNumber), reason));
 }
 
-void SendDesk::takeTimingServiceAnswer(QNetworkReply *reply)
+void SendDesk::takeFinishTimeAnswer(QNetworkReply *reply)
 {
     if (httpStatus(reply) != 200)
         return;
-    const QByteArray body = reply->readAll();
-    const TimingReply answer = readTimingReply(body);
-    if (answer.isEmpty())
-        return;
-    qInfo() << loggedOutsideText(QString::fromUtf8(body));
-    qInfo() << loggedOutsideText(answer.updatedAt);
-    const QString row = shownOutsideText(::drivingTimeRow(answer, false));
-    qInfo() << loggedOutsideText(row);
-    if (!answer.status.isEmpty()) {
-        m_stageCursor = answer.updatedAt;
-        Q_EMIT drivingTimeShown(row);
-    }
-}
-
-void SendDesk::takeFinishTimeAnswer(QNetworkReply *reply)
-{
-    if (!m_stageWatch || httpStatus(reply) != 200)
-        return;
-    const TimingReply answer = readTimingReply(reply->readAll());
-    if (answer.isEmpty())
-        return;
-    // A finish row carries no cursor: the next poll asks with an empty one.
-    m_stageCursor = QString();
-    Q_EMIT drivingTimeShown(shownOutsideText(::drivingTimeRow(answer, true)));
-}
-
-void SendDesk::takeCheckAnswer(QNetworkReply *reply)
-{
-    const auto found = m_requests.constFind(reply);
-    if (found == m_requests.constEnd())
-        return;
-    const Request request = *found;
-    const QByteArray body = reply->readAll();
-    if (request.purpose == Purpose::AddressCheck)
-        takeAddressCheckVerdict(request, httpStatus(reply), body, QString());
-    else if (request.purpose == Purpose::AccessCheck)
-        takeAccessCheckVerdict(httpStatus(reply), body, QString());
-}
-
-void SendDesk::takeCheckFailure(QNetworkReply *reply)
-{
-    const auto found = m_requests.find(reply);
-    if (found == m_requests.end())
-        return;
-    found->failed = true;
-    // An HTTP error with a page is judged with its page when the answer follows.
-    if (httpStatus(reply) > 0 && reply->bytesAvailable() > 0)
-        return;
-    if (found->purpose == Purpose::AddressCheck)
-        takeAddressCheckVerdict(*found, httpStatus(reply), QByteArray(),
-                                networkErrorName(reply->error()));
-    else if (found->purpose == Purpose::AccessCheck)
-        takeAccessCheckVerdict(httpStatus(reply), QByteArray(), networkErrorName(reply->error()));
-}
-
-void SendDesk::takeAddressCheckVerdict(const Request &request, int status, const QByteArray &body,
-                                       const QString &networkError)
-{
-    // An answer about an address that has been replaced since says nothing about the event.
-    if (request.address != m_eventAddress)
-        return;
-    const AddressCheckVerdict verdict = judgeAddressCheck(status, body, networkError);
-    const QString reason = shownOutsideText(verdict.reason);
-    switch (verdict.outcome) {
-    case AddressCheckVerdict::Passed:
-        setReachability(Reachability::Reachable, QString());
-        return;
-    case AddressCheckVerdict::Unreachable:
-        // Said once when it goes, not every second while it stays away.
-        if (m_reachability != Reachability::Unreachable)
-            m_notices.alert(tr("Portal nicht erreichbar: %1").arg(reason));
-        setReachability(Reachability::Unreachable, reason);
-        return;
-    case AddressCheckVerdict::Refused:
-        // Ends the checks until the event data are set again.
-        m_notices.alert(tr("Fehler: %1 (Veranstaltungsdaten prüfen)").arg(reason));
-        setReachability(Reachability::Refused, reason);
-        return;
-    }
-}
-
-void SendDesk::takeAccessCheckVerdict(int status, const QByteArray &body,
-                                      const QString &networkError)
-{
-    const AddressCheckVerdict verdict = judgeAddressCheck(status, body, networkError);
-    if (verdict.outcome == AddressCheckVerdict::Passed)
-        return;
-    m_notices.alert(tr("Zeitnahmedienst: %1").arg(shownOutsideText(verdict.reason)));
+    m_stageWatch.takeFinishReply(reply->readAll());
 }

@@ -2,48 +2,32 @@
 
 #include "config/configuration.h"
 #include "config/eventdata.h"
+#include "dispatch/deskevent.h"
+#include "dispatch/portalwatch.h"
+#include "dispatch/stagewatch.h"
 #include "dispatch/timeledger.h"
+#include "net/requestbook.h"
 
-#include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class NoticeBoard;
 class QNetworkReply;
 class Worker;
 
-// The event as the send desk keeps it: what goes into every request.
-struct EventSettings
-{
-    QString portalBase; // as stored: empty or the no-transmission text when there is none
-    QString eventDirectory;
-    QString apiKey;
-    QString timingServiceBase; // the one in use; empty: no timing service
-    QString stage;             // the stage number, "7"; empty while none is chosen
-    QString timeType;          // the whole text, "START A-B"
-    bool earlyStartReports = false;
-};
-
-// Everything between the operator's Enter and the portal's answer: the event, the requests to
-// the portal and the timing service, which reply belongs to which record, the address check
-// and the stage poll, and the notices they raise. The window shows what it announces and hands
+// Everything between the operator's Enter and the portal's answer. Its parts: the event kept
+// for the folder (DeskEvent), the portal watch (the address check), the stage watch, and the
+// book of which reply answers which request; the desk itself sends the records and takes their
+// answers, and raises the notices they call for. The window shows what it announces and hands
 // it what the operator does; it reads nothing back from a widget.
 class SendDesk : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Reachability {
-        NoEvent,     // no event address
-        Unchecked,   // set, no verdict yet
-        Reachable,   // the last check passed
-        Unreachable, // the last check got no verdict; the checks go on
-        Refused,     // the portal said that the event or the key is wrong; the checks stop
-    };
+    using Reachability = PortalWatch::Reachability;
     enum class Outcome {
         Sent,     // handed over: the number went with its record
         Deleted,  // "0"
@@ -69,21 +53,21 @@ public:
     SendDesk(TimeLedger &ledger, Worker &worker, NoticeBoard &notices, QObject *parent = nullptr);
 
     // ---- The event.
-    const EventSettings &event() const { return m_event; }
+    const EventSettings &event() const { return m_event.settings(); }
     // Where the portal requests go; empty while no usable event is set.
-    QString eventAddress() const { return m_eventAddress; }
+    QString eventAddress() const { return m_event.eventAddress(); }
     // The event data dialog's answer. Without a portal only the timing service changes.
     void takeEventData(const EventData &entered);
     // A ".konf" file's values: what it leaves out stays. Why it was not taken, or empty.
     QString takeConfiguration(const Configuration &configuration);
     // The address the timing service requests go to: a chosen one, or empty for the one built
     // into the program. One that would carry the key in clear is never used.
-    void setTimingService(const QString &chosen);
-    void chooseStage(const QString &stage);
-    void chooseTimeType(const QString &timeType);
-    void setEarlyStartReports(bool on);
+    void setTimingService(const QString &chosen) { m_event.setTimingService(chosen); }
+    void chooseStage(const QString &stage) { m_event.chooseStage(stage); }
+    void chooseTimeType(const QString &timeType) { m_event.chooseTimeType(timeType); }
+    void setEarlyStartReports(bool on) { m_event.setEarlyStartReports(on); }
     // What a ".konf" file stores of the event now.
-    Configuration configuration() const;
+    Configuration configuration() const { return m_event.configuration(); }
     // Keeps the event in `path` from now on, across a restart; takes what is kept there (and does
     // not write it back). Its checks wait for releaseChecks(), the next tick or the next event
     // the operator sets, whichever comes first: the first HTTPS request builds the network layer
@@ -91,11 +75,11 @@ public:
     void keepEventAt(const QString &path);
     void releaseChecks();
 
-    Reachability reachability() const { return m_reachability; }
+    Reachability reachability() const { return m_portalWatch.reachability(); }
     // Why the portal is not reachable or refused the check; empty otherwise.
-    QString reachabilityReason() const { return m_reachabilityReason; }
+    QString reachabilityReason() const { return m_portalWatch.reason(); }
 
-    bool stageWatchOn() const { return m_stageWatch; }
+    bool stageWatchOn() const { return m_stageWatch.isOn(); }
     // False (and a notice why) when there is no timing service to watch.
     bool setStageWatch(bool on);
 
@@ -133,16 +117,12 @@ private:
         EarlyStartReport,
         StartTime,
         FinishTime,
-        AddressCheck,
-        AccessCheck,
-        StagePoll,
     };
     struct Request
     {
         Purpose purpose = Purpose::TimeRecord;
         quint64 recordId = 0; // a time record's
         QString startNumber;
-        QString address; // the address a check was made for
         bool failed = false;
     };
     struct OutgoingTime
@@ -158,49 +138,21 @@ private:
     Outcome sendFailure(quint64 failureId);
     void noticeGone(const QString &what);
     QNetworkReply *track(QNetworkReply *reply, Request request);
-    // When the checks of an address just set go out: at once, or at releaseChecks().
-    enum class Checks { Now, AtRelease };
-    QString applyConfiguration(const Configuration &configuration, Checks checks);
-    void useEventAddress(Checks checks = Checks::Now);
-    void storeEvent();
-    void setReachability(Reachability reachability, const QString &reason);
-
-    void checkAddress();
-    // The address check and the timing service's access check for the address just set.
-    void startChecks();
-    void pollStageState();
     void sendTimingServiceRecord(const QString &startNumber, const QString &nettozeit,
                                  const QString &stage, const QString &reducedType);
 
     // The Worker's reports.
     void takeAnswer(QNetworkReply *reply);
     void takeFailure(QNetworkReply *reply);
-    void takeCheckAnswer(QNetworkReply *reply);
-    void takeCheckFailure(QNetworkReply *reply);
     void takeFinishTimeAnswer(QNetworkReply *reply);
     void takePortalAnswer(QNetworkReply *reply, const Request &request);
-    void takeTimingServiceAnswer(QNetworkReply *reply);
     void takeReportAnswer(QNetworkReply *reply, const Request &request);
-    void takeAddressCheckVerdict(const Request &request, int status, const QByteArray &body,
-                                 const QString &networkError);
-    void takeAccessCheckVerdict(int status, const QByteArray &body, const QString &networkError);
 
     TimeLedger &m_ledger;
     Worker &m_worker;
     NoticeBoard &m_notices;
-    EventSettings m_event;
-    QString m_eventAddress;
-    QString m_keptAt;
-    Reachability m_reachability = Reachability::NoEvent;
-    QString m_reachabilityReason;
-    bool m_stageWatch = false;
-    // The stage poll asks for what came after the newest driving time row; absent while the
-    // list is empty.
-    std::optional<QString> m_stageCursor;
-    QHash<QNetworkReply *, Request> m_requests;
-    // The periodic requests still open: a tick sends no second one.
-    QPointer<QNetworkReply> m_addressCheck;
-    // The kept event's checks wait for releaseChecks().
-    bool m_checksDue = false;
-    QPointer<QNetworkReply> m_stagePoll;
+    DeskEvent m_event;
+    PortalWatch m_portalWatch;
+    StageWatch m_stageWatch;
+    RequestBook<Request> m_requests;
 };

@@ -1,5 +1,7 @@
 #include "net/replyanswer.h"
 
+#include <QMetaEnum>
+
 bool isAnswer(QNetworkReply::NetworkError error, bool bodyAvailable)
 {
     if (error == QNetworkReply::NoError)
@@ -9,4 +11,15 @@ bool isAnswer(QNetworkReply::NetworkError error, bool bodyAvailable)
          error <= QNetworkReply::UnknownContentError) ||
         (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
     return httpStatusError && bodyAvailable;
+}
+
+int httpStatus(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QString networkErrorName(QNetworkReply::NetworkError error)
+{
+    return QString::fromLatin1(
+        QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
 }

@@ -6,3 +6,9 @@
 // error status (4xx, 5xx) that came with a body. A transport failure (refused, dropped, timed
 // out, TLS) or an HTTP error without a body is not.
 bool isAnswer(QNetworkReply::NetworkError error, bool bodyAvailable);
+
+// The reply's HTTP status; 0 without one.
+int httpStatus(const QNetworkReply *reply);
+
+// The error's name, not its text: Qt's texts can hold the whole address, password included.
+QString networkErrorName(QNetworkReply::NetworkError error);
