@@ -13,6 +13,8 @@ wine_scratch_environment() {
     export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
     export XDG_CACHE_HOME="$HOME/.cache" XDG_STATE_HOME="$HOME/.local/state"
     export XDG_RUNTIME_DIR="$scratch/runtime"
+    # Debian's Wine keeps its wineserver's socket folder in TMPDIR (wine-XXXXXX), and leaves it.
+    export TMPDIR="$scratch/tmp"
     export XDG_DESKTOP_DIR="$HOME/Desktop" XDG_DOCUMENTS_DIR="$HOME/Documents"
     export XDG_DOWNLOAD_DIR="$HOME/Downloads" XDG_MUSIC_DIR="$HOME/Music"
     export XDG_PICTURES_DIR="$HOME/Pictures" XDG_VIDEOS_DIR="$HOME/Videos"
@@ -20,7 +22,7 @@ wine_scratch_environment() {
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
         "$XDG_DESKTOP_DIR" "$XDG_DOCUMENTS_DIR" "$XDG_DOWNLOAD_DIR" "$XDG_MUSIC_DIR" \
         "$XDG_PICTURES_DIR" "$XDG_VIDEOS_DIR"
-    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$TMPDIR"
     # Wine reads the user folders from this file, as xdg-user-dirs writes it.
     cat >"$XDG_CONFIG_HOME/user-dirs.dirs" <<EOF
 XDG_DESKTOP_DIR="$XDG_DESKTOP_DIR"
