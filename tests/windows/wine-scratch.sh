@@ -37,14 +37,18 @@ EOF
 }
 
 # The places in a home folder that Wine writes to when it is let (a prefix, the folders it links
-# the prefix's user folders to, the desktop integration's menus, icons and file types, its
-# download cache), one path a line: for a check that the real home gained nothing.
+# the prefix's user folders to, the desktop integration's menus, icons, file types and desktop
+# shortcuts, its download cache), one path a line: for a check that the real home gained nothing.
 #   wine_home_listing HOME
 wine_home_listing() {
     (
         cd "$1" 2>/dev/null || exit 0
-        find .wine Zeitlotse Desktop Documents .local/share/applications .local/share/mime \
-            .local/share/icons .local/share/desktop-directories .config/menus .cache/wine \
-            -maxdepth 4 2>/dev/null | LC_ALL=C sort
+        {
+            find .wine Zeitlotse Desktop Documents .local/share/applications .local/share/mime \
+                .local/share/icons .local/share/desktop-directories .config/menus .cache/wine \
+                -maxdepth 4 2>/dev/null
+            # a desktop shortcut, where the home itself is the desktop
+            find . -maxdepth 1 \( -name '*.desktop' -o -name '*.lnk' \) 2>/dev/null
+        } | LC_ALL=C sort
     )
 }
