@@ -16,8 +16,6 @@ void MainWindow::connectClockLink()
     connect(m_clockLink, &ClockLink::linesReceived, this, &MainWindow::showClockLines);
     connect(m_clockLink, &ClockLink::stateChanged, this, &MainWindow::showClockLink);
     connect(m_clockLink, &ClockLink::portChosen, this, &MainWindow::showClockLink);
-    connect(m_clockLink, &ClockLink::lost, this, &MainWindow::showClockLinkLost);
-    connect(m_clockLink, &ClockLink::reconnected, this, &MainWindow::showClockLinkBack);
     showClockLink();
 }
 
@@ -74,22 +72,6 @@ void MainWindow::closeSerialPort()
     m_clockLink->close();
 }
 
-void MainWindow::showClockLinkLost(const QString &reason)
-{
-    const QString message = tr("Verbindung zur Uhr an %1 verloren: %2")
-                                .arg(m_clockLink->portName(), shownOutsideText(reason));
-    qWarning().noquote() << message;
-    ui->statuslistWidget->insertItem(0, message);
-    m_notices->alert(message);
-}
-
-void MainWindow::showClockLinkBack()
-{
-    const QString message = tr("Uhr an %1 wieder verbunden").arg(m_clockLink->portName());
-    qInfo().noquote() << message;
-    ui->statuslistWidget->insertItem(0, message);
-}
-
 void MainWindow::readData()
 {
     m_clockLink->readData();
@@ -99,18 +81,7 @@ void MainWindow::showClockLines(const QVector<ClockLine> &lines)
 {
     if (lines.isEmpty())
         return;
-    for (const ClockLine &line : lines) {
-        if (line.droppedBytes > 0)
-            qWarning().noquote()
-                << tr("Uhr: Datensatz länger als %1 Bytes, die ersten %2 Bytes verworfen")
-                       .arg(MaxRecordBytes)
-                       .arg(line.droppedBytes);
-        if (line.checksumWrong)
-            qWarning().noquote()
-                << tr("Uhr: Prüfsumme falsch im Datensatz %1").arg(loggedBytes(line.record));
-        // Into the journal before it is shown: a time on the screen survives a crash.
-        m_ledger->receiveClockLine(line.text, line.checksumWrong);
-    }
+    // The station has put them into the ledger; the top one is the next to send.
     ui->UhrlistWidget->setCurrentRow(0);
     ui->StartNrlineEdit->setFocus();
 }

@@ -15,20 +15,26 @@ const QString manual = QStringLiteral("Zeiteingabe    ");
 class TickCounter : public QObject
 {
 public:
-    explicit TickCounter(EventWindow &ew) : m_ew(ew) { ew.window.installEventFilter(this); }
+    // The station below the window ticks.
+    explicit TickCounter(EventWindow &ew)
+        : m_ew(ew), m_station(ew.window.findChild<QObject *>(QStringLiteral("station")))
+    {
+        Q_ASSERT(m_station);
+        m_station->installEventFilter(this);
+    }
     int ticksWhileOn = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == &m_ew.window && event->type() == QEvent::Timer &&
-            m_ew.stageWatch->isChecked())
+        if (watched == m_station && event->type() == QEvent::Timer && m_ew.stageWatch->isChecked())
             ++ticksWhileOn;
         return false;
     }
 
 private:
     EventWindow &m_ew;
+    QObject *m_station;
 };
 
 QByteArray drivingTime(const QByteArray &updatedAt, const QByteArray &number,

@@ -2,6 +2,7 @@
 
 #include "app/addresses.h"
 #include "app/noticeboard.h"
+#include "app/station.h"
 #include "clock/clocklink.h"
 #include "config/keptevent.h"
 #include "dispatch/senddesk.h"
@@ -29,7 +30,6 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <QTimer>
-#include <QTimerEvent>
 
 // The icon drawn for the program, built in for when no icon file lies beside it.
 static QIcon builtInIcon()
@@ -42,14 +42,11 @@ static QIcon builtInIcon()
 }
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::MainWindow), m_clockLink(new ClockLink(this)),
-      m_ledger(new TimeLedger(this)), m_notices(new NoticeBoard(this)),
-      m_desk(new SendDesk(*m_ledger, m_worker, *m_notices, this))
+    : QMainWindow(parent), ui(new Ui::MainWindow), m_station(new Station(this)),
+      m_clockLink(&m_station->clockLink()), m_worker(m_station->worker()),
+      m_ledger(&m_station->ledger()), m_notices(&m_station->notices()), m_desk(&m_station->desk())
 {
-    m_clockLink->setObjectName(QStringLiteral("clockLink"));
-    m_ledger->setObjectName(QStringLiteral("timeLedger"));
-    m_notices->setObjectName(QStringLiteral("noticeBoard"));
-    m_desk->setObjectName(QStringLiteral("sendDesk"));
+    m_station->setObjectName(QStringLiteral("station"));
     ui->setupUi(this);
     // Thousands of rows in a burst of clock records must not make each change slower.
     for (QListWidget *list : {ui->UhrlistWidget, ui->SendlistWidget, ui->failListWidget,
@@ -64,6 +61,9 @@ MainWindow::MainWindow(QWidget *parent)
         setWindowIcon(iconPath.isEmpty() ? builtInIcon() : QIcon(iconPath));
         m_worker.prepare();
         m_desk->releaseChecks();
+        // Reading every journal of the folder for the clock's count waits for the first paint;
+        // a record that comes first sets the count itself.
+        m_station->continueRunningNumbers();
     });
 
     connectClockLink();
@@ -84,7 +84,9 @@ MainWindow::MainWindow(QWidget *parent)
     // The send desk's announcements; the operator's choices go to it as they are made.
     connect(m_desk, &SendDesk::eventChanged, this, &MainWindow::showEventSettings);
     connect(m_desk, &SendDesk::reachabilityChanged, this, &MainWindow::showReachability);
-    connect(m_desk, &SendDesk::statusLine, this, &MainWindow::showStatusLine);
+    connect(m_station, &Station::statusLine, this, &MainWindow::showStatusLine);
+    connect(m_station, &Station::journalProblem, this, &MainWindow::showJournalProblem);
+    connect(m_station, &Station::journalWhole, this, &MainWindow::showJournalWhole);
     connect(m_desk, &SendDesk::drivingTimeShown, this,
             [this](const QString &row) { ui->returnListWidget->insertItem(0, row); });
     connect(m_desk, &SendDesk::stageWatchChanged, this, [this](bool on) {
@@ -114,18 +116,11 @@ MainWindow::MainWindow(QWidget *parent)
     m_desk->chooseTimeType(ui->ZeitartcomboBox->currentText());
     m_desk->setEarlyStartReports(ui->msg_checkBox->isChecked());
 
-    openJournal();
-    // A record lost on the line is told at once, while the car is still in mind.
-    connect(&notifier, &LedgerNotifier::runningNumbersSkipped, this, [this](int first, int last) {
-        const QString text = skippedRunningNumbersText(first, last);
-        qWarning().noquote() << text;
-        ui->statuslistWidget->insertItem(0, text);
-        m_notices->alert(text);
-    });
-    // The event of this folder comes back with its times.
-    m_desk->keepEventAt(keptEventPath(QDir::currentPath()));
+    // The day in this folder: its journal, the times it holds open, the event kept with them.
+    m_station->start(QDir::currentPath());
+    if (ui->UhrlistWidget->count() > 0)
+        ui->UhrlistWidget->setCurrentRow(0);
     showEventSettings();
-    m_timerId = startTimer(m_worker.timings().tickMs);
 }
 
 void MainWindow::setTimingServiceBase(const QString &base)
@@ -135,22 +130,17 @@ void MainWindow::setTimingServiceBase(const QString &base)
 
 void MainWindow::setTimings(const Timings &timings)
 {
-    m_worker.setTimings(timings);
-    killTimer(m_timerId);
-    m_timerId = startTimer(timings.tickMs);
-    m_clockLink->setRetryInterval(timings.portRetryMs);
+    m_station->setTimings(timings);
 }
 
 MainWindow::~MainWindow()
 {
-    killTimer(m_timerId);
     delete ui;
 }
 
-void MainWindow::timerEvent(QTimerEvent *)
+bool MainWindow::finishJournal()
 {
-    catchUpJournal();
-    m_desk->tick();
+    return m_station->finishJournal();
 }
 
 void MainWindow::on_actionexit_triggered()
@@ -164,14 +154,14 @@ void MainWindow::on_actionexit_triggered()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // What waits for the disk is written now if it can be.
-    catchUpJournal();
+    m_station->catchUpJournal();
     QStringList question;
-    const int open = unconfirmedTimes();
+    const int open = m_station->unconfirmedTimes();
     // They stay in the journal either way; the next start brings them back.
     if (open > 0)
         question << (open == 1 ? tr("Es ist noch 1 Zeit nicht bestätigt.")
                                : tr("Es sind noch %1 Zeiten nicht bestätigt.").arg(open));
-    const QString journal = journalNotWhole();
+    const QString journal = m_station->journalNotWhole();
     if (!journal.isEmpty())
         question << journal;
     if (!question.isEmpty()) {
@@ -191,8 +181,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         }
     }
     // What still waits is written after the window is gone (finishJournal).
-    if (m_journal)
-        m_journal->syncToDisk();
+    m_station->syncJournal();
     event->accept();
 }
 

@@ -12,21 +12,18 @@
 #include <memory>
 #include <optional>
 
-class JournalWriter;
 class NoticeBoard;
 class SendDesk;
+class Station;
 struct FailureEntry;
 struct OpenClockTime;
 class LedgerViews;
 class TimeLedger;
 class QCloseEvent;
 class QListWidgetItem;
-struct JournalEvent;
-struct RecoveredJournal;
 
 class AccountWindow;
 class ClockLink;
-class QTimerEvent;
 
 namespace Ui {
 class MainWindow;
@@ -57,7 +54,6 @@ public:
     bool finishJournal();
 
 protected:
-    void timerEvent(QTimerEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private Q_SLOTS:
@@ -105,31 +101,24 @@ private:
     void connectClockLink();
     void showClockLink();
     void showClockLines(const QVector<ClockLine> &lines);
-    void showClockLinkLost(const QString &reason);
-    void showClockLinkBack();
 
-    // The journal on disk (journal/mainwindow_journal.cpp).
-    void openJournal();
-    void restoreFromJournal(const RecoveredJournal &recovered);
-    void showJournalFailure();
-    void catchUpJournal();
-    // What the question at quitting says of a journal not yet whole; empty when nothing waits.
-    QString journalNotWhole() const;
-    int unconfirmedTimes() const;
+    // The journal's red status line while it is not whole (journal/mainwindow_journal.cpp).
+    void showJournalProblem(const QString &text);
+    void showJournalWhole(const QString &text);
     // The end-of-stage account of today and the stage chosen, in its own window.
     void showStageAccount();
 
-    int m_timerId = 0;
     Ui::MainWindow *ui;
+    // The clock link, the ledger, the journal, the send desk and the notices.
+    Station *m_station;
     ClockLink *m_clockLink;
-    Worker m_worker;
+    Worker &m_worker;
     // The times and their fate; the lists are its views.
     TimeLedger *m_ledger;
     NoticeBoard *m_notices;
     // The event, the requests and their answers.
     SendDesk *m_desk;
     LedgerViews *m_views = nullptr;
-    std::unique_ptr<JournalWriter> m_journal;
     AccountWindow *m_account = nullptr;
     // The red status line of a journal that is not whole; it says so when it is again.
     QPersistentModelIndex m_journalProblemLine;

@@ -1,0 +1,247 @@
+#include "app/station.h"
+
+#include "app/noticeboard.h"
+#include "app/outsidetext.h"
+#include "clock/clocklink.h"
+#include "config/keptevent.h"
+#include "dispatch/senddesk.h"
+#include "dispatch/timeledger.h"
+#include "journal/journalfiles.h"
+#include "journal/journalrecovery.h"
+#include "journal/journalwriter.h"
+#include "journal/stageaccount.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimerEvent>
+
+namespace {
+
+// How long the program outlives its window for a journal that waits for the disk: an event day.
+constexpr int journalWaitHours = 4;
+
+} // namespace
+
+Station::Station(QObject *parent)
+    : QObject(parent), m_clockLink(new ClockLink(this)), m_ledger(new TimeLedger(this)),
+      m_notices(new NoticeBoard(this)), m_desk(new SendDesk(*m_ledger, m_worker, *m_notices, this))
+{
+    m_clockLink->setObjectName(QStringLiteral("clockLink"));
+    m_ledger->setObjectName(QStringLiteral("timeLedger"));
+    m_notices->setObjectName(QStringLiteral("noticeBoard"));
+    m_desk->setObjectName(QStringLiteral("sendDesk"));
+
+    connect(m_clockLink, &ClockLink::linesReceived, this, &Station::takeClockLines);
+    connect(m_clockLink, &ClockLink::lost, this, [this](const QString &reason) {
+        const QString message = tr("Verbindung zur Uhr an %1 verloren: %2")
+                                    .arg(m_clockLink->portName(), shownOutsideText(reason));
+        qWarning().noquote() << message;
+        Q_EMIT statusLine(message);
+        m_notices->alert(message);
+    });
+    connect(m_clockLink, &ClockLink::reconnected, this, [this] {
+        const QString message = tr("Uhr an %1 wieder verbunden").arg(m_clockLink->portName());
+        qInfo().noquote() << message;
+        Q_EMIT statusLine(message);
+    });
+    // A record lost on the line is told at once, while the car is still in mind.
+    connect(&m_ledger->notifier(), &LedgerNotifier::runningNumbersSkipped, this,
+            [this](int first, int last) {
+                const QString text = skippedRunningNumbersText(first, last);
+                qWarning().noquote() << text;
+                Q_EMIT statusLine(text);
+                m_notices->alert(text);
+            });
+    connect(m_desk, &SendDesk::statusLine, this, &Station::statusLine);
+}
+
+Station::~Station() = default;
+
+void Station::takeClockLines(const QVector<ClockLine> &lines)
+{
+    for (const ClockLine &line : lines) {
+        if (line.droppedBytes > 0)
+            qWarning().noquote()
+                << tr("Uhr: Datensatz länger als %1 Bytes, die ersten %2 Bytes verworfen")
+                       .arg(MaxRecordBytes)
+                       .arg(line.droppedBytes);
+        if (line.checksumWrong)
+            qWarning().noquote()
+                << tr("Uhr: Prüfsumme falsch im Datensatz %1").arg(loggedBytes(line.record));
+        // Into the journal before it is shown: a time on the screen survives a crash.
+        m_ledger->receiveClockLine(line.text, line.checksumWrong);
+    }
+}
+
+void Station::start(const QString &folder)
+{
+    m_folder = folder;
+    const JournalStart start = startJournal(folder);
+    for (const QString &message : start.messages)
+        qWarning().noquote() << message;
+    m_journal = std::make_unique<JournalWriter>(start.journalPath);
+    m_journal->setFailureHandler([this] { showJournalFailure(); });
+    // A run header the disk had no room for at the start goes before the first event.
+    const bool opened =
+        start.runHeader.isEmpty() ? m_journal->open() : m_journal->startRun(start.runHeader);
+    if (!opened)
+        showJournalFailure();
+    restore(start.recovered);
+    // The event of this folder comes back with its times.
+    m_desk->keepEventAt(keptEventPath(folder));
+    m_tick.start(m_worker.timings().tickMs, this);
+}
+
+void Station::restore(const RecoveredJournal &recovered)
+{
+    // The journal's start has written this state afresh; what changes from here is journaled.
+    m_ledger->restore(recovered);
+    m_ledger->setJournal(m_journal.get());
+    const int earlierDay = m_ledger->startRun(QDate::currentDate());
+    const int restored = recovered.restoredCount();
+    if (restored == 0)
+        return;
+    QString text = restored == 1 ? tr("1 Zeit aus dem Journal wiederhergestellt")
+                                 : tr("%1 Zeiten aus dem Journal wiederhergestellt").arg(restored);
+    if (!recovered.failures.isEmpty())
+        text += tr(", davon %1 im Sendepuffer").arg(recovered.failures.size());
+    if (earlierDay > 0)
+        text += tr(", %1 von einem früheren Tag (zurückgehalten)").arg(earlierDay);
+    qInfo().noquote() << text;
+    Q_EMIT statusLine(text);
+    m_notices->raise(text);
+}
+
+void Station::continueRunningNumbers()
+{
+    QStringList problems;
+    m_ledger->continueRunningNumbers(
+        lastRunningNumber(readJournalFiles(m_folder, &problems), QDate::currentDate()));
+}
+
+void Station::setTimings(const Timings &timings)
+{
+    m_worker.setTimings(timings);
+    if (m_tick.isActive())
+        m_tick.start(timings.tickMs, this);
+    m_clockLink->setRetryInterval(timings.portRetryMs);
+}
+
+void Station::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_tick.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    catchUpJournal();
+    m_desk->tick();
+}
+
+int Station::unconfirmedTimes() const
+{
+    return m_ledger->state().unconfirmed();
+}
+
+void Station::showJournalFailure()
+{
+    // One red line and one notice while the journal is not whole: sending goes on, and a notice
+    // per clock line would hide everything else.
+    if (m_journalProblem)
+        return;
+    m_journalProblem = true;
+    const QString text = m_journal->errorString();
+    qWarning().noquote() << text;
+    Q_EMIT journalProblem(text);
+    m_notices->alert(text + tr(" Die Zeiten werden weiter gesendet; was nicht geschrieben werden "
+                               "kann, wird nachgetragen, sobald es wieder geht."));
+}
+
+void Station::catchUpJournal()
+{
+    if (!m_journal)
+        return;
+    if (!m_journal->isWhole()) {
+        const int waiting = m_journal->waitingEvents();
+        if (!m_journal->catchUp()) {
+            showJournalFailure();
+            return;
+        }
+        // The red line says that the journal is whole again.
+        const QString text =
+            waiting == 1
+                ? tr("Journal wieder vollständig: 1 Ereignis nachgetragen")
+                : tr("Journal wieder vollständig: %1 Ereignisse nachgetragen").arg(waiting);
+        qInfo().noquote() << text;
+        m_journalProblem = false;
+        Q_EMIT journalWhole(text);
+    }
+    // At most once a second onto the disk, and only after something was written.
+    if (m_journal->hasUnsyncedEvents() && !m_journal->syncToDisk())
+        showJournalFailure();
+}
+
+void Station::syncJournal()
+{
+    if (m_journal)
+        m_journal->syncToDisk();
+}
+
+QString Station::journalNotWhole() const
+{
+    const int waiting = m_journal ? m_journal->waitingEvents() : 0;
+    if (waiting == 0)
+        return QString();
+    const QString events =
+        waiting == 1 ? tr("1 Ereignis ist") : tr("%1 Ereignisse sind").arg(waiting);
+    return tr("Das Journal ist nicht vollständig (%1): %2 noch nicht geschrieben. Nach dem Beenden "
+              "läuft Zeitlotse ohne Fenster weiter, schreibt sie, sobald es wieder geht, und endet "
+              "erst dann (spätestens nach %3 Stunden).")
+        .arg(m_journal->errorCause(), events)
+        .arg(journalWaitHours);
+}
+
+// Why the process outlives its window, rather than keeping the waiting events in a second file
+// elsewhere: they go into the journal itself, in order, and nowhere else that the next start
+// would have to find and join (the other place may be full too, or left behind with a USB
+// stick); and the folder's lock stays held meanwhile, so no second start reads the journal while
+// part of it is missing and sends a stored time again.
+bool Station::finishJournal()
+{
+    if (!m_journal)
+        return true;
+    const int waiting = m_journal->waitingEvents();
+    if (waiting > 0 && !m_journal->catchUp()) {
+        // Nothing else goes on: no tick, no clock, no notice for a window that is gone.
+        m_tick.stop();
+        m_clockLink->close();
+        m_notices->blockSignals(true);
+        qWarning().noquote() << tr("Fenster geschlossen, Journal nicht vollständig (%1): "
+                                   "Zeitlotse endet, sobald %2 Ereignis(se) geschrieben sind, "
+                                   "nach höchstens %3 Stunden")
+                                    .arg(m_journal->errorCause())
+                                    .arg(m_journal->waitingEvents())
+                                    .arg(journalWaitHours);
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_journal->catchUp()) {
+            if (waited.elapsed() >= qint64(journalWaitHours) * 3600 * 1000) {
+                qWarning().noquote()
+                    << tr("Journal nach %1 Stunden nicht vollständig (%2): %3 Ereignis(se) "
+                          "nicht geschrieben, Zeitlotse endet")
+                           .arg(journalWaitHours)
+                           .arg(m_journal->errorCause())
+                           .arg(m_journal->waitingEvents());
+                return false;
+            }
+            // Answers still on their way are journaled as well; the system's messages are
+            // answered.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(ulong(m_worker.timings().tickMs));
+        }
+        qInfo().noquote() << tr("Journal wieder vollständig, Zeitlotse endet");
+    }
+    return m_journal->syncToDisk();
+}

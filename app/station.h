@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/timings.h"
+#include "net/worker.h"
+
+#include <QBasicTimer>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class ClockLink;
+class JournalWriter;
+class NoticeBoard;
+class SendDesk;
+class TimeLedger;
+class QTimerEvent;
+struct ClockLine;
+struct RecoveredJournal;
+
+// One timekeeping station below the window: the clock link, the time ledger, the journal it
+// writes, the send desk with its parts, and the notices. Clock lines go from the link to the
+// ledger here, and the clock's and the journal's notices are raised here; the window shows what
+// the parts announce and asks what only the operator can answer.
+class Station : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Station(QObject *parent = nullptr);
+    ~Station() override;
+
+    Worker &worker() { return m_worker; }
+    ClockLink &clockLink() { return *m_clockLink; }
+    TimeLedger &ledger() { return *m_ledger; }
+    NoticeBoard &notices() { return *m_notices; }
+    SendDesk &desk() { return *m_desk; }
+
+    // The day begins in `folder`: its journal is opened and what it holds open comes back, the
+    // event kept there with it, and the tick starts.
+    void start(const QString &folder);
+    // The clock's count goes on from the last record of today in the folder's journals, also
+    // across restarts: a record printed while the program was down is a skipped number too.
+    void continueRunningNumbers();
+    // The tick, the clock link's retry and the request timeouts.
+    void setTimings(const Timings &timings);
+
+    // Times not yet stored: they stay in the journal, and the next start brings them back.
+    int unconfirmedTimes() const;
+    // What the question at quitting says of a journal not yet whole; empty when nothing waits.
+    QString journalNotWhole() const;
+    // Writes what waits for the disk now, if it can.
+    void catchUpJournal();
+    void syncJournal();
+    // Once the window is closed: what the journal could not write yet is written as soon as the
+    // disk takes it, trying every tick for a few hours. False when some of it could not be
+    // written.
+    bool finishJournal();
+
+Q_SIGNALS:
+    // A line for the top of the status list.
+    void statusLine(const QString &text);
+    // The journal is not whole: one red line while it lasts, which journalWhole() replaces.
+    void journalProblem(const QString &text);
+    void journalWhole(const QString &text);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void takeClockLines(const QVector<ClockLine> &lines);
+    void restore(const RecoveredJournal &recovered);
+    void showJournalFailure();
+
+    QString m_folder;
+    Worker m_worker;
+    ClockLink *m_clockLink;
+    TimeLedger *m_ledger;
+    NoticeBoard *m_notices;
+    SendDesk *m_desk;
+    std::unique_ptr<JournalWriter> m_journal;
+    bool m_journalProblem = false;
+    QBasicTimer m_tick;
+};
