@@ -2,7 +2,7 @@
 
 #include "app/addresses.h"
 #include "app/noticeboard.h"
-#include "app/station.h"
+#include "station/station.h"
 #include "clock/clocklink.h"
 #include "config/keptevent.h"
 #include "dispatch/senddesk.h"
