@@ -9,11 +9,6 @@ QString sentTimesEntry(const QString &reducedTimeType, const QString &startNumbe
            clockLine;
 }
 
-QString clockLineOfSentTimesEntry(const QString &entry)
-{
-    return entry.split(QLatin1Char('|')).last().trimmed();
-}
-
 QString deletionEntry(const QString &clockLine)
 {
     return QStringLiteral("gelöscht | ") + clockLine;

@@ -20,13 +20,12 @@ struct PortalRecord
     }
 };
 
-// The list entries of the dispatch lists, each formatter beside its parser.
+// The list entries of the dispatch lists. A sent times entry is only shown: bringing one back
+// takes its time by its id, never from this text. A failure entry's text is read back.
 
 // "S | 17 | " + clock line
 QString sentTimesEntry(const QString &reducedTimeType, const QString &startNumber,
                        const QString &clockLine);
-// The clock line of a sent times or deletion entry: its last field, trimmed.
-QString clockLineOfSentTimesEntry(const QString &entry);
 
 // "gelöscht | " + clock line
 QString deletionEntry(const QString &clockLine);

@@ -21,7 +21,7 @@ private Q_SLOTS:
     void failureEntryRoundTrip_data();
     void failureEntryRoundTrip();
     void shortFailureEntries();
-    void sentTimesEntryRoundTrip();
+    void sentTimesEntryTexts();
 };
 
 void TestSendPlan::confirmationProblems_data()
@@ -264,12 +264,10 @@ void TestSendPlan::shortFailureEntries()
     QVERIFY(!parseFailureEntry("7|ZIEL|17"));
 }
 
-void TestSendPlan::sentTimesEntryRoundTrip()
+void TestSendPlan::sentTimesEntryTexts()
 {
-    QCOMPARE(
-        clockLineOfSentTimesEntry(sentTimesEntry("START", "1+7", "Zeiteingabe    10:04:55.050")),
-        QString("Zeiteingabe    10:04:55.050"));
-    QCOMPARE(clockLineOfSentTimesEntry(deletionEntry("  14:03:27.41 ")), QString("14:03:27.41"));
+    QCOMPARE(sentTimesEntry("START", "1+7", "Zeiteingabe    10:04:55.050"),
+             QString("S | 1+7 | Zeiteingabe    10:04:55.050"));
     QCOMPARE(deletionEntry("x"), QString("gelöscht | x"));
 }
 
