@@ -2,6 +2,7 @@
 
 #include "app/noticeboard.h"
 #include "app/outsidetext.h"
+#include "net/failurereason.h"
 #include "net/replyanswer.h"
 #include "net/worker.h"
 #include "online/portalprotocol.h"
@@ -103,11 +104,12 @@ void PortalWatch::takeFailure(QNetworkReply *reply)
     // An HTTP error with a page is judged with its page when the answer follows.
     if (httpStatus(reply) > 0 && reply->bytesAvailable() > 0)
         return;
-    const QString error = networkErrorName(reply->error());
     if (found->purpose == Purpose::AddressCheck)
-        takeAddressVerdict(*found, httpStatus(reply), QByteArray(), error);
+        takeAddressVerdict(*found, httpStatus(reply), QByteArray(),
+                           failureReason(reply, FailurePeer::Portal));
     else
-        takeAccessVerdict(httpStatus(reply), QByteArray(), error);
+        takeAccessVerdict(httpStatus(reply), QByteArray(),
+                          failureReason(reply, FailurePeer::TimingService));
 }
 
 void PortalWatch::takeAddressVerdict(const Request &request, int status, const QByteArray &body,
@@ -138,8 +140,13 @@ void PortalWatch::takeAddressVerdict(const Request &request, int status, const Q
 
 void PortalWatch::takeAccessVerdict(int status, const QByteArray &body, const QString &networkError)
 {
-    const AddressCheckVerdict verdict = judgeAddressCheck(status, body, networkError);
+    const AddressCheckVerdict verdict =
+        judgeAddressCheck(status, body, networkError, FailurePeer::TimingService);
     if (verdict.outcome == AddressCheckVerdict::Passed)
         return;
-    m_notices.alert(tr("Zeitnahmedienst: %1").arg(shownOutsideText(verdict.reason)));
+    // A reason of the network names the timing service already; its own words do not.
+    const QString reason = shownOutsideText(verdict.reason);
+    m_notices.alert(reason.contains(QLatin1String("Zeitnahmedienst"))
+                        ? reason
+                        : tr("Zeitnahmedienst: %1").arg(reason));
 }

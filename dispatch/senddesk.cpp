@@ -6,6 +6,7 @@
 #include "dispatch/sendplan.h"
 #include "dispatch/sendrules.h"
 #include "net/addresspolicy.h"
+#include "net/failurereason.h"
 #include "net/replyanswer.h"
 #include "net/worker.h"
 #include "online/portalprotocol.h"
@@ -13,19 +14,6 @@
 
 #include <QDebug>
 #include <QNetworkReply>
-
-namespace {
-
-// Why a request failed, as the failure list and the notices say it.
-QString failureReason(QNetworkReply *reply)
-{
-    // Only an error status is the reason; a cut answer may carry a 200 that says nothing.
-    const int status = httpStatus(reply);
-    return status >= 400 ? QStringLiteral("Status %1").arg(status)
-                         : networkErrorName(reply->error());
-}
-
-} // namespace
 
 SendDesk::SendDesk(TimeLedger &ledger, Worker &worker, NoticeBoard &notices, QObject *parent)
     : QObject(parent), m_ledger(ledger), m_worker(worker), m_notices(notices),
@@ -322,7 +310,7 @@ QNetworkReply *SendDesk::track(QNetworkReply *reply, Request request)
             if (isAnswer(reply->error(), reply->bytesAvailable() > 0))
                 return;
             const Request sent = *m_requests.find(reply);
-            const QString reason = failureReason(reply);
+            const QString reason = failureReason(reply, FailurePeer::Portal);
             qWarning().noquote() << QStringLiteral(
                                         "Frühstartmeldung Startnummer %1 nicht gesendet: %2")
                                         .arg(sent.startNumber, reason);
@@ -337,7 +325,8 @@ QNetworkReply *SendDesk::track(QNetworkReply *reply, Request request)
                 return;
             const Request sent = *m_requests.find(reply);
             m_notices.alert(tr("Zeitnahmedienst: Startnummer %1 nicht gespeichert (%2)")
-                                .arg(shownOutsideText(sent.startNumber), failureReason(reply)));
+                                .arg(shownOutsideText(sent.startNumber),
+                                     failureReason(reply, FailurePeer::TimingService)));
         });
     }
     return reply;
@@ -392,9 +381,7 @@ void SendDesk::takePortalAnswer(QNetworkReply *reply, const Request &request)
     const int status = httpStatus(reply);
     const PortalVerdict verdict = judgePortalReply(status, reply->readAll());
     // The portal's words are outside text: shown cut, and logged cut and masked.
-    QString message = shownOutsideText(verdict.message);
-    if (verdict.outcome == PortalVerdict::Rejected)
-        message = QStringLiteral("Status: %1 ").arg(status) + message;
+    const QString message = shownOutsideText(verdict.message);
     const VerdictEffects effects = portalVerdictEffects(verdict.outcome);
     const auto &inFlight = m_ledger.state().recordsInFlight();
     const auto found = inFlight.find(request.recordId);
@@ -422,10 +409,8 @@ void SendDesk::takePortalAnswer(QNetworkReply *reply, const Request &request)
     }
     if (record.resent) {
         // A resent record keeps its fields until it is stored; the status list says why not.
-        Q_EMIT statusLine(tr("Sendepuffer: Startnummer %1 nicht gespeichert (Status %2): %3")
-                              .arg(number)
-                              .arg(status)
-                              .arg(message));
+        Q_EMIT statusLine(
+            tr("Sendepuffer: Startnummer %1 nicht gespeichert: %2").arg(number, message));
     }
     if (effects.result == RecordResult::Failed)
         m_notices.alert(
@@ -467,12 +452,12 @@ void SendDesk::takeFailure(QNetworkReply *reply)
     if (record == inFlight.end())
         return;
     const FailureEntry entry = record->second.entry;
-    const QString reason = failureReason(reply);
-    m_ledger.settle(request.recordId, RecordResult::Failed, networkErrorName(reply->error()));
+    // The reason in German is what the failure list, the journal and the account keep.
+    const QString reason = failureReason(reply, FailurePeer::Portal);
+    m_ledger.settle(request.recordId, RecordResult::Failed, reason);
     qWarning().noquote()
         << QStringLiteral("Zeit nicht gesendet, im Sendepuffer: Startnummer %1, WP %2, %3: %4")
-               .arg(entry.startNumber, entry.stage, entry.timeType,
-                    networkErrorName(reply->error()));
+               .arg(entry.startNumber, entry.stage, entry.timeType, reason);
     m_notices.alert(tr("Startnummer %1 nicht gesendet, im Sendepuffer: %2")
                         .arg(shownOutsideText(entry.startNumber), reason));
 }

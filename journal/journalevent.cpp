@@ -1,5 +1,7 @@
 #include "journal/journalevent.h"
 
+#include "online/failuretext.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -95,8 +97,13 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
         // A held resent record names the clock id its time gets; other outcomes have none.
         if (object.contains(QLatin1String("clock")) && !clock())
             return false;
-        return record() &&
-               enumFromName(object.value(QLatin1String("result")), resultNames, &event->result);
+        if (!record() ||
+            !enumFromName(object.value(QLatin1String("result")), resultNames, &event->result))
+            return false;
+        // Older versions wrote why a request failed as Qt's names: read as the German reason.
+        if (event->result == RecordResult::Failed)
+            event->message = failureReasonFromJournal(event->message);
+        return true;
     case JournalEventKind::Held:
         readText(object, "startNumber", &event->startNumber);
         readText(object, "stage", &event->stage);
@@ -117,9 +124,10 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
     case JournalEventKind::Resent:
         return record() && recordFields();
     case JournalEventKind::Failure:
-        // Older journals name no clock time for an entry.
+        // Older journals name no clock time for an entry, and its reason by Qt's names.
         if (object.contains(QLatin1String("clock")) && !clock())
             return false;
+        event->message = failureReasonFromJournal(event->message);
         return record() && recordFields();
     }
     return false;

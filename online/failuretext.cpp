@@ -126,3 +126,16 @@ QString failureReasonFromJournal(const QString &stored, FailurePeer peer)
         cause = FailureCause::Timeout;
     return failureText(cause, peer, status);
 }
+
+QString statusAnswerText(int status, const QString &body, FailurePeer peer)
+{
+    const QString name =
+        peer == FailurePeer::Portal ? QStringLiteral("Portal") : QStringLiteral("Zeitnahmedienst");
+    QString text = status >= 400
+                       ? failureText(FailureCause::HttpError, peer, status)
+                       : QStringLiteral("%1 antwortet mit Status %2").arg(name).arg(status);
+    const QString words = body.simplified();
+    if (!words.isEmpty() && !words.contains(QLatin1Char('<')))
+        text += QStringLiteral(": ") + words;
+    return text;
+}

@@ -38,3 +38,9 @@ bool failureCauseOfErrorName(const QString &name, FailureCause *cause, int *stat
 // unchanged. Older versions stored their own timeouts as "OperationCanceledError", the 15 s
 // without a byte and the 30 s deadline of a record alike: it reads as a timeout of unknown length.
 QString failureReasonFromJournal(const QString &stored, FailurePeer peer = FailurePeer::Portal);
+
+// What an answer with a status other than 200 says, for the operator: "Portal meldet Fehler 503",
+// or for a status below 400 "Portal antwortet mit Status 302", and after it the answer's own
+// words where they are a line of plain text. A page of HTML is never shown: its words are markup,
+// not a reason.
+QString statusAnswerText(int status, const QString &body, FailurePeer peer);

@@ -2,6 +2,7 @@
 
 #include "app/formbody.h"
 #include "app/secrets.h"
+#include "online/failuretext.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,7 +60,8 @@ PortalVerdict judgePortalReply(int httpStatus, const QByteArray &body)
     PortalVerdict verdict;
     if (httpStatus != 200) {
         verdict.outcome = PortalVerdict::Rejected;
-        verdict.message = QString::fromUtf8(body);
+        verdict.message =
+            statusAnswerText(httpStatus, QString::fromUtf8(body), FailurePeer::Portal);
         return verdict;
     }
     const PortalReply reply = readPortalReply(body);
@@ -82,7 +84,7 @@ PortalVerdict judgePortalReply(int httpStatus, const QByteArray &body)
 }
 
 AddressCheckVerdict judgeAddressCheck(int httpStatus, const QByteArray &body,
-                                      const QString &networkError)
+                                      const QString &networkError, FailurePeer peer)
 {
     AddressCheckVerdict verdict;
     const QString text = QString::fromUtf8(body);
@@ -90,7 +92,10 @@ AddressCheckVerdict judgeAddressCheck(int httpStatus, const QByteArray &body,
         verdict.reason = networkError.isEmpty() ? QStringLiteral("keine Antwort") : networkError;
         return verdict;
     }
-    verdict.reason = QStringLiteral("Status: %1 ").arg(httpStatus) + text;
+    // An answer of 200 with words is the portal saying what is wrong with the event or the key.
+    verdict.reason = httpStatus == 200 && !text.contains(QLatin1Char('<'))
+                         ? text.simplified()
+                         : statusAnswerText(httpStatus, text, peer);
     if (httpStatus == 200 && body.isEmpty())
         verdict.outcome = AddressCheckVerdict::Passed;
     else if (httpStatus == 200 || httpStatus == 401 || httpStatus == 403 || httpStatus == 404)

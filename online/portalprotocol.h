@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/failuretext.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -50,9 +52,11 @@ struct AddressCheckVerdict
         Refused,     // 200 with a text, or 401, 403, 404: the event or the key is wrong
     };
     Outcome outcome = Unreachable;
-    // Why, for the label's tip and the notice: "Status: 500 ..." or the network error.
+    // Why, for the label's tip and the notice, in German: "Portal meldet Fehler 500", the
+    // portal's own words, or why the request failed.
     QString reason;
 };
 // `httpStatus` 0 with `networkError` set: the request failed without an answer.
 AddressCheckVerdict judgeAddressCheck(int httpStatus, const QByteArray &body,
-                                      const QString &networkError);
+                                      const QString &networkError,
+                                      FailurePeer peer = FailurePeer::Portal);

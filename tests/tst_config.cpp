@@ -822,8 +822,7 @@ void TestConfig::reopeningRebuildsTheAddress()
     ew.dialogs.then(fillEventDialog(&shown, 2, "rallye", "geheim", QDialogButtonBox::Ok));
     trigger(ew, "actionVeranstaltung");
     // The access check's answer is a notice; the address stays shown.
-    QVERIFY(
-        waitUntil([&] { return ew.notices.contains("Zeitnahmedienst: Status: 200 unbekannt"); }));
+    QVERIFY(waitUntil([&] { return ew.notices.contains("Zeitnahmedienst: unbekannt"); }));
     QCOMPARE(ew.dialogs.seen.size(), 1);
     QCOMPARE(ew.portalLabel->text(), QString("https://online.dmsb.de/rallye/api.php"));
     // The address check ends at the local trap: not reachable, and checked on every tick.

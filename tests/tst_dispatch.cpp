@@ -34,12 +34,13 @@ bool isAlert(const EventWindow &ew)
     return ew.window.findChild<NoticeBoard *>()->current().kind == NoticeBoard::Kind::Alert;
 }
 
-// `notice` is the text `expected`, where "<error>" stands for the name of a network error: which
-// one Qt reports for a dropped connection depends on when it saw the drop.
+// `notice` is the text `expected`, where "<error>" stands for the German reason of a network
+// error, never Qt's name of it: which error Qt reports for a dropped connection depends on when it
+// saw the drop.
 bool matchesNotice(const QString &notice, const QString &expected)
 {
     const QString pattern = QRegularExpression::escape(expected).replace(
-        QRegularExpression::escape("<error>"), "[A-Za-z]+Error");
+        QRegularExpression::escape("<error>"), "(?!.*[A-Za-z]+Error)(Portal|keine|Netzwerk).+");
     return QRegularExpression(QRegularExpression::anchoredPattern(pattern))
         .match(notice)
         .hasMatch();
@@ -391,19 +392,20 @@ void TestDispatch::portalStateTable_data()
     QTest::newRow("redirect") << ScriptedAnswer::reply(302, "anderswo") << "gone" << false << ""
                               << true
                               << QStringList{"Startnummer 17 nicht gespeichert, im Sendepuffer: "
-                                             "Status: 302 anderswo"};
+                                             "Portal antwortet mit Status 302: anderswo"};
     QTest::newRow("another 2xx") << ScriptedAnswer::reply(202, "später") << "gone" << false << ""
                                  << true
                                  << QStringList{"Startnummer 17 nicht gespeichert, im "
-                                                "Sendepuffer: Status: 202 später"};
+                                                "Sendepuffer: Portal antwortet mit Status 202: "
+                                                "später"};
     // An HTTP error: failed at once, and what the portal's page said follows.
     QTest::newRow("500 with a body")
         << ScriptedAnswer::reply(500, "Serverfehler") << "gone" << false << "" << true
-        << QStringList{"Startnummer 17 nicht gesendet, im Sendepuffer: Status 500",
-                       "Startnummer 17 im Sendepuffer: Status: 500 Serverfehler"};
+        << QStringList{"Startnummer 17 nicht gesendet, im Sendepuffer: Portal meldet Fehler 500",
+                       "Startnummer 17 im Sendepuffer: Portal meldet Fehler 500: Serverfehler"};
     QTest::newRow("404 without a body")
         << ScriptedAnswer::reply(404) << "gone" << false << "" << true
-        << QStringList{"Startnummer 17 nicht gesendet, im Sendepuffer: Status 404"};
+        << QStringList{"Startnummer 17 nicht gesendet, im Sendepuffer: Portal meldet Fehler 404"};
     QTest::newRow("connection dropped")
         << ScriptedAnswer::of(ScriptedAnswer::Drop) << "gone" << false << "" << true
         << QStringList{"Startnummer 17 nicht gesendet, im Sendepuffer: <error>"};
@@ -468,14 +470,20 @@ void TestDispatch::portalStateTable()
 void TestDispatch::failuresWithoutAnAnswer_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("refused connection") << "refused";
-    QTest::newRow("untrusted certificate") << "untrusted";
-    QTest::newRow("no answer until the timeout") << "timeout";
+    QTest::addColumn<QString>("reason"); // as the operator reads it
+    QTest::newRow("refused connection") << "refused"
+                                        << "keine Verbindung zum Portal (Verbindung abgewiesen)";
+    QTest::newRow("untrusted certificate")
+        << "untrusted" << QString::fromUtf8("Zertifikat des Portals nicht vertrauenswürdig");
+    QTest::newRow("no answer until the timeout")
+        << "timeout"
+        << QString("Portal antwortet nicht (%1 s)").arg(quickTimings().transferTimeoutMs / 1000);
 }
 
 void TestDispatch::failuresWithoutAnAnswer()
 {
     QFETCH(QString, how);
+    QFETCH(QString, reason);
     EventWindow ew(how == "untrusted" ? TestServer::Scheme::HttpsUntrusted
                                       : TestServer::Scheme::Https);
     QVERIFY(ew.setEvent());
@@ -499,9 +507,10 @@ void TestDispatch::failuresWithoutAnAnswer()
     // The failure is said in the notice area, not in a box.
     QVERIFY(ew.dialogs.seen.isEmpty());
     QCOMPARE(ew.notices.filter("Startnummer 17").size(), 1);
-    QVERIFY2(matchesNotice(ew.notices.filter("Startnummer 17").value(0),
-                           "Startnummer 17 nicht gesendet, im Sendepuffer: <error>"),
-             qPrintable(ew.notices.join('\n')));
+    QCOMPARE(ew.notices.filter("Startnummer 17").value(0),
+             "Startnummer 17 nicht gesendet, im Sendepuffer: " + reason);
+    // The failure list keeps the same reason.
+    QCOMPARE(ew.failList->item(0)->toolTip(), reason);
     QVERIFY(isAlert(ew));
 }
 
@@ -642,21 +651,21 @@ void TestDispatch::resendNotStoredKeepsItsFields_data()
     QTest::addColumn<QString>("notice");
     // Not stored: held under its own number, on a clock line of its own.
     QTest::newRow("notice") << stored("Meldung: gesperrt") << true
-                            << QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert (Status "
-                                           "200): Meldung: gesperrt",
+                            << QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert: "
+                                           "Meldung: gesperrt",
                                            "Meldung: gesperrt"}
                             << "Startnummer 17 nicht gespeichert: Meldung: gesperrt";
     QTest::newRow("redirect")
         << ScriptedAnswer::reply(302, "anderswo") << false
-        << QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert (Status "
-                       "302): Status: 302 anderswo"}
-        << "Startnummer 17 nicht gespeichert, im Sendepuffer: Status: 302 "
+        << QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert: Portal antwortet mit "
+                       "Status 302: anderswo"}
+        << "Startnummer 17 nicht gespeichert, im Sendepuffer: Portal antwortet mit Status 302: "
            "anderswo";
     QTest::newRow("another 2xx") << ScriptedAnswer::reply(202, "später") << false
-                                 << QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert "
-                                                "(Status 202): Status: 202 später"}
-                                 << "Startnummer 17 nicht gespeichert, im Sendepuffer: Status: 202 "
-                                    "später";
+                                 << QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert: "
+                                                "Portal antwortet mit Status 202: später"}
+                                 << "Startnummer 17 nicht gespeichert, im Sendepuffer: Portal "
+                                    "antwortet mit Status 202: später";
 }
 
 // A failure entry keeps its fields until the portal stores it: a resend that comes back not
@@ -806,31 +815,40 @@ void TestDispatch::addressCheck_data()
     // The portal says the event or the key is wrong: the checks stop.
     QTest::newRow("200 with a text")
         << ScriptedAnswer::reply(200, "falscher Key") << false << "refused"
-        << "Fehler: Status: 200 falscher Key (Veranstaltungsdaten prüfen)"
-        << "abgewiesen, Veranstaltungsdaten prüfen: Status: 200 falscher Key";
+        << "Fehler: falscher Key (Veranstaltungsdaten prüfen)"
+        << "abgewiesen, Veranstaltungsdaten prüfen: falscher Key";
     QTest::newRow("401") << ScriptedAnswer::reply(401, "kein Zugang") << false << "refused"
-                         << "Fehler: Status: 401 kein Zugang (Veranstaltungsdaten prüfen)"
-                         << "abgewiesen, Veranstaltungsdaten prüfen: Status: 401 kein Zugang";
+                         << "Fehler: Portal meldet Fehler 401: kein Zugang (Veranstaltungsdaten "
+                            "prüfen)"
+                         << "abgewiesen, Veranstaltungsdaten prüfen: Portal meldet Fehler 401: "
+                            "kein Zugang";
     QTest::newRow("403") << ScriptedAnswer::reply(403, "gesperrt") << false << "refused"
-                         << "Fehler: Status: 403 gesperrt (Veranstaltungsdaten prüfen)"
-                         << "abgewiesen, Veranstaltungsdaten prüfen: Status: 403 gesperrt";
+                         << "Fehler: Portal meldet Fehler 403: gesperrt (Veranstaltungsdaten "
+                            "prüfen)"
+                         << "abgewiesen, Veranstaltungsdaten prüfen: Portal meldet Fehler 403: "
+                            "gesperrt";
     QTest::newRow("404") << ScriptedAnswer::reply(404, "unbekannt") << false << "refused"
-                         << "Fehler: Status: 404 unbekannt (Veranstaltungsdaten prüfen)"
-                         << "abgewiesen, Veranstaltungsdaten prüfen: Status: 404 unbekannt";
+                         << "Fehler: Portal meldet Fehler 404: unbekannt (Veranstaltungsdaten "
+                            "prüfen)"
+                         << "abgewiesen, Veranstaltungsdaten prüfen: Portal meldet Fehler 404: "
+                            "unbekannt";
     // No verdict: the checks go on, and the label turns green by itself once the portal answers.
     QTest::newRow("500") << ScriptedAnswer::reply(500, "Wartung") << false << "unreachable"
-                         << "Portal nicht erreichbar: Status: 500 Wartung"
-                         << "nicht erreichbar: Status: 500 Wartung";
-    QTest::newRow("redirect") << ScriptedAnswer::reply(302, "anderswo") << false << "unreachable"
-                              << "Portal nicht erreichbar: Status: 302 anderswo"
-                              << "nicht erreichbar: Status: 302 anderswo";
+                         << "Portal nicht erreichbar: Portal meldet Fehler 500: Wartung"
+                         << "nicht erreichbar: Portal meldet Fehler 500: Wartung";
+    QTest::newRow("redirect")
+        << ScriptedAnswer::reply(302, "anderswo") << false << "unreachable"
+        << "Portal nicht erreichbar: Portal antwortet mit Status 302: anderswo"
+        << "nicht erreichbar: Portal antwortet mit Status 302: anderswo";
     QTest::newRow("connection dropped")
         << ScriptedAnswer::of(ScriptedAnswer::Drop) << false << "unreachable"
         << "Portal nicht erreichbar: <error>"
         << "nicht erreichbar: <error>";
     QTest::newRow("server gone") << ScriptedAnswer::reply(200) << true << "unreachable"
-                                 << "Portal nicht erreichbar: ConnectionRefusedError"
-                                 << "nicht erreichbar: ConnectionRefusedError";
+                                 << "Portal nicht erreichbar: keine Verbindung zum Portal "
+                                    "(Verbindung abgewiesen)"
+                                 << "nicht erreichbar: keine Verbindung zum Portal (Verbindung "
+                                    "abgewiesen)";
 }
 
 void TestDispatch::addressCheck()

@@ -191,21 +191,18 @@ void TestHostile::excerpts()
 void TestHostile::markupInAReplyIsText_data()
 {
     QTest::addColumn<QByteArray>("answered"); // which request gets the error page
-    // The notice: `said`, then the start of `cutFrom` and the page, cut at 500 characters.
+    // The notice: the status in German; a page of HTML is never shown, rendered or not.
     QTest::addColumn<QString>("said");
-    QTest::addColumn<QString>("cutFrom");
-    QTest::newRow("address check") << QByteArray("check") << "Portal nicht erreichbar: "
-                                   << "Status: 500 ";
+    QTest::newRow("address check")
+        << QByteArray("check") << "Portal nicht erreichbar: Portal meldet Fehler 500";
     QTest::newRow("time record") << QByteArray("ZEIT_SPEICHERN")
-                                 << "Startnummer 8 im Sendepuffer: Status: 500 "
-                                 << "";
+                                 << "Startnummer 8 im Sendepuffer: Portal meldet Fehler 500";
 }
 
 void TestHostile::markupInAReplyIsText()
 {
     QFETCH(QByteArray, answered);
     QFETCH(QString, said);
-    QFETCH(QString, cutFrom);
     EventWindow ew;
     QVERIFY(shown(ew));
     const QString pipePath = ew.dir.path() + "/bild";
@@ -229,8 +226,7 @@ void TestHostile::markupInAReplyIsText()
         ew.addClockLine("10:04:55.05");
         ew.confirm("8");
     }
-    const QString expected = said + (cutFrom + QString::fromUtf8(page)).left(500) + QChar(0x2026);
-    QVERIFY2(waitUntil([&] { return ew.notices.contains(expected); }),
+    QVERIFY2(waitUntil([&] { return ew.notices.contains(said); }),
              qPrintable(ew.notices.join('\n')));
     QLabel *label = drawnNotice(ew);
     QVERIFY(label);
@@ -294,7 +290,8 @@ void TestHostile::markupFromTheOperatorIsText()
 }
 
 // A resent time that the portal answers with a page but no verdict (202) goes back to the failure
-// list with its status and the page as its reason, shown in the entry's tool tip and the notice.
+// list with its status as its reason, shown in the entry's tool tip and the notice; the page's
+// markup is neither rendered nor shown.
 void TestHostile::markupInAFailureReasonIsText()
 {
     EventWindow ew;
@@ -319,7 +316,8 @@ void TestHostile::markupInAFailureReasonIsText()
         shown.setHtml(toolTip);
     else
         shown.setPlainText(toolTip);
-    const QString reason = "Status: 202 " + QString::fromUtf8(page);
+    // The page is markup: its status is the reason, in German.
+    const QString reason = "Portal antwortet mit Status 202";
     QCOMPARE(shown.toPlainText(), reason);
     QCOMPARE(ew.currentNotice(), "Startnummer 8 nicht gespeichert, im Sendepuffer: " + reason);
     QVERIFY(ew.dialogs.seen.isEmpty());
@@ -388,7 +386,8 @@ void TestHostile::echoedKeyStaysHidden()
     QVERIFY(ew.setEvent(key));
     // The echoing address check is refused: said in the notice area.
     QVERIFY(waitUntil([&] { return ew.notices.size() == 1; }));
-    QVERIFY2(ew.notices[0].startsWith("Fehler: Status: 200 "), qPrintable(ew.notices[0]));
+    QVERIFY2(ew.notices[0].startsWith("Fehler: ") && ew.notices[0].contains("***"),
+             qPrintable(ew.notices[0]));
     ew.select(3, "START A-B");
     ew.stageWatch->setChecked(true);
     ew.addClockLine("10:04:55.05");
@@ -464,8 +463,8 @@ void TestHostile::keyEchoedInOtherSpellings()
     });
     QVERIFY(ew.setEvent(key));
     QVERIFY(waitUntil([&] { return ew.notices.size() == 1; }));
-    QVERIFY2(ew.notices[0].startsWith("Portal nicht erreichbar: Status: 500 "),
-             qPrintable(ew.notices[0]));
+    // The error page is HTML: never shown, so neither is the key in it.
+    QCOMPARE(ew.notices[0], QString("Portal nicht erreichbar: Portal meldet Fehler 500"));
     ew.select(3, "ZIEL");
     ew.addClockLine("10:04:55.05");
     ew.confirm("12");
@@ -478,8 +477,7 @@ void TestHostile::keyEchoedInOtherSpellings()
     const QString log = ew.dir.logText();
     const QString shown = ew.notices.join('\n') + '\n' + ew.statusList->item(0)->text() + '\n' +
                           ew.clockList->item(0)->toolTip();
-    QVERIFY2(shown.contains("Kein Zugang mit ***") && shown.contains("Meldung: Zugang ***"),
-             qPrintable(shown));
+    QVERIFY2(shown.contains("Meldung: Zugang ***"), qPrintable(shown));
     QVERIFY2(journaled.contains("Meldung: Zugang ***"), qPrintable(journaled));
     QVERIFY2(log.contains("Meldung: Zugang ***"), qPrintable(log));
     for (const QString &text : {shown, journaled, log}) {

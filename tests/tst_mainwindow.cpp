@@ -454,7 +454,7 @@ void TestMainWindow::timerRules()
         // The first verdict is in: green, or red with the reason in the tooltip.
         QVERIFY(waitUntil([&] { return !label->styleSheet().isEmpty(); }));
         QCOMPARE(label->styleSheet().contains("red"), checkStatus != 200);
-        QCOMPARE(label->toolTip().contains(QString("Status: %1").arg(checkStatus)),
+        QCOMPARE(label->toolTip().contains(QString("Portal meldet Fehler %1").arg(checkStatus)),
                  checkStatus != 200);
         QCOMPARE(label->text(), address);
     }

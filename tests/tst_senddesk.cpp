@@ -233,13 +233,13 @@ void TestSendDesk::answerToARecord_data()
                              << "Startnummer 21 nicht gespeichert: Startnummer unbekannt";
     QTest::newRow("a redirect with a page")
         << 302 << QByteArray("<html>Wartung</html>") << none << "failure"
-        << "Startnummer 21 nicht gespeichert, im Sendepuffer: Status: 302 <html>Wartung</html>";
+        << "Startnummer 21 nicht gespeichert, im Sendepuffer: Portal antwortet mit Status 302";
     QTest::newRow("no connection")
         << 0 << QByteArray() << int(QNetworkReply::TimeoutError) << "failure"
-        << "Startnummer 21 nicht gesendet, im Sendepuffer: TimeoutError";
+        << "Startnummer 21 nicht gesendet, im Sendepuffer: Portal antwortet nicht";
     QTest::newRow("server error with a page")
         << 500 << QByteArray("kaputt") << int(QNetworkReply::InternalServerError) << "failure"
-        << "Startnummer 21 im Sendepuffer: Status: 500 kaputt";
+        << "Startnummer 21 im Sendepuffer: Portal meldet Fehler 500: kaputt";
 }
 
 void TestSendDesk::answerToARecord()
@@ -581,8 +581,8 @@ void TestSendDesk::earlyStartReportAnswerIsLogged_data()
         << "Frühstartmeldung für Startnummer 7 nicht gespeichert: WP unbekannt";
     QTest::newRow("no answer")
         << 0 << QByteArray() << int(QNetworkReply::TimeoutError)
-        << "Frühstartmeldung Startnummer 7 nicht gesendet: TimeoutError"
-        << "Frühstartmeldung für Startnummer 7 nicht gesendet (TimeoutError)";
+        << "Frühstartmeldung Startnummer 7 nicht gesendet: Portal antwortet nicht"
+        << "Frühstartmeldung für Startnummer 7 nicht gesendet (Portal antwortet nicht)";
 }
 
 void TestSendDesk::earlyStartReportAnswerIsLogged()

@@ -190,17 +190,22 @@ void TestSendPlan::verdicts_data()
         << QString(190, 'x') + "***";
     QTest::newRow("empty body") << 200 << QByteArray() << int(PortalVerdict::NotStored)
                                 << "Zeit nicht gespeichert (Antwort ohne Meldung)";
-    QTest::newRow("500 with a body")
-        << 500 << QByteArray("kaputt") << int(PortalVerdict::Rejected) << "kaputt";
+    QTest::newRow("500 with a body") << 500 << QByteArray("kaputt") << int(PortalVerdict::Rejected)
+                                     << "Portal meldet Fehler 500: kaputt";
+    // A page of HTML is markup, not a reason: the operator reads the status in German.
+    QTest::newRow("503 with an HTML page")
+        << 503 << QByteArray("<html><body><h1>Service Unavailable</h1></body></html>")
+        << int(PortalVerdict::Rejected) << "Portal meldet Fehler 503";
     QTest::newRow("201 as HTTP status")
         << 201 << QByteArray(R"({"status":201,"msg":"x"})") << int(PortalVerdict::Rejected)
-        << R"({"status":201,"msg":"x"})";
+        << R"(Portal antwortet mit Status 201: {"status":201,"msg":"x"})";
     // Neither a clear success nor a clear refusal: the maintenance redirect, an interim answer.
     QTest::newRow("a redirect with a page")
         << 302 << QByteArray("<html>Wartung</html>") << int(PortalVerdict::Rejected)
-        << "<html>Wartung</html>";
+        << "Portal antwortet mit Status 302";
     QTest::newRow("an interim answer")
-        << 100 << QByteArray("weiter") << int(PortalVerdict::Rejected) << "weiter";
+        << 100 << QByteArray("weiter") << int(PortalVerdict::Rejected)
+        << "Portal antwortet mit Status 100: weiter";
 }
 
 void TestSendPlan::verdicts()

@@ -204,8 +204,7 @@ void TestSlowLink::resentTimeRefusedIsHeld()
     QCOMPARE(ew.clockList->item(0)->toolTip(), QString("Startnummer 17: Zeit bereits vorhanden"));
     QVERIFY(ew.failList->count() == 0);
     QCOMPARE(EventWindow::texts(ew.statusList),
-             (QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert (Status 200): Zeit "
-                          "bereits vorhanden",
+             (QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert: Zeit bereits vorhanden",
                           "Zeit bereits vorhanden"}));
     QCOMPARE(ew.currentNotice(),
              QString("Startnummer 17 nicht gespeichert: Zeit bereits vorhanden"));

@@ -343,7 +343,7 @@ void TestTimingService::accessCheck()
     QCOMPARE(checks[0].method, QByteArray("POST"));
     QCOMPARE(checks[0].body, QByteArray("EVENT_URL=ev"));
     // Said in the window, red, without a box.
-    QCOMPARE(ew.notices, QStringList{"Zeitnahmedienst: Status: 200 kein Zugang"});
+    QCOMPARE(ew.notices, QStringList{"Zeitnahmedienst: kein Zugang"});
     QCOMPARE(ew.currentNotice(), ew.notices[0]);
     QCOMPARE(ew.window.findChild<NoticeBoard *>()->current().kind, NoticeBoard::Kind::Alert);
     QVERIFY(ew.dialogs.seen.isEmpty());

@@ -53,7 +53,8 @@ void TestTypingPath::noBoxWhileTyping_data()
         << record(200, R"({"status":400,"msg":"Startnummer unbekannt"})")
         << "Startnummer 12 nicht gespeichert: Startnummer unbekannt";
     QTest::newRow("server error with a page")
-        << record(500, "Wartung") << "Startnummer 12 im Sendepuffer: Status: 500 Wartung";
+        << record(500, "Wartung")
+        << "Startnummer 12 im Sendepuffer: Portal meldet Fehler 500: Wartung";
     QTest::newRow("a port that cannot be opened") << "port"
                                                   << "COM Fehler: ";
     QTest::newRow("a refused configuration") << "konf"

@@ -106,10 +106,10 @@ public:
             answer(RecordResult::Rejected, QString());
             break;
         case 'x':
-            answer(RecordResult::Failed, QStringLiteral("InternalServerError"));
+            answer(RecordResult::Failed, QStringLiteral("Portal meldet Fehler 500"));
             break;
         case 't':
-            answer(RecordResult::Failed, QStringLiteral("OperationCanceledError"));
+            answer(RecordResult::Failed, QStringLiteral("Portal antwortet nicht (15 s)"));
             break;
         case 'K':
             restart();
