@@ -153,6 +153,65 @@ void TestStageAccount::rowsAndSummary_data()
                "16|10:00:01.20000|3|ZIEL|21|im Sendepuffer: keine Antwort vor dem Programmende")}
         << QStringLiteral("1 Zeit von der Uhr: 1 im Sendepuffer") << false << QStringList();
 
+    // An older journal's resend names no time: it is the failure entry with its fields, here
+    // the one below the other.
+    const auto legacyResend = [](quint64 record, const QString &number, const QString &line,
+                                 const QDateTime &when) {
+        return QByteArray(
+            journalLine(JournalEvent::resent(record, QStringLiteral("3"), QStringLiteral("ZIEL"),
+                                             number, line, when)) +
+            journalLine(sent(record, 0, number, line, when)));
+    };
+    QTest::newRow("an older journal's resend, found by its fields")
+        << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)), clock(2, L17, at(10, 1, 2)),
+                                    sent(1, 1, QStringLiteral("21"), L16, at(10, 2)),
+                                    answer(1, RecordResult::Failed, QStringLiteral("Host weg"),
+                                           at(10, 2, 1)),
+                                    sent(2, 2, QStringLiteral("22"), L17, at(10, 3)),
+                                    answer(2, RecordResult::Failed, QStringLiteral("Host weg"),
+                                           at(10, 3, 1))}) +
+                               legacyResend(3, QStringLiteral("21"), L16, at(10, 4)) +
+                               journalLine(
+                                   answer(3, RecordResult::Confirmed, Stored, at(10, 4, 1)))}
+        << QStringList{QStringLiteral("16|10:00:01.20000|3|ZIEL|21|gespeichert: Zeit gespeichert"),
+                       QStringLiteral("17|10:01:02.30000|3|ZIEL|22|im Sendepuffer: Host weg")}
+        << QStringLiteral("2 Zeiten von der Uhr: 1 gespeichert, 1 im Sendepuffer") << false
+        << QStringList();
+    // Its entry lies in a journal that is gone: the time gets an id of its own, and the one the
+    // answer names once the portal holds it.
+    JournalEvent heldUnder =
+        answer(6, RecordResult::NotStored, QStringLiteral("Meldung: doppelt"), at(11, 0, 1));
+    heldUnder.clockId = 9;
+    QTest::newRow("an older journal's resend of a gone journal, held, deleted")
+        << QVector<QByteArray>{journalHeader(at(11, 0), 5, 5) +
+                               legacyResend(6, QStringLiteral("21"), L16, at(11, 0)) +
+                               journalLine(heldUnder) +
+                               journalLine(JournalEvent::deleted(9, at(11, 1)))}
+        << QStringList{QString::fromUtf8("16|10:00:01.20000|3|ZIEL|21|gelöscht mit „0“")}
+        << QString::fromUtf8("1 Zeit von der Uhr: 1 gelöscht") << true << QStringList();
+    QTest::newRow("an older journal's resend of a gone journal, held without an id")
+        << QVector<QByteArray>{journalHeader(at(11, 0), 5, 5) +
+                               legacyResend(6, QStringLiteral("21"), L16, at(11, 0)) +
+                               journalLine(answer(6, RecordResult::NotStored,
+                                                  QStringLiteral("Meldung: doppelt"),
+                                                  at(11, 0, 1)))}
+        << QStringList{QStringLiteral(
+               "16|10:00:01.20000|3|ZIEL|21|im Sendepuffer: Meldung: doppelt")}
+        << QStringLiteral("1 Zeit von der Uhr: 1 im Sendepuffer") << false << QStringList();
+    // A resent record answered with a notice or an error page goes back to the failure list.
+    JournalEvent resentOnce = sent(2, 1, QStringLiteral("21"), L16, at(10, 1));
+    resentOnce.resends = 1;
+    QTest::newRow("resent, then a notice")
+        << QVector<QByteArray>{run(
+               {clock(1, L16, at(10, 0, 1)), sent(1, 1, QStringLiteral("21"), L16, at(10, 0, 5)),
+                answer(1, RecordResult::Failed, QStringLiteral("Host weg"), at(10, 0, 6)),
+                resentOnce,
+                answer(2, RecordResult::Returned, QStringLiteral("Meldung: gesperrt"),
+                       at(10, 1, 1))})}
+        << QStringList{QStringLiteral(
+               "16|10:00:01.20000|3|ZIEL|21|im Sendepuffer: Meldung: gesperrt")}
+        << QStringLiteral("1 Zeit von der Uhr: 1 im Sendepuffer") << false << QStringList();
+
     QTest::newRow("corrected: brought back and stored under another number")
         << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)),
                                     sent(1, 1, QStringLiteral("21"), L16, at(10, 0, 5)),
