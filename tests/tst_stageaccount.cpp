@@ -2,8 +2,12 @@
 #include "journal/journalevent.h"
 #include "journal/journalfiles.h"
 #include "journal/stageaccount.h"
+#include "support/ledgersteps.h"
 
 #include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,6 +74,77 @@ const QString L17 = QStringLiteral("AN  700   17 M4 10:01:02.30000");
 const QString L18 = QStringLiteral("AN  700   18 M4 10:02:03.40000");
 const QString Stored = QStringLiteral("Zeit gespeichert");
 
+// The account of a day of steps against the ledger that ran it: every time the ledger still
+// holds (open, held, on its way, in the failure list) is one row with a fate that says so, no
+// other row is unsettled, and no time has two rows. Empty when they agree.
+QString disagreement(const LedgerSteps &steps)
+{
+    const LedgerState &state = steps.ledger().state();
+    // By clock line: each is a time of its own in a day of steps, a line of noise aside.
+    QHash<QString, QVector<AccountRow::Fate>> holds;
+    QString problem;
+    const auto hold = [&](const QString &line, const QVector<AccountRow::Fate> &fits) {
+        if (holds.contains(line))
+            problem = QStringLiteral("the ledger holds %1 twice").arg(line);
+        holds.insert(line, fits);
+    };
+    for (int row = 0; row < state.clockTimes().size(); ++row) {
+        const OpenClockTime &time = state.clockTimes().at(row);
+        if (state.isNoise(row))
+            continue;
+        if (time.inFlight())
+            hold(time.clockLine, {AccountRow::Underway});
+        else if (time.earlierDay.isValid())
+            hold(time.clockLine, {AccountRow::EarlierDay});
+        else if (time.held)
+            hold(time.clockLine, {AccountRow::Refused});
+        else // a notice or an error page left it free, and the account tells it was refused
+            hold(time.clockLine, {AccountRow::Open, AccountRow::Refused});
+    }
+    for (const FailureEntry &entry : state.failures())
+        hold(entry.clockLine, {AccountRow::Failure});
+    if (!problem.isEmpty())
+        return problem;
+
+    const StageAccount account = buildStageAccount(steps.journals(), steps.today());
+    QSet<QString> rows;
+    for (const AccountRow &row : account.rows) {
+        if (rows.contains(row.clockLine))
+            return QStringLiteral("two rows for %1").arg(row.clockLine);
+        rows.insert(row.clockLine);
+        const auto held = holds.constFind(row.clockLine);
+        if (held == holds.constEnd()) {
+            if (!row.settled())
+                return QStringLiteral("%1 is \"%2\", the ledger holds it no longer")
+                    .arg(row.clockLine, row.fateText());
+            continue;
+        }
+        if (!held->contains(row.fate))
+            return QStringLiteral("%1 is \"%2\" against the ledger")
+                .arg(row.clockLine, row.fateText());
+        holds.erase(held);
+    }
+    if (!holds.isEmpty())
+        return QStringLiteral("%1 is held by the ledger, no row of the account")
+            .arg(holds.constBegin().key());
+    return QString();
+}
+
+// Runs the steps, the account held against the ledger after each one.
+QString stepsDisagree(const QByteArray &steps)
+{
+    LedgerSteps day;
+    for (int i = 0; i < steps.size(); ++i) {
+        QString problem = day.step(steps[i]) ? disagreement(day) : day.problem;
+        if (!problem.isEmpty())
+            return QStringLiteral("after step %1 (%2) of %3: %4")
+                .arg(i)
+                .arg(QChar(steps[i]))
+                .arg(QString::fromLatin1(steps), problem);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestStageAccount : public QObject
@@ -85,6 +160,9 @@ private Q_SLOTS:
     void sameAfterAKillAtAnyEvent();
     void runningNumbersWhileTheStageRuns_data();
     void runningNumbersWhileTheStageRuns();
+    void agreesWithTheLedger_data();
+    void agreesWithTheLedger();
+    void randomDaysAgreeWithTheLedger();
 };
 
 void TestStageAccount::rowsAndSummary_data()
@@ -545,6 +623,50 @@ void TestStageAccount::runningNumbersWhileTheStageRuns()
     QCOMPARE(told, skipped);
     // Each line is a time to send all the same.
     QCOMPARE(ledger.state().openCounts().open, lines.size());
+}
+
+// The steps are tests/support/ledgersteps.h's.
+void TestStageAccount::agreesWithTheLedger_data()
+{
+    QTest::addColumn<QByteArray>("steps");
+    QTest::newRow("stored, deleted, open") << QByteArray("cccSs0");
+    QTest::newRow("refused, notice, redirect") << QByteArray("cccSrSNSR");
+    QTest::newRow("the older of two failure entries resent") << QByteArray("ccSSxtfsfx");
+    QTest::newRow("resent, then a notice or a redirect") << QByteArray("ccSSxxfNfR");
+    QTest::newRow("resent and refused") << QByteArray("cSxfrS");
+    QTest::newRow("on its way at a restart, resent after it") << QByteArray("cccSSKffssS");
+    QTest::newRow("held over a restart and the next day") << QByteArray("ccSrKDSxDf");
+    QTest::newRow("brought back and stored again") << QByteArray("cSsbSsbT0");
+    QTest::newRow("every line repeated") << QByteArray("cdSdxdfdsdcdSdrdTdKd");
+    QTest::newRow("noise, damaged, merged, typed in") << QByteArray("nvwmeSSSS0W");
+}
+
+void TestStageAccount::agreesWithTheLedger()
+{
+    QFETCH(QByteArray, steps);
+    const QString problem = stepsDisagree(steps);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// Random days, of ZEITLOTSE_SEED when set so that a failing one can be repeated, else of the
+// clock's; the seed is printed either way.
+void TestStageAccount::randomDaysAgreeWithTheLedger()
+{
+    bool given = false;
+    quint32 seed = qEnvironmentVariable("ZEITLOTSE_SEED").toUInt(&given);
+    if (!given)
+        seed = quint32(QDateTime::currentMSecsSinceEpoch());
+    qInfo("random days with seed %u (ZEITLOTSE_SEED=%u repeats them)", seed, seed);
+    const QByteArray alphabet(LedgerSteps::alphabet);
+    QRandomGenerator random(seed);
+    for (int day = 0; day < 100; ++day) {
+        QByteArray steps;
+        for (int i = 0; i < 60; ++i)
+            steps += alphabet.at(int(random.bounded(alphabet.size())));
+        const QString problem = stepsDisagree(steps);
+        QVERIFY2(problem.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(problem)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStageAccount)
