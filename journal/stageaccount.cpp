@@ -1,6 +1,7 @@
 #include "journal/stageaccount.h"
 
 #include "app/outsidetext.h"
+#include "dispatch/ledgerstate.h"
 #include "dispatch/sendrules.h"
 #include "journal/journalevent.h"
 #include "journal/journalexport.h"
@@ -32,21 +33,27 @@ QString outside(const QString &text)
     return shownOutsideText(text).simplified();
 }
 
-// Reads the events of every journal, oldest first, into one row per clock time. Ids are unique
-// across the journal files of a folder (each run goes on after the highest of the one before),
-// and a journal started afresh writes the open times again under their ids: those are no new
-// times.
+// Reads the events of every journal, oldest first, into one row per clock time. Which time an
+// event is about is the ledger's own fold, run over the events as a start reads a journal back:
+// a repeated line, the open times a journal started afresh writes again, a resent record and
+// its failure entry, a time given an id of its own. The account takes the time's clock id from
+// the fold, before and after each event and from what it changed, and knows itself only what
+// became of the time.
 class AccountReader
 {
 public:
     void read(const QByteArray &journal)
     {
+        if (m_files++ > 0)
+            startedAfresh();
         for (const QByteArray &line : journal.split('\n')) {
             const JournalLine read = readJournalLine(line.trimmed());
-            if (read.kind == JournalLine::Header)
-                endOfRun(read);
-            else if (read.kind == JournalLine::Event)
+            if (read.kind == JournalLine::Header) {
+                endOfRun();
+                m_fold.continueAfter(read.lastClockId, read.lastRecordId);
+            } else if (read.kind == JournalLine::Event) {
                 apply(read.event);
+            }
         }
     }
 
@@ -55,40 +62,50 @@ public:
 private:
     void apply(const JournalEvent &event)
     {
+        // The record as the fold had it waiting before the event: an answer is for it, and a
+        // record sent is news only if it was not waiting yet.
+        std::optional<RecordInFlight> waiting;
+        if (const auto found = m_fold.recordsInFlight().find(event.recordId);
+            found != m_fold.recordsInFlight().end())
+            waiting = found->second;
+        const LedgerChanges changes = m_fold.apply(event);
+
         switch (event.kind) {
         case JournalEventKind::ClockLine:
         case JournalEventKind::ManualEntry:
-            arrived(event);
+            // None inserted: written again, by a repeated line or a journal started afresh.
+            if (const quint64 clockId = firstId(changes, LedgerChange::ClockTimeInserted))
+                arrived(clockId, event);
             break;
         case JournalEventKind::RecordSent:
-            if (event.request != RequestKind::Portal || event.recordId == 0)
-                break;
-            if (event.clockId == 0)
-                resent(event);
-            else
-                sent(event, rowOfClock(event.clockId));
+        case JournalEventKind::Resent: {
+            // A resend of an older journal names no time: the fold found its failure entry.
+            const auto record = m_fold.recordsInFlight().find(event.recordId);
+            if (!waiting && record != m_fold.recordsInFlight().end())
+                sent(record->second, event.at);
             break;
-        case JournalEventKind::Resent:
-            if (event.recordId != 0)
-                resent(event);
-            break;
+        }
         case JournalEventKind::Outcome:
-            outcome(event);
+            if (waiting)
+                outcome(*waiting, event, changes);
             break;
         case JournalEventKind::Deleted:
         case JournalEventKind::Swept:
-            if (AccountRow *row = openRow(event.clockId))
+            if (AccountRow *row = rowAt(rowOfClock(event.clockId));
+                row && touches(changes, LedgerChange::ClockTimeRemoved, event.clockId))
                 decide(*row, AccountRow::Deleted, QString(), event.at);
             break;
         case JournalEventKind::MovedToTop:
-            if (AccountRow *row = rowAt(rowOfClock(event.clockId))) {
+            // The fold brought it back, or moved it: not one in flight or in the failure list.
+            if (AccountRow *row = rowAt(rowOfClock(event.clockId)); row && !changes.isEmpty()) {
                 // Brought back, or released by hand from an earlier day: it waits again.
                 if (row->settled() || row->fate == AccountRow::EarlierDay)
                     decide(*row, AccountRow::Open, QString(), QDateTime());
             }
             break;
         case JournalEventKind::Held:
-            if (AccountRow *row = openRow(event.clockId)) {
+            if (AccountRow *row = rowAt(rowOfClock(event.clockId));
+                row && touches(changes, LedgerChange::ClockTimeChanged, event.clockId)) {
                 if (event.day.isValid())
                     decide(*row, AccountRow::EarlierDay, QString(), QDateTime());
                 else if (row->fate != AccountRow::Refused)
@@ -96,19 +113,19 @@ private:
             }
             break;
         case JournalEventKind::Failure:
-            failure(event);
+            // Written when a journal starts afresh; one the fold holds already is no news.
+            if (const FailureEntry *entry = m_fold.failure(event.recordId);
+                entry && touches(changes, LedgerChange::FailureInserted, event.recordId))
+                failure(*entry, event);
             break;
         }
     }
 
-    void arrived(const JournalEvent &event)
+    void arrived(quint64 clockId, const JournalEvent &event)
     {
-        const auto known = m_byClock.constFind(event.clockId);
-        if (known != m_byClock.constEnd() && rows[*known].clockLine == event.clockLine)
-            return; // written again by a journal started afresh
         // A line without any time is noise, no time the clock took.
         if (!event.checksumWrong && timesInClockLine(event.clockLine) == 0) {
-            m_byClock.remove(event.clockId);
+            m_noise.insert(clockId);
             return;
         }
         AccountRow row;
@@ -117,119 +134,90 @@ private:
         row.manual = event.kind == JournalEventKind::ManualEntry;
         if (!row.manual)
             row.runningNumber = clockRunningNumber(event.clockLine);
-        m_byClock.insert(event.clockId, rows.size());
+        m_byClock.insert(clockId, rows.size());
         rows << row;
     }
 
-    void sent(const JournalEvent &event, int index)
+    void sent(const RecordInFlight &record, const QDateTime &at)
     {
-        AccountRow *row = rowAt(index);
+        AccountRow *row = rowOrGone(record.clockId, record.entry.clockLine, at);
         if (!row)
             return;
-        row->stage = event.stage;
-        row->timeType = event.timeType;
-        row->startNumber = event.startNumber;
-        decide(*row, AccountRow::Underway, QString(), event.at);
-        m_byRecord.insert(event.recordId, index);
+        row->stage = record.entry.stage;
+        row->timeType = record.entry.timeType;
+        row->startNumber = record.entry.startNumber;
+        decide(*row, AccountRow::Underway, QString(), at);
     }
 
-    // A failure entry sent again with its own fields: the entry it came from is the time.
-    void resent(const JournalEvent &event)
+    void outcome(const RecordInFlight &record, const JournalEvent &event,
+                 const LedgerChanges &changes)
     {
-        if (m_byRecord.contains(event.recordId))
+        // An older journal named the id a held resent record's time has from here on.
+        const quint64 renamed = firstId(changes, LedgerChange::ClockTimeInserted);
+        if (renamed != 0 && renamed != record.clockId && m_byClock.contains(record.clockId))
+            m_byClock.insert(renamed, m_byClock.take(record.clockId));
+        AccountRow *row = rowAt(rowOfClock(renamed != 0 ? renamed : record.clockId));
+        if (!row)
             return;
-        for (int index = rows.size() - 1; index >= 0; --index) {
-            const AccountRow &row = rows[index];
-            if (row.fate == AccountRow::Failure && row.stage == event.stage &&
-                row.timeType == event.timeType && row.startNumber == event.startNumber &&
-                row.clockLine == event.clockLine) {
-                sent(event, index);
-                return;
-            }
-        }
-        // Its first sending lies in a journal that is gone: the time still counts.
-        AccountRow row;
-        row.clockLine = event.clockLine;
-        row.arrived = event.at;
-        row.runningNumber = clockRunningNumber(event.clockLine);
-        rows << row;
-        sent(event, rows.size() - 1);
-    }
-
-    void outcome(const JournalEvent &event)
-    {
-        const auto found = m_byRecord.constFind(event.recordId);
-        if (found == m_byRecord.constEnd())
-            return;
-        AccountRow &row = rows[*found];
-        if (row.fate != AccountRow::Underway)
-            return; // answered twice
         switch (event.result) {
         case RecordResult::Confirmed:
-            row.storings << AccountRow::Storing{row.startNumber, row.stage, row.timeType,
-                                                event.message, event.at};
-            decide(row, AccountRow::Stored, event.message, event.at);
-            break;
-        case RecordResult::NotStored:
-            // A resent record held gets a clock id of its own from here on.
-            if (event.clockId != 0)
-                m_byClock.insert(event.clockId, *found);
-            decide(row, AccountRow::Refused, event.message, event.at);
-            break;
-        case RecordResult::Returned:
-        case RecordResult::Rejected:
-            decide(row, AccountRow::Refused, event.message, event.at);
+            row->storings << AccountRow::Storing{row->startNumber, row->stage, row->timeType,
+                                                 event.message, event.at};
+            decide(*row, AccountRow::Stored, event.message, event.at);
             break;
         case RecordResult::Failed:
-            decide(row, AccountRow::Failure, event.message, event.at);
+            decide(*row, AccountRow::Failure, event.message, event.at);
+            break;
+        case RecordResult::NotStored:
+        case RecordResult::Returned:
+        case RecordResult::Rejected:
+            // A resent record goes back to the failure list, whose entry is the time.
+            decide(*row,
+                   firstId(changes, LedgerChange::FailureInserted) != 0 ? AccountRow::Failure
+                                                                        : AccountRow::Refused,
+                   event.message, event.at);
             break;
         }
     }
 
-    // Written when a journal starts afresh: a failure entry of the run before.
-    void failure(const JournalEvent &event)
+    void failure(const FailureEntry &entry, const JournalEvent &event)
     {
-        if (event.recordId == 0)
+        // One of the day's times, or one whose arrival lies in a journal that is gone.
+        const bool known = rowOfClock(entry.clockId) >= 0;
+        AccountRow *row = rowOrGone(entry.clockId, entry.clockLine, event.at);
+        if (!row)
             return;
-        const auto found = m_byRecord.constFind(event.recordId);
-        if (found != m_byRecord.constEnd()) {
-            AccountRow &row = rows[*found];
-            if (row.fate == AccountRow::Failure || row.fate == AccountRow::Underway)
-                decide(row, AccountRow::Failure, event.message, row.decided);
-            if (event.clockId != 0)
-                m_byClock.insert(event.clockId, *found);
-            return;
-        }
-        // The entry names its time: one of the day's, or one whose arrival lies in a journal
-        // that is gone.
-        if (AccountRow *known = rowAt(rowOfClock(event.clockId))) {
-            known->stage = event.stage;
-            known->timeType = event.timeType;
-            known->startNumber = event.startNumber;
-            decide(*known, AccountRow::Failure, event.message, known->decided);
-            m_byRecord.insert(event.recordId, rowOfClock(event.clockId));
-            return;
-        }
-        if (event.clockId != 0)
-            m_byClock.insert(event.clockId, rows.size());
-        AccountRow row;
-        row.clockLine = event.clockLine;
-        row.arrived = event.at;
-        row.runningNumber = clockRunningNumber(event.clockLine);
-        row.stage = event.stage;
-        row.timeType = event.timeType;
-        row.startNumber = event.startNumber;
-        decide(row, AccountRow::Failure, event.message, event.at);
-        m_byRecord.insert(event.recordId, rows.size());
-        rows << row;
+        row->stage = entry.stage;
+        row->timeType = entry.timeType;
+        row->startNumber = entry.startNumber;
+        decide(*row, AccountRow::Failure, entry.reason, known ? row->decided : event.at);
+    }
+
+    // A journal after the first was begun by a start from the state the one before left: the
+    // ledger of that start restored it, and so does the fold here. A failure entry's time is
+    // known from then on by when it was sent, as the live ledger knows it, so that the open
+    // times the journal writes again are the same ones to the fold.
+    void startedAfresh()
+    {
+        endOfRun();
+        RecoveredJournal left;
+        left.clockTimes = m_fold.clockTimes();
+        left.failures = m_fold.failures();
+        left.highestClockId = m_fold.lastClockId();
+        left.highestRecordId = m_fold.lastRecordId();
+        m_fold.restore(left);
     }
 
     // A new run: what was on its way when the one before ended never got its answer.
-    void endOfRun(const JournalLine &)
+    void endOfRun()
     {
-        for (AccountRow &row : rows)
-            if (row.fate == AccountRow::Underway)
-                decide(row, AccountRow::Failure, unansweredReason(), row.decided);
+        for (const LedgerChange &change : m_fold.endOfRun()) {
+            if (change.kind != LedgerChange::FailureInserted)
+                continue;
+            const FailureEntry *entry = m_fold.failure(change.id);
+            if (AccountRow *row = entry ? rowAt(rowOfClock(entry->clockId)) : nullptr)
+                decide(*row, AccountRow::Failure, unansweredReason(), row->decided);
+        }
     }
 
     static void decide(AccountRow &row, AccountRow::Fate fate, const QString &message,
@@ -240,20 +228,41 @@ private:
         row.decided = at;
     }
 
-    int rowOfClock(quint64 clockId) const { return m_byClock.value(clockId, -1); }
-    AccountRow *rowAt(int index) { return index >= 0 ? &rows[index] : nullptr; }
-    // A time that is still in the clock time list, not on its way.
-    AccountRow *openRow(quint64 clockId)
+    static quint64 firstId(const LedgerChanges &changes, LedgerChange::Kind kind)
     {
-        AccountRow *row = rowAt(rowOfClock(clockId));
-        if (!row || row->settled() || row->fate == AccountRow::Underway ||
-            row->fate == AccountRow::Failure)
-            return nullptr;
-        return row;
+        for (const LedgerChange &change : changes)
+            if (change.kind == kind)
+                return change.id;
+        return 0;
+    }
+    static bool touches(const LedgerChanges &changes, LedgerChange::Kind kind, quint64 id)
+    {
+        return changes.contains(LedgerChange{kind, id});
     }
 
-    QHash<quint64, int> m_byClock;
-    QHash<quint64, int> m_byRecord;
+    int rowOfClock(quint64 clockId) const { return m_byClock.value(clockId, -1); }
+    AccountRow *rowAt(int index) { return index >= 0 ? &rows[index] : nullptr; }
+    // The row of a time a record or a failure entry names; one of its own when the time's
+    // arrival lies in a journal that is gone. None for a line of noise.
+    AccountRow *rowOrGone(quint64 clockId, const QString &clockLine, const QDateTime &at)
+    {
+        if (AccountRow *row = rowAt(rowOfClock(clockId)))
+            return row;
+        if (m_noise.contains(clockId))
+            return nullptr;
+        AccountRow row;
+        row.clockLine = clockLine;
+        row.arrived = at;
+        row.runningNumber = clockRunningNumber(clockLine);
+        m_byClock.insert(clockId, rows.size());
+        rows << row;
+        return &rows.last();
+    }
+
+    LedgerState m_fold;
+    int m_files = 0;
+    QHash<quint64, int> m_byClock; // the fold's clock id -> row
+    QSet<quint64> m_noise;         // the fold's clock ids of lines without a time
 };
 
 // The time of day a row's clock line holds, to the millisecond; none for a driving time or a

@@ -2,8 +2,12 @@
 #include "journal/journalevent.h"
 #include "journal/journalfiles.h"
 #include "journal/stageaccount.h"
+#include "support/ledgersteps.h"
 
 #include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,6 +74,77 @@ const QString L17 = QStringLiteral("AN  700   17 M4 10:01:02.30000");
 const QString L18 = QStringLiteral("AN  700   18 M4 10:02:03.40000");
 const QString Stored = QStringLiteral("Zeit gespeichert");
 
+// The account of a day of steps against the ledger that ran it: every time the ledger still
+// holds (open, held, on its way, in the failure list) is one row with a fate that says so, no
+// other row is unsettled, and no time has two rows. Empty when they agree.
+QString disagreement(const LedgerSteps &steps)
+{
+    const LedgerState &state = steps.ledger().state();
+    // By clock line: each is a time of its own in a day of steps, a line of noise aside.
+    QHash<QString, QVector<AccountRow::Fate>> holds;
+    QString problem;
+    const auto hold = [&](const QString &line, const QVector<AccountRow::Fate> &fits) {
+        if (holds.contains(line))
+            problem = QStringLiteral("the ledger holds %1 twice").arg(line);
+        holds.insert(line, fits);
+    };
+    for (int row = 0; row < state.clockTimes().size(); ++row) {
+        const OpenClockTime &time = state.clockTimes().at(row);
+        if (state.isNoise(row))
+            continue;
+        if (time.inFlight())
+            hold(time.clockLine, {AccountRow::Underway});
+        else if (time.earlierDay.isValid())
+            hold(time.clockLine, {AccountRow::EarlierDay});
+        else if (time.held)
+            hold(time.clockLine, {AccountRow::Refused});
+        else // a notice or an error page left it free, and the account tells it was refused
+            hold(time.clockLine, {AccountRow::Open, AccountRow::Refused});
+    }
+    for (const FailureEntry &entry : state.failures())
+        hold(entry.clockLine, {AccountRow::Failure});
+    if (!problem.isEmpty())
+        return problem;
+
+    const StageAccount account = buildStageAccount(steps.journals(), steps.today());
+    QSet<QString> rows;
+    for (const AccountRow &row : account.rows) {
+        if (rows.contains(row.clockLine))
+            return QStringLiteral("two rows for %1").arg(row.clockLine);
+        rows.insert(row.clockLine);
+        const auto held = holds.constFind(row.clockLine);
+        if (held == holds.constEnd()) {
+            if (!row.settled())
+                return QStringLiteral("%1 is \"%2\", the ledger holds it no longer")
+                    .arg(row.clockLine, row.fateText());
+            continue;
+        }
+        if (!held->contains(row.fate))
+            return QStringLiteral("%1 is \"%2\" against the ledger")
+                .arg(row.clockLine, row.fateText());
+        holds.erase(held);
+    }
+    if (!holds.isEmpty())
+        return QStringLiteral("%1 is held by the ledger, no row of the account")
+            .arg(holds.constBegin().key());
+    return QString();
+}
+
+// Runs the steps, the account held against the ledger after each one.
+QString stepsDisagree(const QByteArray &steps)
+{
+    LedgerSteps day;
+    for (int i = 0; i < steps.size(); ++i) {
+        QString problem = day.step(steps[i]) ? disagreement(day) : day.problem;
+        if (!problem.isEmpty())
+            return QStringLiteral("after step %1 (%2) of %3: %4")
+                .arg(i)
+                .arg(QChar(steps[i]))
+                .arg(QString::fromLatin1(steps), problem);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestStageAccount : public QObject
@@ -85,6 +160,9 @@ private Q_SLOTS:
     void sameAfterAKillAtAnyEvent();
     void runningNumbersWhileTheStageRuns_data();
     void runningNumbersWhileTheStageRuns();
+    void agreesWithTheLedger_data();
+    void agreesWithTheLedger();
+    void randomDaysAgreeWithTheLedger();
 };
 
 void TestStageAccount::rowsAndSummary_data()
@@ -151,6 +229,65 @@ void TestStageAccount::rowsAndSummary_data()
                                run({}, at(11, 0))}
         << QStringList{QStringLiteral(
                "16|10:00:01.20000|3|ZIEL|21|im Sendepuffer: keine Antwort vor dem Programmende")}
+        << QStringLiteral("1 Zeit von der Uhr: 1 im Sendepuffer") << false << QStringList();
+
+    // An older journal's resend names no time: it is the failure entry with its fields, here
+    // the one below the other.
+    const auto legacyResend = [](quint64 record, const QString &number, const QString &line,
+                                 const QDateTime &when) {
+        return QByteArray(
+            journalLine(JournalEvent::resent(record, QStringLiteral("3"), QStringLiteral("ZIEL"),
+                                             number, line, when)) +
+            journalLine(sent(record, 0, number, line, when)));
+    };
+    QTest::newRow("an older journal's resend, found by its fields")
+        << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)), clock(2, L17, at(10, 1, 2)),
+                                    sent(1, 1, QStringLiteral("21"), L16, at(10, 2)),
+                                    answer(1, RecordResult::Failed, QStringLiteral("Host weg"),
+                                           at(10, 2, 1)),
+                                    sent(2, 2, QStringLiteral("22"), L17, at(10, 3)),
+                                    answer(2, RecordResult::Failed, QStringLiteral("Host weg"),
+                                           at(10, 3, 1))}) +
+                               legacyResend(3, QStringLiteral("21"), L16, at(10, 4)) +
+                               journalLine(
+                                   answer(3, RecordResult::Confirmed, Stored, at(10, 4, 1)))}
+        << QStringList{QStringLiteral("16|10:00:01.20000|3|ZIEL|21|gespeichert: Zeit gespeichert"),
+                       QStringLiteral("17|10:01:02.30000|3|ZIEL|22|im Sendepuffer: Host weg")}
+        << QStringLiteral("2 Zeiten von der Uhr: 1 gespeichert, 1 im Sendepuffer") << false
+        << QStringList();
+    // Its entry lies in a journal that is gone: the time gets an id of its own, and the one the
+    // answer names once the portal holds it.
+    JournalEvent heldUnder =
+        answer(6, RecordResult::NotStored, QStringLiteral("Meldung: doppelt"), at(11, 0, 1));
+    heldUnder.clockId = 9;
+    QTest::newRow("an older journal's resend of a gone journal, held, deleted")
+        << QVector<QByteArray>{journalHeader(at(11, 0), 5, 5) +
+                               legacyResend(6, QStringLiteral("21"), L16, at(11, 0)) +
+                               journalLine(heldUnder) +
+                               journalLine(JournalEvent::deleted(9, at(11, 1)))}
+        << QStringList{QString::fromUtf8("16|10:00:01.20000|3|ZIEL|21|gelöscht mit „0“")}
+        << QString::fromUtf8("1 Zeit von der Uhr: 1 gelöscht") << true << QStringList();
+    QTest::newRow("an older journal's resend of a gone journal, held without an id")
+        << QVector<QByteArray>{journalHeader(at(11, 0), 5, 5) +
+                               legacyResend(6, QStringLiteral("21"), L16, at(11, 0)) +
+                               journalLine(answer(6, RecordResult::NotStored,
+                                                  QStringLiteral("Meldung: doppelt"),
+                                                  at(11, 0, 1)))}
+        << QStringList{QStringLiteral(
+               "16|10:00:01.20000|3|ZIEL|21|im Sendepuffer: Meldung: doppelt")}
+        << QStringLiteral("1 Zeit von der Uhr: 1 im Sendepuffer") << false << QStringList();
+    // A resent record answered with a notice or an error page goes back to the failure list.
+    JournalEvent resentOnce = sent(2, 1, QStringLiteral("21"), L16, at(10, 1));
+    resentOnce.resends = 1;
+    QTest::newRow("resent, then a notice")
+        << QVector<QByteArray>{run(
+               {clock(1, L16, at(10, 0, 1)), sent(1, 1, QStringLiteral("21"), L16, at(10, 0, 5)),
+                answer(1, RecordResult::Failed, QStringLiteral("Host weg"), at(10, 0, 6)),
+                resentOnce,
+                answer(2, RecordResult::Returned, QStringLiteral("Meldung: gesperrt"),
+                       at(10, 1, 1))})}
+        << QStringList{QStringLiteral(
+               "16|10:00:01.20000|3|ZIEL|21|im Sendepuffer: Meldung: gesperrt")}
         << QStringLiteral("1 Zeit von der Uhr: 1 im Sendepuffer") << false << QStringList();
 
     QTest::newRow("corrected: brought back and stored under another number")
@@ -486,6 +623,50 @@ void TestStageAccount::runningNumbersWhileTheStageRuns()
     QCOMPARE(told, skipped);
     // Each line is a time to send all the same.
     QCOMPARE(ledger.state().openCounts().open, lines.size());
+}
+
+// The steps are tests/support/ledgersteps.h's.
+void TestStageAccount::agreesWithTheLedger_data()
+{
+    QTest::addColumn<QByteArray>("steps");
+    QTest::newRow("stored, deleted, open") << QByteArray("cccSs0");
+    QTest::newRow("refused, notice, redirect") << QByteArray("cccSrSNSR");
+    QTest::newRow("the older of two failure entries resent") << QByteArray("ccSSxtfsfx");
+    QTest::newRow("resent, then a notice or a redirect") << QByteArray("ccSSxxfNfR");
+    QTest::newRow("resent and refused") << QByteArray("cSxfrS");
+    QTest::newRow("on its way at a restart, resent after it") << QByteArray("cccSSKffssS");
+    QTest::newRow("held over a restart and the next day") << QByteArray("ccSrKDSxDf");
+    QTest::newRow("brought back and stored again") << QByteArray("cSsbSsbT0");
+    QTest::newRow("every line repeated") << QByteArray("cdSdxdfdsdcdSdrdTdKd");
+    QTest::newRow("noise, damaged, merged, typed in") << QByteArray("nvwmeSSSS0W");
+}
+
+void TestStageAccount::agreesWithTheLedger()
+{
+    QFETCH(QByteArray, steps);
+    const QString problem = stepsDisagree(steps);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// Random days, of ZEITLOTSE_SEED when set so that a failing one can be repeated, else of the
+// clock's; the seed is printed either way.
+void TestStageAccount::randomDaysAgreeWithTheLedger()
+{
+    bool given = false;
+    quint32 seed = qEnvironmentVariable("ZEITLOTSE_SEED").toUInt(&given);
+    if (!given)
+        seed = quint32(QDateTime::currentMSecsSinceEpoch());
+    qInfo("random days with seed %u (ZEITLOTSE_SEED=%u repeats them)", seed, seed);
+    const QByteArray alphabet(LedgerSteps::alphabet);
+    QRandomGenerator random(seed);
+    for (int day = 0; day < 100; ++day) {
+        QByteArray steps;
+        for (int i = 0; i < 60; ++i)
+            steps += alphabet.at(int(random.bounded(alphabet.size())));
+        const QString problem = stepsDisagree(steps);
+        QVERIFY2(problem.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(problem)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStageAccount)

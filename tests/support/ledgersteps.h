@@ -24,6 +24,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -134,6 +135,10 @@ public:
 
     const TimeLedger &ledger() const { return *m_ledger; }
     const QByteArray &journal() const { return m_journal.bytes; }
+    // Every journal of the day, oldest first, as the folder keeps them: those a restart set
+    // aside, and the one being written.
+    QVector<QByteArray> journals() const { return m_earlier + QVector<QByteArray>{journal()}; }
+    QDate today() const { return m_now.date(); }
     QString problem;
 
 private:
@@ -156,6 +161,7 @@ private:
     void restart()
     {
         const RecoveredJournal state = recoverJournal(m_journal.bytes);
+        m_earlier << m_journal.bytes;
         m_journal.bytes = freshJournal(state, m_now);
         m_ledger = std::make_unique<TimeLedger>();
         m_ledger->restore(state);
@@ -236,6 +242,7 @@ private:
     }
 
     MemoryJournal m_journal;
+    QVector<QByteArray> m_earlier; // the journals of the runs before
     std::unique_ptr<TimeLedger> m_ledger;
     QDateTime m_now;
     int m_second = 0;
