@@ -63,6 +63,7 @@ struct JournalEvent
     // "reported": the early-start report of this start has gone out; never a second one
     bool reported = false;
     QDate day; // "day": the earlier day a held clock time was taken on
+    QDateTime arrived; // "arrived": when a failure entry's time came
 
     // clock, line, damaged (only when true)
     static JournalEvent clockLineReceived(quint64 clockId, const QString &clockLine,
@@ -103,7 +104,7 @@ struct JournalEvent
                              const QDate &day = QDate());
     // Only for a journal started afresh:
     // record (the one that failed), clock (its time; none in older journals), stage, timeType,
-    // startNumber, line, message (the reason)
+    // startNumber, line, message (the reason); arrived (set by the caller; none in older journals)
     static JournalEvent failure(quint64 recordId, const QString &stage, const QString &timeType,
                                 const QString &startNumber, const QString &clockLine,
                                 const QString &reason, const QDateTime &at);

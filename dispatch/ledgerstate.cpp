@@ -239,6 +239,7 @@ QVector<JournalEvent> LedgerState::openStateEvents(const QDateTime &at) const
             JournalEvent::failure(entry.recordId, entry.stage, entry.timeType, entry.startNumber,
                                   entry.clockLine, entry.reason, entry.at);
         event.clockId = entry.clockId;
+        event.arrived = entry.arrived;
         event.reported = entry.reported;
         event.eventAddress = entry.event;
         return event;
@@ -275,7 +276,7 @@ void LedgerState::restore(const RecoveredJournal &state)
         know(time.clockId, {time.clockLine, time.at, time.checksumWrong, time.reported});
     }
     for (const FailureEntry &entry : state.failures)
-        know(entry.clockId, {entry.clockLine, entry.at, false, entry.reported});
+        know(entry.clockId, {entry.clockLine, arrivalOf(entry), false, entry.reported});
     m_changes.clear();
     continueAfter(state.highestClockId, state.highestRecordId);
 }
@@ -367,8 +368,10 @@ LedgerChanges LedgerState::apply(const JournalEvent &event)
         const quint64 clockId = event.clockId != 0 ? event.clockId : ++m_lastClockId;
         FailureEntry entry = inFlight(event, clockId).entry;
         entry.reason = event.message;
+        if (event.arrived.isValid())
+            entry.arrived = event.arrived;
         if (!m_known.contains(clockId))
-            know(clockId, {entry.clockLine, entry.at, false, entry.reported});
+            know(clockId, {entry.clockLine, arrivalOf(entry), false, entry.reported});
         addFailure(entry);
         break;
     }
@@ -797,5 +800,14 @@ RecordInFlight LedgerState::inFlight(const JournalEvent &event, quint64 clockId)
     record.entry.at = event.at;
     record.entry.reported = event.reported;
     record.entry.event = event.eventAddress;
+    const auto known = m_known.constFind(clockId);
+    if (known != m_known.constEnd())
+        record.entry.arrived = known->at;
     return record;
+}
+
+QDateTime LedgerState::arrivalOf(const FailureEntry &entry)
+{
+    // An older journal's entry knows only when it was sent, the nearest to when its time came.
+    return entry.arrived.isValid() ? entry.arrived : entry.at;
 }

@@ -52,6 +52,7 @@ struct FailureEntry
     QString clockLine;
     QString reason;
     QDateTime at;          // when the record was sent
+    QDateTime arrived;     // when its time came; invalid in older journals
     bool reported = false; // its early-start report has gone out
     QString event;         // the event address it was sent to; empty in older journals
 
@@ -274,6 +275,7 @@ private:
     void removeSentRow(int row);
     void changed(LedgerChange::Kind kind, quint64 id) { m_changes.append({kind, id}); }
     static OpenClockTime openClockTime(quint64 clockId, const KnownClockTime &known);
+    static QDateTime arrivalOf(const FailureEntry &entry);
     RecordInFlight inFlight(const JournalEvent &event, quint64 clockId);
 
     QVector<OpenClockTime> m_clockTimes; // top first

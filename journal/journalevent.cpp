@@ -128,6 +128,12 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
         if (object.contains(QLatin1String("clock")) && !clock())
             return false;
         event->message = failureReasonFromJournal(event->message);
+        if (object.contains(QLatin1String("arrived"))) {
+            event->arrived = QDateTime::fromString(
+                object.value(QLatin1String("arrived")).toString(), Qt::ISODateWithMs);
+            if (!event->arrived.isValid())
+                return false;
+        }
         return record() && recordFields();
     }
     return false;
@@ -205,6 +211,8 @@ QByteArray journalLine(const JournalEvent &event)
         object.insert(QStringLiteral("record"), qint64(event.recordId));
         if (event.clockId != 0)
             object.insert(QStringLiteral("clock"), qint64(event.clockId));
+        if (event.arrived.isValid())
+            object.insert(QStringLiteral("arrived"), timeStamp(event.arrived));
         putRecordFields();
         object.insert(QStringLiteral("message"), event.message);
         break;

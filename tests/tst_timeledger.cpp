@@ -20,6 +20,7 @@ private Q_SLOTS:
     void resendAnsweredWithoutStoringStaysAFailureEntry();
     void earlierDayTimesComeBackHeld();
     void reportedStaysOverARestart();
+    void resentTimeKeepsItsIdAndArrivalOverARestart();
     void bringingBackLeavesOneTime_data();
     void bringingBackLeavesOneTime();
     void answersFindTheirOwnRecordOnce();
@@ -277,6 +278,27 @@ void TestTimeLedger::reportedStaysOverARestart()
     QVERIFY(restarted.bringBack(restarted.state().sentEntry(0).id));
     QCOMPARE(lines(restarted), QStringList{"10:00:55.1"});
     QVERIFY(restarted.state().clockTimes().at(0).reported);
+}
+
+// A time that failed keeps the id and the arrival it was taken with, through the failure list, a
+// restart and its resend: the account and the next fresh journal know it as the same time.
+void TestTimeLedger::resentTimeKeepsItsIdAndArrivalOverARestart()
+{
+    const QDateTime arrived(QDate(2026, 12, 15), QTime(10, 0, 1));
+    TimeLedger ledger;
+    const quint64 clockId = ledger.receiveClockLine("10:00:01.1", false, arrived);
+    ledger.settle(ledger.sendTime(clockId, {"12", "3", "ZIEL", "10:00:01.1"}, "36001.1"),
+                  RecordResult::Failed, "Portal antwortet nicht (15 s)");
+    TimeLedger restarted;
+    restarted.restore(recoverJournal(freshJournal(ledger, arrived.addSecs(60))));
+    QCOMPARE(restarted.state().failures().size(), 1);
+    const FailureEntry entry = restarted.state().failures().at(0);
+    QCOMPARE(entry.clockId, clockId);
+    QCOMPARE(entry.arrived, arrived);
+    QVERIFY(restarted.resendFailure(entry.recordId, "36001.1") != 0);
+    QCOMPARE(restarted.state().clockTimes().size(), 1);
+    QCOMPARE(restarted.state().clockTimes().at(0).clockId, clockId);
+    QCOMPARE(restarted.state().clockTimes().at(0).at, arrived);
 }
 
 void TestTimeLedger::answersFindTheirOwnRecordOnce()
