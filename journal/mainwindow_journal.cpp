@@ -20,6 +20,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QScreen>
+
+#include <algorithm>
 
 void MainWindow::showJournalProblem(const QString &text)
 {
@@ -88,8 +91,12 @@ void MainWindow::on_actionWP_abschliessen_triggered()
 
 void MainWindow::showStageAccount()
 {
-    if (!m_account) {
+    const bool first = !m_account;
+    if (first) {
         m_account = new AccountWindow(QDir::currentPath(), this);
+        // It never takes the keyboard from the start number field by itself: the next car's
+        // digits go where they always go. The operator clicks into it to use it.
+        m_account->setAttribute(Qt::WA_ShowWithoutActivating);
         // Closed, it leaves the keyboard to the start number field.
         connect(m_account, &QDialog::finished, this, [this] {
             activateWindow();
@@ -98,7 +105,39 @@ void MainWindow::showStageAccount()
     }
     m_account->setEvent(m_desk->event().eventDirectory);
     m_account->showAccount(QDate::currentDate(), m_desk->event().stage);
+    if (first)
+        placeBeside(m_account);
     m_account->show();
     m_account->raise();
-    m_account->activateWindow();
+    // Where the system activates a new window all the same, the keyboard comes back at once.
+    activateWindow();
+    focusStartNumber();
+}
+
+void MainWindow::placeBeside(QWidget *window) const
+{
+    // Beside the main window where the screen has room; else over its right part, never over
+    // the clock list and the start number field on its left, narrowed to fit where it must.
+    const QScreen *screen = this->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const QRect main = frameGeometry();
+    QSize size = window->sizeHint();
+    if (!room.isValid()) {
+        window->move(main.right() + 1, main.top());
+        return;
+    }
+    size = size.boundedTo(room.size());
+    QPoint at(main.right() + 1, main.top());
+    if (at.x() + size.width() > room.right() + 1) {
+        const int leftPart =
+            std::max(ui->UhrlistWidget->mapToGlobal(QPoint()).x() + ui->UhrlistWidget->width(),
+                     ui->StartNrlineEdit->mapToGlobal(QPoint()).x() +
+                         ui->StartNrlineEdit->width()) +
+            1;
+        at.setX(std::max({room.left(), leftPart, room.right() + 1 - size.width()}));
+        size.setWidth(std::max(window->minimumSizeHint().width(), room.right() + 1 - at.x()));
+    }
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
+    window->resize(size);
+    window->move(at);
 }

@@ -9,6 +9,7 @@
 #include "ui/accountwindow.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -93,11 +94,33 @@ void TestAccountWindow::accountBesideTheWindow()
     QVERIFY(ew.sendTime(3, QStringLiteral("ZIEL"), numbered(16, 1), QStringLiteral("21")));
     ew.addClockLine(numbered(18, 3));
 
+    QApplication::setActiveWindow(&ew.window);
+    QVERIFY(QTest::qWaitForWindowActive(&ew.window));
     ew.window.findChild<QAction *>(QStringLiteral("actionWP_abschliessen"))->trigger();
     auto *account = ew.window.findChild<AccountWindow *>();
     QVERIFY(account);
     QVERIFY(account->isVisible());
     QVERIFY(!account->isModal());
+    // It opens beside the window, and the keyboard stays in the start number field: the next
+    // car's number typed at once goes there, not into the account's day.
+    const QRect field(ew.startNumber->mapToGlobal(QPoint()), ew.startNumber->size());
+    QVERIFY2(!account->frameGeometry().intersects(field),
+             qPrintable(QStringLiteral("account %1,%2 %3x%4, field %5,%6 %7x%8")
+                            .arg(account->frameGeometry().x())
+                            .arg(account->frameGeometry().y())
+                            .arg(account->frameGeometry().width())
+                            .arg(account->frameGeometry().height())
+                            .arg(field.x())
+                            .arg(field.y())
+                            .arg(field.width())
+                            .arg(field.height())));
+    QTest::qWait(50);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ew.startNumber));
+    const QDate shownDay = account->findChild<QDateEdit *>(QStringLiteral("accountDay"))->date();
+    QTest::keyClicks(QApplication::focusWidget(), "41");
+    QCOMPARE(ew.startNumber->text(), QStringLiteral("41"));
+    QCOMPARE(account->findChild<QDateEdit *>(QStringLiteral("accountDay"))->date(), shownDay);
+    ew.startNumber->clear();
     auto *summary = account->findChild<QLabel *>(QStringLiteral("summaryLabel"));
     QCOMPARE(summary->text(), QStringLiteral("2 Zeiten von der Uhr: 1 gespeichert, 1 offen"));
     QVERIFY(summary->styleSheet().contains(QStringLiteral("#b00000")));

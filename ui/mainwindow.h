@@ -107,6 +107,7 @@ private:
     void showJournalWhole(const QString &text);
     // The end-of-stage account of today and the stage chosen, in its own window.
     void showStageAccount();
+    void placeBeside(QWidget *window) const;
 
     Ui::MainWindow *ui;
     // The clock link, the ledger, the journal, the send desk and the notices.
