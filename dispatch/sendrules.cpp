@@ -100,6 +100,9 @@ QStringList clockRecordsInLine(const QString &clockLine)
     // The times as timesInClockLine counts them, each with all its fraction digits.
     static const QRegularExpression time(
         QStringLiteral("(?<![0-9])[0-9]{1,2}:[0-9]{2}:[0-9]{2}\\.[0-9]+"));
+    // Two times have four colons at least: most lines are one record, and need no search.
+    if (clockLine.count(QLatin1Char(':')) < 4)
+        return {clockLine};
     QVector<int> ends;
     for (auto match = time.globalMatch(clockLine); match.hasNext();)
         ends << match.next().capturedEnd();
