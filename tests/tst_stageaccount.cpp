@@ -324,6 +324,21 @@ void TestStageAccount::rowsAndSummary_data()
     QTest::newRow("a record printed again")
         << QVector<QByteArray>{run(takenWith({5, 6, 6, 7}))} << openRows({5, 6, 6, 7})
         << QStringLiteral("4 Zeiten von der Uhr: 4 offen") << false << QStringList();
+    const auto typed = [](quint64 id, const char *time, const QDateTime &when) {
+        return JournalEvent::manualEntry(id, QStringLiteral("Zeiteingabe    ") + time, when);
+    };
+    QTest::newRow("times typed in stand where the strip has them, whatever the order typed")
+        << QVector<QByteArray>{run(
+               {clock(1, L16, at(10, 0, 1)), clock(2, L18, at(10, 2, 3)),
+                typed(3, "10:01:50.000", at(10, 3)), typed(4, "09:59:00.000", at(10, 4)),
+                typed(5, "10:01:02.300", at(10, 5)), typed(6, "10:03:00.000", at(10, 6))})}
+        << QStringList{QStringLiteral("-|09:59:00.000||||offen"),
+                       QStringLiteral("16|10:00:01.20000||||offen"),
+                       QStringLiteral("-|10:01:02.300||||offen"),
+                       QStringLiteral("-|10:01:50.000||||offen"),
+                       QStringLiteral("18|10:02:03.40000||||offen"),
+                       QStringLiteral("-|10:03:00.000||||offen")}
+        << QStringLiteral("2 Zeiten von der Uhr und 4 von Hand: 6 offen") << false << QStringList();
     QTest::newRow("clock without running numbers")
         << QVector<QByteArray>{run({clock(1, QStringLiteral("10:00:01.2"), at(10, 0, 1))})}
         << QStringList{QStringLiteral("-|10:00:01.2||||offen")}
