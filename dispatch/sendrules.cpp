@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
+#include <QVector>
 
 namespace {
 
@@ -81,17 +82,41 @@ int timesInClockLine(const QString &clockLine)
 
 std::optional<int> clockRunningNumber(const QString &clockLine)
 {
-    // A number, a channel of letters and digits ("M4", "C1"), then the time; each a word of its
+    // A number, a channel ("M4", "C1", or digits alone: "1"), then the time; each a word of its
     // own.
     static const QRegularExpression numbered(
-        QStringLiteral("(?:^|\\s)([0-9]{1,6})\\s+[A-Za-z]{1,3}[0-9]{0,3}\\s+[0-9]{1,2}:[0-9]{2}:[0-"
-                       "9]{2}\\.[0-9]"));
+        QStringLiteral("(?:^|\\s)([0-9]{1,6})\\s+(?:[A-Za-z]{1,3}[0-9]{0,3}|[0-9]{1,3})\\s+"
+                       "[0-9]{1,2}:[0-9]{2}:[0-9]{2}\\.[0-9]"));
     if (timesInClockLine(clockLine) != 1)
         return std::nullopt;
     const QRegularExpressionMatch match = numbered.match(clockLine);
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(1).toInt();
+}
+
+QStringList clockRecordsInLine(const QString &clockLine)
+{
+    // The times as timesInClockLine counts them, each with all its fraction digits.
+    static const QRegularExpression time(
+        QStringLiteral("(?<![0-9])[0-9]{1,2}:[0-9]{2}:[0-9]{2}\\.[0-9]+"));
+    // Two times have four colons at least: most lines are one record, and need no search.
+    if (clockLine.count(QLatin1Char(':')) < 4)
+        return {clockLine};
+    QVector<int> ends;
+    for (auto match = time.globalMatch(clockLine); match.hasNext();)
+        ends << match.next().capturedEnd();
+    if (ends.size() < 2)
+        return {clockLine};
+    QStringList records;
+    int from = 0;
+    for (int at = 0; at + 1 < ends.size(); ++at) {
+        records << clockLine.mid(from, ends[at] - from);
+        from = ends[at];
+    }
+    // What follows the last time belongs to the last record.
+    records << clockLine.mid(from);
+    return records;
 }
 
 QString reducedTimeType(const QString &timeType)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <optional>
@@ -24,9 +25,16 @@ ClockTime readClockTime(const QString &clockLine);
 int timesInClockLine(const QString &clockLine);
 
 // The clock's running number of the time a clock line holds: the number just before the
-// channel that precedes the time, 3 in "AN  700    3 M4 19:20:15.83400". None for a line without
-// one (clocks set to print none, typed times) or with more than one time.
+// channel that precedes the time, 3 in "AN  700    3 M4 19:20:15.83400" and in
+// "T+    1    3  1 11:11:11.11100" (a channel of digits). None for a line without one (clocks set
+// to print none, typed times) or with more than one time.
 std::optional<int> clockRunningNumber(const QString &clockLine);
+
+// The records of a clock line, one for each time of day it holds, in order. A line into which
+// the clock's records ran together (a record end lost on the line) is cut after each time and
+// its fraction digits, so that each piece holds one time with what the clock printed before it,
+// its running number included. A line with fewer than two times is the one record.
+QStringList clockRecordsInLine(const QString &clockLine);
 
 // "START Rundkurs" and "START A-B" give "START"; "ZIEL" and "FAHRZEIT" stay.
 QString reducedTimeType(const QString &timeType);

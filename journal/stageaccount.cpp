@@ -132,7 +132,8 @@ private:
         row.clockLine = event.clockLine;
         row.arrived = event.at;
         row.manual = event.kind == JournalEventKind::ManualEntry;
-        if (!row.manual)
+        row.damaged = event.checksumWrong;
+        if (!row.manual && !row.damaged)
             row.runningNumber = clockRunningNumber(event.clockLine);
         m_byClock.insert(clockId, rows.size());
         rows << row;
@@ -272,26 +273,95 @@ std::optional<QTime> takenAt(const AccountRow &row)
     return clockTimeOfDay(row.clockLine);
 }
 
-// Clock order: as the clock delivered them; a time typed in goes after the last clock time that
-// is not later than it, where it would have stood on the strip.
-QVector<AccountRow> inClockOrder(const QVector<AccountRow> &rows)
+// One row for each time the clock took: a line into which its records ran together gives a row
+// for each, with its own time and running number, and shares what became of the line.
+QVector<AccountRow> oneRowPerTime(QVector<AccountRow> rows)
 {
-    QVector<AccountRow> ordered;
-    QVector<AccountRow> typed;
-    for (const AccountRow &row : rows)
-        (row.manual ? typed : ordered) << row;
-    for (const AccountRow &row : typed) {
-        const std::optional<QTime> time = takenAt(row);
-        int at = ordered.size();
-        if (time) {
-            at = 0;
-            for (int index = 0; index < ordered.size(); ++index) {
-                const std::optional<QTime> other = takenAt(ordered[index]);
-                if (ordered[index].arrived.date() == row.arrived.date() && other && *other <= *time)
-                    at = index + 1;
-            }
+    QVector<AccountRow> result;
+    result.reserve(rows.size());
+    for (AccountRow &row : rows) {
+        const QStringList records = row.manual ? QStringList() : clockRecordsInLine(row.clockLine);
+        if (records.size() < 2) {
+            result.append(std::move(row));
+            continue;
         }
-        ordered.insert(at, row);
+        for (const QString &record : records) {
+            AccountRow time = row;
+            time.clockLine = record;
+            time.runningNumber = row.damaged ? std::nullopt : clockRunningNumber(record);
+            result.append(std::move(time));
+        }
+    }
+    return result;
+}
+
+// Clock order: as the clock delivered them; a time typed in goes after the last clock time of its
+// day that is not later than it, where it would have stood on the strip, and after the times
+// typed in for the same place that are not later either.
+QVector<AccountRow> inClockOrder(QVector<AccountRow> rows)
+{
+    struct Typed
+    {
+        AccountRow *row;
+        std::optional<QTime> time;
+        int place; // the number of clock times before it
+    };
+    QVector<Typed> typed;
+    for (AccountRow &row : rows)
+        if (row.manual)
+            typed << Typed{&row, takenAt(row), 0};
+    if (typed.isEmpty())
+        return rows;
+
+    // A day's clock times by time of day, each with the last place in clock order of those up to
+    // it: a typed time's place is found by halving.
+    struct Taken
+    {
+        QTime time;
+        int place;
+    };
+    QVector<AccountRow *> clock;
+    QHash<QDate, QVector<Taken>> byDay;
+    for (AccountRow &row : rows) {
+        if (row.manual)
+            continue;
+        clock << &row;
+        if (const std::optional<QTime> time = takenAt(row))
+            byDay[row.arrived.date()] << Taken{*time, int(clock.size())};
+    }
+    for (QVector<Taken> &day : byDay) {
+        std::stable_sort(day.begin(), day.end(),
+                         [](const Taken &a, const Taken &b) { return a.time < b.time; });
+        for (int at = 1; at < day.size(); ++at)
+            day[at].place = std::max(day[at].place, day[at - 1].place);
+    }
+    for (Typed &time : typed) {
+        const auto day = byDay.constFind(time.row->arrived.date());
+        if (!time.time) {
+            time.place = clock.size();
+        } else if (day != byDay.constEnd()) {
+            const auto later = std::upper_bound(
+                day->begin(), day->end(), *time.time,
+                [](const QTime &at, const Taken &taken) { return at < taken.time; });
+            time.place = later == day->begin() ? 0 : (later - 1)->place;
+        }
+    }
+    // Times typed in for the same place by their time of day; one without a time after them.
+    std::stable_sort(typed.begin(), typed.end(), [](const Typed &a, const Typed &b) {
+        if (a.place != b.place)
+            return a.place < b.place;
+        if (a.time.has_value() != b.time.has_value())
+            return a.time.has_value();
+        return a.time && *a.time < *b.time;
+    });
+    QVector<AccountRow> ordered;
+    ordered.reserve(rows.size());
+    int next = 0;
+    for (int place = 0; place <= clock.size(); ++place) {
+        for (; next < typed.size() && typed[next].place == place; ++next)
+            ordered.append(std::move(*typed[next].row));
+        if (place < clock.size())
+            ordered.append(std::move(*clock[place]));
     }
     return ordered;
 }
@@ -301,50 +371,96 @@ QString typeLabel(const QString &stage, const QString &timeType)
     return QStringLiteral("WP %1 %2").arg(stage, timeType);
 }
 
-// Warnings of the rows shown; running numbers are looked at over the whole day, since a missing
-// record belongs to no stage yet.
-QStringList warningsFor(const QVector<AccountRow> &shown, const QVector<AccountRow> &day)
+// Running numbers the clock printed that never arrived, in the day's rows in clock order.
+//
+// Only a sound record's number counts: that of a record whose checksum failed may be wrong. A
+// number the checksum let through (or that of a clock without checksums) may still be misread:
+// one outside the numbers before and after it while those two go on in order (2, 8, 4: the 3
+// read as 8) is a stray, and stands for a record whose number is unknown. The other numbers
+// fall into runs, a new one wherever a number is not above the one before it: the clock started
+// afresh (or printed a record again), which loses nothing. Within a run the numbers between two
+// that follow each other are missing, unless as many records without a number of their own
+// stand between those two: strays, and times typed in from the strip.
+struct Gap
+{
+    int before; // the rows around it
+    int after;
+    int first; // the numbers missing
+    int last;
+};
+
+QVector<Gap> runningNumberGaps(const QVector<AccountRow> &day)
+{
+    QVector<int> numbered;
+    for (int index = 0; index < day.size(); ++index)
+        if (day[index].runningNumber)
+            numbered << index;
+    const auto number = [&](int at) { return *day[numbered[at]].runningNumber; };
+    QVector<bool> stray(day.size(), false);
+    for (int at = 1; at + 1 < numbered.size(); ++at) {
+        const int before = number(at - 1);
+        const int after = number(at + 1);
+        stray[numbered[at]] = before < after && (number(at) < before || number(at) > after);
+    }
+    // How many of the rows before each one stand in for a missing number.
+    QVector<int> fillingBefore(day.size() + 1, 0);
+    for (int index = 0; index < day.size(); ++index)
+        fillingBefore[index + 1] =
+            fillingBefore[index] + (day[index].manual || stray[index] ? 1 : 0);
+
+    QVector<Gap> gaps;
+    int previous = -1;
+    for (const int index : qAsConst(numbered)) {
+        if (stray[index])
+            continue;
+        if (previous >= 0) {
+            const int from = *day[previous].runningNumber;
+            const int to = *day[index].runningNumber;
+            const int filling = fillingBefore[index] - fillingBefore[previous + 1];
+            if (to > from + 1 && to - from - 1 > filling)
+                gaps << Gap{previous, index, from + 1, to - 1};
+        }
+        previous = index;
+    }
+    return gaps;
+}
+
+// Warnings of the rows shown (`wholeDay`: every row of `day` is); running numbers are looked at
+// over the whole day, since a missing record belongs to no stage yet.
+QStringList warningsFor(const QVector<AccountRow> &shown, const QVector<AccountRow> &day,
+                        bool wholeDay)
 {
     QStringList warnings;
-    // Skipped running numbers between two clock times that follow each other.
-    const AccountRow *previous = nullptr;
-    for (const AccountRow &row : day) {
-        if (!row.runningNumber)
-            continue;
-        if (previous && *row.runningNumber > *previous->runningNumber + 1) {
-            const bool concernsShown =
-                std::any_of(shown.begin(), shown.end(), [&](const AccountRow &other) {
-                    return other.clockLine == row.clockLine ||
-                           other.clockLine == previous->clockLine;
-                });
-            // Times typed from the strip in between fill the gap.
-            const std::optional<QTime> from = takenAt(*previous);
-            const std::optional<QTime> to = takenAt(row);
-            const int missing = *row.runningNumber - *previous->runningNumber - 1;
-            const int typed = int(std::count_if(day.begin(), day.end(), [&](const AccountRow &t) {
-                const std::optional<QTime> time = takenAt(t);
-                return t.manual && from && to && time && *from <= *time && *time <= *to;
-            }));
-            if (concernsShown && typed < missing)
-                warnings << skippedRunningNumbersText(*previous->runningNumber + 1,
-                                                      *row.runningNumber - 1);
-        }
-        previous = &row;
-    }
+    // A gap is the shown rows' when a time beside it is shown.
+    QSet<QString> shownLines;
+    if (!wholeDay)
+        for (const AccountRow &row : shown)
+            shownLines.insert(row.clockLine);
+    for (const Gap &gap : runningNumberGaps(day))
+        if (wholeDay || shownLines.contains(day[gap.before].clockLine) ||
+            shownLines.contains(day[gap.after].clockLine))
+            warnings << skippedRunningNumbersText(gap.first, gap.last);
 
     // A start number stored twice for the same stage and time type: the portal holds two times.
-    std::map<QString, QStringList> stored; // "WP 3 ZIEL 21" -> times
+    QHash<QString, QVector<const AccountRow *>> stored; // "WP 3 ZIEL Startnummer 21"
     for (const AccountRow &row : shown) {
         if (row.fate != AccountRow::Stored)
             continue;
-        const QString key =
-            typeLabel(row.stage, row.timeType) + QLatin1String(" Startnummer ") + row.startNumber;
-        stored[key] << row.timeOfDay();
+        const QString key = QLatin1String("WP ") + row.stage + QLatin1Char(' ') + row.timeType +
+                            QLatin1String(" Startnummer ") + row.startNumber;
+        stored[key] << &row;
     }
-    for (const auto &entry : stored) {
-        if (entry.second.size() > 1)
-            warnings << QString::fromUtf8("%1 mehrfach gespeichert: %2")
-                            .arg(outside(entry.first), entry.second.join(QStringLiteral(", ")));
+    QStringList twice;
+    for (auto entry = stored.cbegin(); entry != stored.cend(); ++entry)
+        if (entry->size() > 1)
+            twice << entry.key();
+    twice.sort();
+    for (const QString &key : qAsConst(twice)) {
+        QStringList times;
+        for (const AccountRow *row : stored.value(key))
+            times << row->timeOfDay();
+        warnings << QString::fromUtf8("%1 mehrfach gespeichert: %2")
+                        .arg(outside(key), times.join(QStringLiteral(", ")));
     }
 
     // Corrections: the portal still holds a time under a number it no longer goes with.
@@ -496,12 +612,16 @@ StageAccount buildStageAccount(const QVector<QByteArray> &journals, const QDate 
 
     // The day's times, and those of earlier days that are still open or were settled today.
     QVector<AccountRow> ofDay;
-    for (const AccountRow &row : qAsConst(reader.rows)) {
+    ofDay.reserve(reader.rows.size());
+    bool earlier = false;
+    for (AccountRow &row : reader.rows) {
         const QDate taken = row.arrived.date();
-        if (taken == day || (taken < day && (!row.settled() || row.decided.date() == day)))
-            ofDay << row;
+        if (taken == day || (taken < day && (!row.settled() || row.decided.date() == day))) {
+            earlier = earlier || taken != day;
+            ofDay.append(std::move(row));
+        }
     }
-    ofDay = inClockOrder(ofDay);
+    ofDay = inClockOrder(oneRowPerTime(std::move(ofDay)));
 
     StageAccount account;
     account.day = day;
@@ -529,10 +649,12 @@ StageAccount buildStageAccount(const QVector<QByteArray> &journals, const QDate 
         }
     }
     QVector<AccountRow> clockDay;
+    if (!earlier)
+        clockDay = ofDay;
     for (const AccountRow &row : qAsConst(ofDay))
-        if (row.arrived.date() == day)
+        if (earlier && row.arrived.date() == day)
             clockDay << row;
-    account.warnings = warningsFor(account.rows, clockDay);
+    account.warnings = warningsFor(account.rows, clockDay, stage.isEmpty());
     return account;
 }
 
@@ -554,7 +676,8 @@ std::optional<int> lastRunningNumber(const QVector<QByteArray> &journals, const 
     for (const QByteArray &journal : journals)
         reader.read(journal);
     // Rows stand in the order their times first came: a time written again stays in its place.
-    for (auto row = reader.rows.crbegin(); row != reader.rows.crend(); ++row)
+    const QVector<AccountRow> rows = oneRowPerTime(std::move(reader.rows));
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
         if (row->arrived.date() == day && row->runningNumber && !row->manual)
             return row->runningNumber;
     return std::nullopt;

@@ -34,8 +34,11 @@ struct AccountRow
         QDateTime at;
     };
 
-    std::optional<int> runningNumber; // the clock's, when its records carry one
+    // The clock's, when its records carry one; none for a damaged record, whose number may be
+    // wrong too.
+    std::optional<int> runningNumber;
     QString clockLine;
+    bool damaged = false; // the record failed its checksum
     QDateTime arrived;
     bool manual = false; // typed in, not taken by the clock
     // What it was last sent with; empty for a time never sent.
@@ -58,6 +61,9 @@ struct AccountRow
     // gespeichert um 10:15:03 – beim Veranstalter löschen lassen". Empty when there is none.
     QStringList corrections() const;
 };
+
+Q_DECLARE_TYPEINFO(AccountRow::Storing, Q_MOVABLE_TYPE);
+Q_DECLARE_TYPEINFO(AccountRow, Q_MOVABLE_TYPE);
 
 struct StageAccount
 {

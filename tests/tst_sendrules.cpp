@@ -22,6 +22,8 @@ private Q_SLOTS:
     void clockTimesOfDay();
     void clockRunningNumbers_data();
     void clockRunningNumbers();
+    void clockRecordsInLines_data();
+    void clockRecordsInLines();
     void formEncoding_data();
     void formEncoding();
     void portalBodies();
@@ -232,6 +234,11 @@ void TestSendRules::clockRunningNumbers_data()
     QTest::newRow("number glued to the channel") << "AN 3M4 19:20:15.8" << -1;
     QTest::newRow("typed in") << manualEntryLine(QTime(9, 0)) << -1;
     QTest::newRow("two records merged") << "3 M4 19:20:15.8 4 M4 19:20:16.1" << -1;
+    QTest::newRow("channel of digits") << "T+    1    1  1 11:11:11.11100" << 1;
+    QTest::newRow("channel of digits, the number apart from the rest")
+        << "T+    4   27  2 11:11:11.11100" << 27;
+    QTest::newRow("channel of digits, one-digit hour") << "T+    4   27  2  9:11:11.11100" << 27;
+    QTest::newRow("channel of four digits is none") << "T+    4   27 1234 11:11:11.11100" << -1;
 }
 
 void TestSendRules::clockRunningNumbers()
@@ -240,6 +247,53 @@ void TestSendRules::clockRunningNumbers()
     QFETCH(int, number);
     const std::optional<int> read = clockRunningNumber(clockLine);
     QCOMPARE(read.value_or(-1), number);
+}
+
+void TestSendRules::clockRecordsInLines_data()
+{
+    QTest::addColumn<QString>("clockLine");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QList<int>>("numbers"); // of each record, -1: none
+
+    const QString six = QStringLiteral("AN  700    6 M4 10:00:06.10000");
+    const QString seven = QStringLiteral("AN  700    7 M4 10:00:07.20000");
+    QTest::newRow("one record") << six << QStringList{six} << QList<int>{6};
+    QTest::newRow("no time") << "AN  700" << QStringList{"AN  700"} << QList<int>{-1};
+    QTest::newRow("two run together, the next one's leading bytes between")
+        << six + "\x01\x02\x03" + seven << QStringList{six, "\x01\x02\x03" + seven}
+        << QList<int>{6, 7};
+    QTest::newRow("three, text after the last stays with it")
+        << "3 M4 19:20:15.8 4 M4 19:20:16.1 5 C1 19:20:17.25 *"
+        << QStringList{"3 M4 19:20:15.8", " 4 M4 19:20:16.1", " 5 C1 19:20:17.25 *"}
+        << QList<int>{3, 4, 5};
+    QTest::newRow("channels of digits")
+        << "T+    1    8  1 11:11:11.11100T+    1    9  1 11:11:12.22200"
+        << QStringList{"T+    1    8  1 11:11:11.11100", "T+    1    9  1 11:11:12.22200"}
+        << QList<int>{8, 9};
+    QTest::newRow("without running numbers")
+        << "10:00:01.2 10:00:02.3" << QStringList{"10:00:01.2", " 10:00:02.3"}
+        << QList<int>{-1, -1};
+    QTest::newRow("digits glued to the fraction make no second time")
+        << "10:00:06.1011:00:00.1" << QStringList{"10:00:06.1011:00:00.1"} << QList<int>{-1};
+    QTest::newRow("empty") << "" << QStringList{""} << QList<int>{-1};
+}
+
+// Each record holds one time, together they are the line, and each has its own number.
+void TestSendRules::clockRecordsInLines()
+{
+    QFETCH(QString, clockLine);
+    QFETCH(QStringList, records);
+    QFETCH(QList<int>, numbers);
+    const QStringList read = clockRecordsInLine(clockLine);
+    QCOMPARE(read, records);
+    QCOMPARE(read.join(QString()), clockLine);
+    QList<int> readNumbers;
+    for (const QString &record : read) {
+        if (read.size() > 1)
+            QCOMPARE(timesInClockLine(record), 1);
+        readNumbers << clockRunningNumber(record).value_or(-1);
+    }
+    QCOMPARE(readNumbers, numbers);
 }
 
 void TestSendRules::formEncoding_data()

@@ -69,6 +69,45 @@ QString shown(const AccountRow &row)
         .join(QLatin1Char('|'));
 }
 
+JournalEvent damaged(quint64 id, const QString &line, const QDateTime &when)
+{
+    return JournalEvent::clockLineReceived(id, line, when, true);
+}
+
+// The clock's record of running number `number`, taken at 10:00:`second`.
+QString numbered(int number, int second)
+{
+    return QStringLiteral("AN  700 %1 M4 10:00:%2.10000")
+        .arg(number, 4)
+        .arg(second, 2, 10, QLatin1Char('0'));
+}
+
+// Clock times taken one a second from 10:00:01 on, with these running numbers, all left open.
+QVector<JournalEvent> takenWith(const QList<int> &numbers)
+{
+    QVector<JournalEvent> events;
+    for (int index = 0; index < numbers.size(); ++index)
+        events << clock(quint64(index + 1), numbered(numbers[index], index + 1),
+                        at(10, 0, index + 1));
+    return events;
+}
+
+QStringList openRows(const QList<int> &numbers)
+{
+    QStringList rows;
+    for (int index = 0; index < numbers.size(); ++index)
+        rows << QStringLiteral("%1|10:00:%2.10000||||offen")
+                    .arg(numbers[index])
+                    .arg(index + 1, 2, 10, QLatin1Char('0'));
+    return rows;
+}
+
+QString skipped(const char *numbers)
+{
+    return QString::fromUtf8("Uhr-Nr. %1 nicht empfangen — vom Streifen eingeben")
+        .arg(QLatin1String(numbers));
+}
+
 const QString L16 = QStringLiteral("AN  700   16 M4 10:00:01.20000");
 const QString L17 = QStringLiteral("AN  700   17 M4 10:01:02.30000");
 const QString L18 = QStringLiteral("AN  700   18 M4 10:02:03.40000");
@@ -360,6 +399,83 @@ void TestStageAccount::rowsAndSummary_data()
                        QString::fromUtf8("18|10:02:03.40000||||gelöscht mit „0“")}
         << QString::fromUtf8("2 Zeiten von der Uhr und 1 von Hand: 1 gespeichert, 2 gelöscht")
         << true << QStringList();
+    // Running numbers come from sound records alone: the 3 of a record that failed its checksum
+    // may read 8, and its time is to be typed from the strip.
+    QTest::newRow("damaged record: its number is not read")
+        << QVector<QByteArray>{run(
+               {clock(1, numbered(2, 1), at(10, 0, 1)), damaged(2, numbered(8, 2), at(10, 0, 2)),
+                clock(3, numbered(4, 3), at(10, 0, 3)), clock(4, numbered(5, 4), at(10, 0, 4))})}
+        << QStringList{QStringLiteral("2|10:00:01.10000||||offen"),
+                       QStringLiteral("-|10:00:02.10000||||offen"),
+                       QStringLiteral("4|10:00:03.10000||||offen"),
+                       QStringLiteral("5|10:00:04.10000||||offen")}
+        << QStringLiteral("4 Zeiten von der Uhr: 4 offen") << false << QStringList{skipped("3")};
+    // A record end lost on the line: the two records are two times, each with its number, and
+    // what became of the line.
+    const QString merged = numbered(6, 2) + QStringLiteral("\x01\x02\x03") + numbered(7, 3);
+    QTest::newRow("two records on one line")
+        << QVector<QByteArray>{run(
+               {clock(1, numbered(5, 1), at(10, 0, 1)), clock(2, merged, at(10, 0, 3)),
+                clock(3, numbered(8, 4), at(10, 0, 4)), JournalEvent::deleted(2, at(10, 0, 5))})}
+        << QStringList{QStringLiteral("5|10:00:01.10000||||offen"),
+                       QString::fromUtf8("6|10:00:02.10000||||gelöscht mit „0“"),
+                       QString::fromUtf8("7|10:00:03.10000||||gelöscht mit „0“"),
+                       QStringLiteral("8|10:00:04.10000||||offen")}
+        << QString::fromUtf8("4 Zeiten von der Uhr: 2 gelöscht, 2 offen") << false << QStringList();
+    QTest::newRow("two records on one damaged line")
+        << QVector<QByteArray>{run({clock(1, numbered(5, 1), at(10, 0, 1)),
+                                    damaged(2, merged, at(10, 0, 3)),
+                                    clock(3, numbered(8, 4), at(10, 0, 4))})}
+        << QStringList{QStringLiteral("5|10:00:01.10000||||offen"),
+                       QStringLiteral("-|10:00:02.10000||||offen"),
+                       QStringLiteral("-|10:00:03.10000||||offen"),
+                       QStringLiteral("8|10:00:04.10000||||offen")}
+        << QStringLiteral("4 Zeiten von der Uhr: 4 offen") << false
+        << QStringList{skipped("6 bis 7")};
+    QTest::newRow("channel of digits")
+        << QVector<QByteArray>{run(
+               {clock(1, QStringLiteral("T+    1   16  1 10:00:01.20000"), at(10, 0, 1)),
+                clock(2, QStringLiteral("T+    1   18  1 10:02:03.40000"), at(10, 2, 3))})}
+        << QStringList{QStringLiteral("16|10:00:01.20000||||offen"),
+                       QStringLiteral("18|10:02:03.40000||||offen")}
+        << QStringLiteral("2 Zeiten von der Uhr: 2 offen") << false << QStringList{skipped("17")};
+    // A number misread past the checksum (or of a clock without one): the count goes on from
+    // before it, and the record stands for the number missing there.
+    QTest::newRow("a number misread higher is no gap")
+        << QVector<QByteArray>{run(takenWith({2, 8, 4, 5}))} << openRows({2, 8, 4, 5})
+        << QStringLiteral("4 Zeiten von der Uhr: 4 offen") << false << QStringList();
+    QTest::newRow("a number misread lower is no gap, nor a clock started afresh")
+        << QVector<QByteArray>{run(takenWith({10, 11, 2, 13, 14}))} << openRows({10, 11, 2, 13, 14})
+        << QStringLiteral("5 Zeiten von der Uhr: 5 offen") << false << QStringList();
+    QTest::newRow("a misread number beside a record lost")
+        << QVector<QByteArray>{run(takenWith({2, 8, 4, 6}))} << openRows({2, 8, 4, 6})
+        << QStringLiteral("4 Zeiten von der Uhr: 4 offen") << false << QStringList{skipped("5")};
+    QTest::newRow("the number a misread one showed, lost later")
+        << QVector<QByteArray>{run(takenWith({2, 8, 4, 5, 6, 7, 9}))}
+        << openRows({2, 8, 4, 5, 6, 7, 9}) << QStringLiteral("7 Zeiten von der Uhr: 7 offen")
+        << false << QStringList{skipped("8")};
+    QTest::newRow("clock started afresh, a record lost in each run")
+        << QVector<QByteArray>{run(takenWith({37, 39, 40, 1, 2, 4}))}
+        << openRows({37, 39, 40, 1, 2, 4}) << QStringLiteral("6 Zeiten von der Uhr: 6 offen")
+        << false << QStringList{skipped("38"), skipped("3")};
+    QTest::newRow("a record printed again")
+        << QVector<QByteArray>{run(takenWith({5, 6, 6, 7}))} << openRows({5, 6, 6, 7})
+        << QStringLiteral("4 Zeiten von der Uhr: 4 offen") << false << QStringList();
+    const auto typed = [](quint64 id, const char *time, const QDateTime &when) {
+        return JournalEvent::manualEntry(id, QStringLiteral("Zeiteingabe    ") + time, when);
+    };
+    QTest::newRow("times typed in stand where the strip has them, whatever the order typed")
+        << QVector<QByteArray>{run(
+               {clock(1, L16, at(10, 0, 1)), clock(2, L18, at(10, 2, 3)),
+                typed(3, "10:01:50.000", at(10, 3)), typed(4, "09:59:00.000", at(10, 4)),
+                typed(5, "10:01:02.300", at(10, 5)), typed(6, "10:03:00.000", at(10, 6))})}
+        << QStringList{QStringLiteral("-|09:59:00.000||||offen"),
+                       QStringLiteral("16|10:00:01.20000||||offen"),
+                       QStringLiteral("-|10:01:02.300||||offen"),
+                       QStringLiteral("-|10:01:50.000||||offen"),
+                       QStringLiteral("18|10:02:03.40000||||offen"),
+                       QStringLiteral("-|10:03:00.000||||offen")}
+        << QStringLiteral("2 Zeiten von der Uhr und 4 von Hand: 6 offen") << false << QStringList();
     QTest::newRow("clock without running numbers")
         << QVector<QByteArray>{run({clock(1, QStringLiteral("10:00:01.2"), at(10, 0, 1))})}
         << QStringList{QStringLiteral("-|10:00:01.2||||offen")}
@@ -578,11 +694,6 @@ void TestStageAccount::runningNumbersWhileTheStageRuns_data()
     QTest::addColumn<QStringList>("lines");            // taken in this run
     QTest::addColumn<QStringList>("skipped");          // "first-last", as the ledger tells
 
-    const auto numbered = [](int number, int second) {
-        return QStringLiteral("AN  700 %1 M4 10:00:%2.10000")
-            .arg(number, 4)
-            .arg(second, 2, 10, QLatin1Char('0'));
-    };
     QTest::newRow("one lost") << QVector<QByteArray>()
                               << QStringList{numbered(16, 1), numbered(18, 3), numbered(19, 4)}
                               << QStringList{QStringLiteral("17-17")};
@@ -601,6 +712,17 @@ void TestStageAccount::runningNumbersWhileTheStageRuns_data()
                                     JournalEvent::deleted(1, at(10, 0, 2))}),
                                run({}, at(10, 5))}
         << QStringList{numbered(18, 3)} << QStringList{QStringLiteral("17-17")};
+    // The last record before the restart was damaged: its number may be wrong (17 read as 19).
+    QTest::newRow("a damaged record is not where the count goes on from")
+        << QVector<QByteArray>{run({clock(1, L16, at(10, 0, 1)),
+                                    damaged(2, numbered(19, 2), at(10, 0, 2))}),
+                               run({}, at(10, 5))}
+        << QStringList{numbered(18, 3)} << QStringList{QStringLiteral("17-17")};
+    QTest::newRow("the count goes on from the last of two records on one line")
+        << QVector<QByteArray>{run({clock(1, numbered(15, 1), at(10, 0, 1)),
+                                    clock(2, numbered(16, 2) + numbered(17, 3), at(10, 0, 3))}),
+                               run({}, at(10, 5))}
+        << QStringList{numbered(18, 4)} << QStringList();
     QTest::newRow("yesterday's count is not today's")
         << QVector<QByteArray>{run({clock(1, L16, at(18, 0, 1, Day.addDays(-1)))},
                                    at(8, 0, 0, Day.addDays(-1)))}
