@@ -1,3 +1,4 @@
+#include "dispatch/sendrules.h"
 #include "dispatch/timeledger.h"
 #include "journal/journalevent.h"
 #include "journal/journalfiles.h"
@@ -119,13 +120,16 @@ const QString Stored = QStringLiteral("Zeit gespeichert");
 QString disagreement(const LedgerSteps &steps)
 {
     const LedgerState &state = steps.ledger().state();
-    // By clock line: each is a time of its own in a day of steps, a line of noise aside.
+    // By clock line: each is a time of its own in a day of steps, a line of noise aside; a line
+    // of records run together is a row for each of them.
     QHash<QString, QVector<AccountRow::Fate>> holds;
     QString problem;
     const auto hold = [&](const QString &line, const QVector<AccountRow::Fate> &fits) {
-        if (holds.contains(line))
-            problem = QStringLiteral("the ledger holds %1 twice").arg(line);
-        holds.insert(line, fits);
+        for (const QString &record : clockRecordsInLine(line)) {
+            if (holds.contains(record))
+                problem = QStringLiteral("the ledger holds %1 twice").arg(record);
+            holds.insert(record, fits);
+        }
     };
     for (int row = 0; row < state.clockTimes().size(); ++row) {
         const OpenClockTime &time = state.clockTimes().at(row);
