@@ -63,7 +63,8 @@ void MainWindow::showClockLink()
 void MainWindow::openSerialPort()
 {
     if (!m_clockLink->open())
-        m_notices->alert(tr("COM Fehler: %1").arg(shownOutsideText(m_clockLink->openError())));
+        m_notices->alert(tr("COM Fehler: %1").arg(shownOutsideText(m_clockLink->openError())),
+                         {NoticeCause::Clock, 0});
     focusStartNumber();
 }
 

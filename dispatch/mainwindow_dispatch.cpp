@@ -5,6 +5,7 @@
 #include "dispatch/sendrules.h"
 #include "dispatch/timeledger.h"
 #include "net/addresspolicy.h"
+#include "station/station.h"
 #include "ui/guardedquestion.h"
 #include "ui/ledgerviews.h"
 #include "ui/mainwindow.h"
@@ -165,6 +166,6 @@ void MainWindow::on_pushButton_clicked()
     }
     ZeitDialog dialog(lastClockTime, this);
     if (dialog.exec() == QDialog::Accepted)
-        m_ledger->enterTime(manualEntryLine(dialog.time()));
+        m_station->enterTime(manualEntryLine(dialog.time()));
     focusStartNumber();
 }

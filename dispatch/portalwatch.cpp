@@ -22,6 +22,9 @@ void PortalWatch::watch(const QString &address, const QString &apiKey,
     m_apiKey = apiKey;
     m_timingServiceBase = timingServiceBase;
     m_eventDirectory = eventDirectory;
+    // What was said of the checks of the event before says nothing of this one.
+    m_notices.settle({NoticeCause::Portal, 0});
+    m_notices.settle({NoticeCause::TimingService, 0});
     if (address.isEmpty()) {
         setReachability(Reachability::NoEvent, QString());
         return;
@@ -123,16 +126,19 @@ void PortalWatch::takeAddressVerdict(const Request &request, int status, const Q
     switch (verdict.outcome) {
     case AddressCheckVerdict::Passed:
         setReachability(Reachability::Reachable, QString());
+        m_notices.settle({NoticeCause::Portal, 0});
         return;
     case AddressCheckVerdict::Unreachable:
         // Said once when it goes, not every second while it stays away.
         if (m_reachability != Reachability::Unreachable)
-            m_notices.alert(tr("Portal nicht erreichbar: %1").arg(reason));
+            m_notices.alert(tr("Portal nicht erreichbar: %1").arg(reason),
+                            {NoticeCause::Portal, 0});
         setReachability(Reachability::Unreachable, reason);
         return;
     case AddressCheckVerdict::Refused:
         // Ends the checks until the event data are set again.
-        m_notices.alert(tr("Fehler: %1 (Veranstaltungsdaten prüfen)").arg(reason));
+        m_notices.alert(tr("Fehler: %1 (Veranstaltungsdaten prüfen)").arg(reason),
+                        {NoticeCause::Portal, 0});
         setReachability(Reachability::Refused, reason);
         return;
     }
@@ -148,5 +154,6 @@ void PortalWatch::takeAccessVerdict(int status, const QByteArray &body, const QS
     const QString reason = shownOutsideText(verdict.reason);
     m_notices.alert(reason.contains(QLatin1String("Zeitnahmedienst"))
                         ? reason
-                        : tr("Zeitnahmedienst: %1").arg(reason));
+                        : tr("Zeitnahmedienst: %1").arg(reason),
+                    {NoticeCause::TimingService, 0});
 }

@@ -39,6 +39,19 @@ SendDesk::SendDesk(TimeLedger &ledger, Worker &worker, NoticeBoard &notices, QOb
             &SendDesk::reachabilityChanged);
     connect(&m_stageWatch, &StageWatch::changed, this, &SendDesk::stageWatchChanged);
     connect(&m_stageWatch, &StageWatch::drivingTimeShown, this, &SendDesk::drivingTimeShown);
+    // A notice about a time or a failure entry stands until that is settled.
+    const LedgerNotifier &notifier = m_ledger.notifier();
+    connect(&notifier, &LedgerNotifier::failureRemoved, this, [this](quint64 recordId) {
+        m_notices.settle({NoticeCause::FailureEntry, recordId});
+    });
+    connect(&notifier, &LedgerNotifier::clockTimeRemoved, this, [this](quint64 clockId) {
+        m_notices.settle({NoticeCause::Time, clockId});
+    });
+    connect(&notifier, &LedgerNotifier::clockTimeChanged, this, [this](quint64 clockId) {
+        const OpenClockTime *time = m_ledger.state().clockTime(clockId);
+        if (time && time->inFlight())
+            m_notices.settle({NoticeCause::Time, clockId});
+    });
 }
 
 // ---- The event.
@@ -84,7 +97,7 @@ SendDesk::Outcome SendDesk::confirm(const QString &startNumber, const HeldQuesti
         confirmationProblems({!eventAddress().isEmpty(), startNumber, clockId != 0, stageItem,
                               event().timeType, state.hasStartNumberInFlight(startNumber)});
     if (!problems.isEmpty()) {
-        m_notices.alert(shownOutsideText(problems.trimmed()));
+        m_notices.alert(shownOutsideText(problems.trimmed()), {NoticeCause::Enter, 0});
         return Outcome::Refused;
     }
     OutgoingTime outgoing{startNumber, event().stage, event().timeType, clockId, 0};
@@ -106,7 +119,11 @@ SendDesk::Outcome SendDesk::confirm(const QString &startNumber, const HeldQuesti
             return Outcome::Gone;
         }
     }
-    return send(outgoing);
+    const Outcome outcome = send(outgoing);
+    // What was said of an Enter refused before is settled by one that goes.
+    if (outcome == Outcome::Sent || outcome == Outcome::Deleted)
+        m_notices.settle({NoticeCause::Enter, 0});
+    return outcome;
 }
 
 void SendDesk::noticeGone(const QString &what)
@@ -262,7 +279,8 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
 
     switch (plan.action) {
     case SendPlan::Refuse:
-        m_notices.alert(shownOutsideText(plan.refusal));
+        m_notices.alert(shownOutsideText(plan.refusal),
+                        resend ? NoticeCause{} : NoticeCause{NoticeCause::Enter, 0});
         return Outcome::Refused;
     case SendPlan::Delete:
         if (resend)
@@ -390,7 +408,8 @@ void SendDesk::takePortalAnswer(QNetworkReply *reply, const Request &request)
         // already, and this is what the portal said.
         if (request.failed)
             m_notices.alert(tr("Startnummer %1 im Sendepuffer: %2")
-                                .arg(shownOutsideText(request.startNumber), message));
+                                .arg(shownOutsideText(request.startNumber), message),
+                            {NoticeCause::FailureEntry, request.recordId});
         return;
     }
     const RecordInFlight record = found->second;
@@ -404,9 +423,23 @@ void SendDesk::takePortalAnswer(QNetworkReply *reply, const Request &request)
         Q_EMIT statusLine(message);
     const QString number = shownOutsideText(record.entry.startNumber);
     if (effects.result == RecordResult::Confirmed) {
+        qInfo().noquote() << QStringLiteral("Zeit gespeichert: Startnummer %1, WP %2 %3, %4")
+                                 .arg(record.entry.startNumber, record.entry.stage,
+                                      record.entry.timeType,
+                                      loggedOutsideText(record.entry.clockLine));
         m_notices.recordStored();
         return;
     }
+    // The notice ends when what it is about is settled: the time sent again, or the failure
+    // entry sent again, never by another car's answer.
+    const bool toFailures = effects.result == RecordResult::Failed ||
+                            (record.resent && effects.result != RecordResult::NotStored);
+    const NoticeCause cause = toFailures ? NoticeCause{NoticeCause::FailureEntry, request.recordId}
+                                         : NoticeCause{NoticeCause::Time, record.clockId};
+    if (!effects.logRefusal)
+        qWarning().noquote() << QStringLiteral("Zeit nicht gespeichert: Startnummer %1, WP %2: %3")
+                                    .arg(record.entry.startNumber, record.entry.stage,
+                                         loggedOutsideText(message));
     if (record.resent) {
         // A resent record keeps its fields until it is stored; the status list says why not.
         Q_EMIT statusLine(
@@ -414,9 +447,9 @@ void SendDesk::takePortalAnswer(QNetworkReply *reply, const Request &request)
     }
     if (effects.result == RecordResult::Failed)
         m_notices.alert(
-            tr("Startnummer %1 nicht gespeichert, im Sendepuffer: %2").arg(number, message));
+            tr("Startnummer %1 nicht gespeichert, im Sendepuffer: %2").arg(number, message), cause);
     else
-        m_notices.alert(tr("Startnummer %1 nicht gespeichert: %2").arg(number, message));
+        m_notices.alert(tr("Startnummer %1 nicht gespeichert: %2").arg(number, message), cause);
 }
 
 void SendDesk::takeReportAnswer(QNetworkReply *reply, const Request &request)
@@ -459,7 +492,8 @@ void SendDesk::takeFailure(QNetworkReply *reply)
         << QStringLiteral("Zeit nicht gesendet, im Sendepuffer: Startnummer %1, WP %2, %3: %4")
                .arg(entry.startNumber, entry.stage, entry.timeType, reason);
     m_notices.alert(tr("Startnummer %1 nicht gesendet, im Sendepuffer: %2")
-                        .arg(shownOutsideText(entry.startNumber), reason));
+                        .arg(shownOutsideText(entry.startNumber), reason),
+                    {NoticeCause::FailureEntry, request.recordId});
 }
 
 void SendDesk::takeFinishTimeAnswer(QNetworkReply *reply)

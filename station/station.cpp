@@ -40,12 +40,17 @@ Station::Station(QObject *parent)
                                     .arg(m_clockLink->portName(), shownOutsideText(reason));
         qWarning().noquote() << message;
         Q_EMIT statusLine(message);
-        m_notices->alert(message);
+        m_notices->alert(message, {NoticeCause::Clock, 0});
+    });
+    connect(m_clockLink, &ClockLink::stateChanged, this, [this] {
+        if (m_clockLink->isOpen())
+            m_notices->settle({NoticeCause::Clock, 0});
     });
     connect(m_clockLink, &ClockLink::reconnected, this, [this] {
         const QString message = tr("Uhr an %1 wieder verbunden").arg(m_clockLink->portName());
         qInfo().noquote() << message;
         Q_EMIT statusLine(message);
+        m_notices->settle({NoticeCause::Clock, 0});
     });
     // A record lost on the line is told at once, while the car is still in mind.
     connect(&m_ledger->notifier(), &LedgerNotifier::runningNumbersSkipped, this,
@@ -53,7 +58,7 @@ Station::Station(QObject *parent)
                 const QString text = skippedRunningNumbersText(first, last);
                 qWarning().noquote() << text;
                 Q_EMIT statusLine(text);
-                m_notices->alert(text);
+                m_notices->alert(text, {NoticeCause::RunningNumbers, quint64(first)});
             });
     connect(m_desk, &SendDesk::statusLine, this, &Station::statusLine);
 }
@@ -74,6 +79,14 @@ void Station::takeClockLines(const QVector<ClockLine> &lines)
         // Into the journal before it is shown: a time on the screen survives a crash.
         m_ledger->receiveClockLine(line.text, line.checksumWrong);
     }
+}
+
+quint64 Station::enterTime(const QString &clockLine)
+{
+    const quint64 clockId = m_ledger->enterTime(clockLine);
+    // A time typed in from the strip is what a lost record's notice asks for.
+    m_notices->settleOldest(NoticeCause::RunningNumbers);
+    return clockId;
 }
 
 void Station::start(const QString &folder)
@@ -156,7 +169,8 @@ void Station::showJournalFailure()
     qWarning().noquote() << text;
     Q_EMIT journalProblem(text);
     m_notices->alert(text + tr(" Die Zeiten werden weiter gesendet; was nicht geschrieben werden "
-                               "kann, wird nachgetragen, sobald es wieder geht."));
+                               "kann, wird nachgetragen, sobald es wieder geht."),
+                     {NoticeCause::Journal, 0});
 }
 
 void Station::catchUpJournal()
@@ -177,6 +191,7 @@ void Station::catchUpJournal()
         qInfo().noquote() << text;
         m_journalProblem = false;
         Q_EMIT journalWhole(text);
+        m_notices->settle({NoticeCause::Journal, 0});
     }
     // At most once a second onto the disk, and only after something was written.
     if (m_journal->hasUnsyncedEvents() && !m_journal->syncToDisk())

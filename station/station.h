@@ -42,6 +42,8 @@ public:
     // The clock's count goes on from the last record of today in the folder's journals, also
     // across restarts: a record printed while the program was down is a skipped number too.
     void continueRunningNumbers();
+    // A time typed in from the clock's strip, on top of the clock time list; its id.
+    quint64 enterTime(const QString &clockLine);
     // The tick, the clock link's retry and the request timeouts.
     void setTimings(const Timings &timings);
 

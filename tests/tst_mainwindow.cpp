@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void slotsInDeclaredOrder();
     void everyNamedSlotFindsItsSignal();
     void widgetsKeepTheirPlaceWhenResized();
+    void severalNoticesStand();
     void iconFromFileOrBuiltIn_data();
     void iconFromFileOrBuiltIn();
     void timerRules_data();
@@ -357,13 +359,37 @@ void TestMainWindow::widgetsKeepTheirPlaceWhenResized()
     for (QWidget *widget : window.centralWidget()->findChildren<QWidget *>())
         if (!widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_"))
             before.insert(widget, widget->geometry());
-    QCOMPARE(before.size(), 26);
+    QCOMPARE(before.size(), 27);
     window.resize(1600, 900);
     QTest::qWait(50);
     window.resize(800, 500);
     QTest::qWait(50);
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(it.key()->geometry(), it.value());
+}
+
+// Two notices stand: the newest shows with the count of the others, and Esc in the start number
+// field takes the newest, leaving the one before.
+void TestMainWindow::severalNoticesStand()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *board = window.findChild<NoticeBoard *>();
+    auto *text = window.findChild<QLabel *>("noticeLabel");
+    auto *count = window.findChild<QLabel *>("noticeCountLabel");
+    QVERIFY(board && text && count);
+    board->alert("Uhr-Nr. 25 nicht empfangen", {NoticeCause::RunningNumbers, 25});
+    board->alert("Startnummer 7 nicht gespeichert: Meldung", {NoticeCause::Time, 3});
+    QCOMPARE(text->text(), QString("Startnummer 7 nicht gespeichert: Meldung"));
+    QVERIFY(count->isVisible());
+    QCOMPARE(count->text(), QString("+1 weitere"));
+    auto *field = window.findChild<QLineEdit *>("StartNrlineEdit");
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCOMPARE(text->text(), QString("Uhr-Nr. 25 nicht empfangen"));
+    QVERIFY(!count->isVisible());
+    QVERIFY(window.findChild<QFrame *>("noticeFrame")->isVisible());
 }
 
 void TestMainWindow::iconFromFileOrBuiltIn_data()

@@ -998,7 +998,7 @@ void TestSendDesk::answersOutOfOrderFindTheirOwnTimes()
     d.worker.answer(d.records().at(0), 0, {}, QNetworkReply::TimeoutError);
     QCOMPARE(waiting(), QStringList{"22"});
     QCOMPARE(d.ledger.state().failures().size(), 1);
-    const FailureEntry &failure = d.ledger.state().failures().at(0);
+    const FailureEntry failure = d.ledger.state().failures().at(0);
     QCOMPARE(failure.startNumber, QString("20"));
     QCOMPARE(failure.clockLine, QString("10:00:20.00"));
     QVERIFY(d.notices.current().text.contains("Startnummer 20"));
@@ -1010,7 +1010,9 @@ void TestSendDesk::answersOutOfOrderFindTheirOwnTimes()
         if (d.ledger.state().sentEntry(row).look == SentEntry::Confirmed)
             stored << d.ledger.state().sentEntry(row).startNumber;
     QCOMPARE(stored, (QStringList{"22", "21"}));
-    // A record stored ends what was said before it.
+    // Another car's record stored ends nothing said of 20; sent again, 20's entry ends it.
+    QVERIFY(d.notices.current().text.contains("Startnummer 20"));
+    QCOMPARE(d.desk.resendFailure(failure.recordId), SendDesk::Outcome::Sent);
     QVERIFY(d.notices.current().isEmpty());
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/addresses.h"
 #include "app/noticeboard.h"
-#include "station/station.h"
 #include "clock/clocklink.h"
 #include "config/keptevent.h"
 #include "dispatch/senddesk.h"
@@ -10,6 +9,7 @@
 #include "dispatch/timeledger.h"
 #include "journal/journalwriter.h"
 #include "journal/stageaccount.h"
+#include "station/station.h"
 #include "ui/afterfirstpaint.h"
 #include "ui/guardedquestion.h"
 #include "ui/helpdialog.h"
@@ -21,11 +21,13 @@
 #include "ui_mainwindow.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLabel>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStringList>
@@ -99,6 +101,11 @@ MainWindow::MainWindow(QWidget *parent)
     });
     connect(ui->ZeitartcomboBox, &QComboBox::currentTextChanged, m_desk, &SendDesk::chooseTimeType);
     connect(ui->msg_checkBox, &QCheckBox::toggled, m_desk, &SendDesk::setEarlyStartReports);
+    // How many notices stand besides the one shown, beside its button.
+    m_noticeCount = new QLabel(ui->noticeFrame);
+    m_noticeCount->setObjectName(QStringLiteral("noticeCountLabel"));
+    if (auto *row = qobject_cast<QBoxLayout *>(ui->noticeFrame->layout()))
+        row->insertWidget(row->indexOf(ui->noticeAckButton), m_noticeCount);
     connect(m_notices, &NoticeBoard::changed, this, &MainWindow::showNotice);
     connect(ui->noticeAckButton, &QToolButton::clicked, m_notices, &NoticeBoard::acknowledge);
     auto *acknowledge = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -196,12 +203,19 @@ void MainWindow::focusStartNumber()
 
 void MainWindow::showNotice(bool raised)
 {
+    const QVector<NoticeBoard::Notice> &all = m_notices->notices();
     const NoticeBoard::Notice &notice = m_notices->current();
     ui->noticeFrame->setVisible(!notice.isEmpty());
-    // One line of the strip: the lines of a notice side by side, and the whole of it as the tip.
+    // The newest on top, its lines side by side; how many more stand, and all of them as the tip.
     ui->noticeLabel->setText(
         QString(notice.text).replace(QLatin1Char('\n'), QStringLiteral(" · ")));
-    ui->noticeFrame->setToolTip(notice.text.isEmpty() ? QString() : plainToolTip(notice.text));
+    m_noticeCount->setVisible(all.size() > 1);
+    m_noticeCount->setText(tr("+%1 weitere").arg(all.size() - 1));
+    QStringList texts;
+    for (const NoticeBoard::Notice &each : all)
+        texts << each.text;
+    ui->noticeFrame->setToolTip(texts.isEmpty() ? QString()
+                                                : plainToolTip(texts.join(QLatin1Char('\n'))));
     const bool alert = notice.kind == NoticeBoard::Kind::Alert;
     ui->noticeFrame->setStyleSheet(alert ? QStringLiteral("QFrame#noticeFrame { background-color: "
                                                           "#ffd0d0; } QLabel { color: #b00000; }")

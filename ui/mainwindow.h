@@ -20,6 +20,7 @@ struct OpenClockTime;
 class LedgerViews;
 class TimeLedger;
 class QCloseEvent;
+class QLabel;
 class QListWidgetItem;
 
 class AccountWindow;
@@ -121,6 +122,7 @@ private:
     SendDesk *m_desk;
     LedgerViews *m_views = nullptr;
     AccountWindow *m_account = nullptr;
+    QLabel *m_noticeCount = nullptr;
     // The red status line of a journal that is not whole; it says so when it is again.
     QPersistentModelIndex m_journalProblemLine;
 };
