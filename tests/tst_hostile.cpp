@@ -320,7 +320,7 @@ void TestHostile::markupInAFailureReasonIsText()
     else
         shown.setPlainText(toolTip);
     const QString reason = "Status: 202 " + QString::fromUtf8(page);
-    QCOMPARE(shown.toPlainText(), reason);
+    QCOMPARE(shown.toPlainText(), reason + "\n10:04:55.05"); // the reason, then the record
     QCOMPARE(ew.currentNotice(), "Startnummer 8 nicht gespeichert, im Sendepuffer: " + reason);
     QVERIFY(ew.dialogs.seen.isEmpty());
 }
@@ -358,7 +358,8 @@ void TestHostile::oversizedReplies()
     QTest::qWait(300);
     const qint64 peakKb = statusKb("VmHWM:");
 
-    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|8|10:04:55.05"});
+    QCOMPARE(EventWindow::texts(ew.failList),
+             QStringList{"10:04:55.05   WP 3   ZIEL   Startnr. 8"});
     QCOMPARE(ew.statusList->count(), 0);
     QVERIFY(ew.dialogs.seen.isEmpty());
     QVERIFY2(peakKb - startKb < 100 * 1024,
