@@ -107,7 +107,7 @@ void TestMainWindow::widgets_data()
                               << "";
     QTest::newRow("portallabel")
         << "portallabel"
-        << "QLabel"
+        << "AddressLabel"
         << "centralwidget"
         << "Veranstaltungsdaten auswählen"
         << ""
@@ -144,7 +144,7 @@ void TestMainWindow::widgets_data()
         << ""
         << "Hinweis - mit Esc oder \"OK\" quittieren; die nächste gespeicherte Zeit löscht ihn";
     QTest::newRow("noticeLabel") << "noticeLabel"
-                                 << "QLabel"
+                                 << "NoticeLabel"
                                  << "noticeFrame"
                                  << ""
                                  << ""

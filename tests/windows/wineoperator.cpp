@@ -24,6 +24,7 @@
 //   quit                        the window closed
 #include "app/logfile.h"
 #include "app/noticeboard.h"
+#include "app/screenscaling.h"
 #include "ui/accountwindow.h"
 #include "ui/mainwindow.h"
 
@@ -366,6 +367,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    scaleWithTheDisplay(); // as the program
     QApplication application(argc, argv);
     MainWindow window;
     window.show();
