@@ -2,6 +2,7 @@
 #include "app/germantranslation.h"
 #include "app/logfile.h"
 #include "app/plainmessagebox.h"
+#include "app/screenscaling.h"
 #include "app/workingdirectorylock.h"
 #include "ui/mainwindow.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
         parser.process({arguments.constFirst(), answer}); // prints the text and ends the process
     }
 
+    scaleWithTheDisplay();
     QApplication application(argc, argv);
     // Before the first widget, the lock's box included: Qt's buttons and dialogs in German.
     const QStringList missing = loadGermanTranslation();

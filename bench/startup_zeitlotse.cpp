@@ -4,6 +4,7 @@
 //                                  an event kept for it (its portal on this machine, where nothing
 //                                  answers) and a day's journal; the starts after it are timed
 #include "app/germantranslation.h"
+#include "app/screenscaling.h"
 #include "app/workingdirectorylock.h"
 #include "config/keptevent.h"
 #include "firstpaint.h"
@@ -39,6 +40,7 @@ bool prepareRaceDay()
 
 int main(int argc, char *argv[])
 {
+    scaleWithTheDisplay(); // as the program
     QApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "--race-day")
         return prepareRaceDay() ? 0 : 1;

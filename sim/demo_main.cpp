@@ -6,6 +6,7 @@
 //                                        if no time was lost
 #include "app/germantranslation.h"
 #include "app/logfile.h"
+#include "app/screenscaling.h"
 #include "demonstration.h"
 #include "demopanel.h"
 #include "scriptedoperator.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char *argv[])
 {
+    scaleWithTheDisplay(); // as the program
     QApplication app(argc, argv);
     loadGermanTranslation(); // as the program
     QCommandLineParser parser;

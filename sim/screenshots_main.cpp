@@ -8,6 +8,7 @@
 #include "app/germantranslation.h"
 #include "app/logfile.h"
 #include "app/noticeboard.h"
+#include "app/screenscaling.h"
 #include "demonstration.h"
 #include "modaldialogs.h"
 #include "testwindow.h"
@@ -241,6 +242,7 @@ void accountPicture(Demonstration &demo, Pictures &pictures)
 
 int main(int argc, char *argv[])
 {
+    scaleWithTheDisplay(); // as the program
     QApplication app(argc, argv);
     loadGermanTranslation(); // the guide's pictures show the buttons the operator sees
     const QStringList arguments = QCoreApplication::arguments();

@@ -375,8 +375,8 @@ void TestClockLink::lostPortComesBackByItself()
 
     QVERIFY(clock.send({"DEF10:00:01.22\r\n"}, 2));
     QCOMPARE(entries(clock.clockList), (QStringList{"10:0", "10:00:01.22"}));
-    QCOMPARE(clock.clockList->item(0)->toolTip(), QString("Prüfsumme falsch"));
-    QVERIFY(clock.clockList->item(1)->toolTip().isEmpty());
+    QCOMPARE(clock.clockList->item(0)->toolTip(), QString("Prüfsumme falsch\n10:0"));
+    QCOMPARE(clock.clockList->item(1)->toolTip(), QString("10:00:01.22")); // the record, no mark
 }
 
 // A record whose checksum does not match is listed, marked and logged, but only a start
@@ -397,7 +397,7 @@ void TestClockLink::wrongChecksumIsMarkedAndNotSent()
     QCOMPARE(item->text(), QString("14:03:28.41"));
     QVERIFY(clockTimeAt(ew.window, 0).checksumWrong);
     QCOMPARE(item->foreground().color(), QColor(Qt::red));
-    QCOMPARE(item->toolTip(), QString("Prüfsumme falsch"));
+    QCOMPARE(item->toolTip(), QString("Prüfsumme falsch\n14:03:28.41"));
     QVERIFY2(ew.dir.logText().contains("Prüfsumme falsch im Datensatz 41 42 43 31 34 3a 30 33 3a "
                                        "32 38 2e 34 31 09 30 32 46 45 0d 0a\n"),
              qPrintable(ew.dir.logText()));
@@ -410,9 +410,9 @@ void TestClockLink::wrongChecksumIsMarkedAndNotSent()
     doubleClick(ew.clockList, 1);
     QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:28.41", "14:03:29.00"}));
     QVERIFY(clockTimeAt(ew.window, 0).checksumWrong);
-    QCOMPARE(ew.clockList->item(0)->toolTip(), QString("Prüfsumme falsch"));
+    QCOMPARE(ew.clockList->item(0)->toolTip(), QString("Prüfsumme falsch\n14:03:28.41"));
     QVERIFY(!clockTimeAt(ew.window, 1).checksumWrong);
-    QVERIFY(ew.clockList->item(1)->toolTip().isEmpty());
+    QCOMPARE(ew.clockList->item(1)->toolTip(), QString("14:03:29.00")); // no mark
 
     ew.confirm("17");
     // Refused in the notice area, not in a box; the number stays as typed.
@@ -428,7 +428,7 @@ void TestClockLink::wrongChecksumIsMarkedAndNotSent()
 
     ew.confirm("0");
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:29.00"});
-    QCOMPARE(ew.sentList->item(0)->text(), QString("gelöscht | 14:03:28.41"));
+    QCOMPARE(ew.sentList->item(0)->text(), QString("14:03:28.41   gelöscht"));
     QVERIFY(ew.startNumber->text().isEmpty());
 
     ew.dialogs.then([](QWidget *modal) {

@@ -200,8 +200,12 @@ void TestDispatch::sendsTheWorkedExamples()
                      QUrl::toPercentEncoding(number) + "&KZ_OEFFENTLICH=0");
     }
 
+    // The time of day first, as the clock printed it, then what it went as.
+    const QString printed =
+        QRegularExpression("\\d{1,2}:\\d\\d:\\d\\d\\.\\d+").match(clockLine).captured();
     QCOMPARE(EventWindow::texts(ew.sentList),
-             QStringList{art.left(1) + " | " + number + " | " + clockLine});
+             QStringList{printed + "   " + art + "   Startnr. " + number +
+                         (clockLine.startsWith(manual) ? "   Zeiteingabe" : "")});
     QCOMPARE(ew.sentList->item(0)->background().color(), QColor(Qt::green));
     QVERIFY(ew.startNumber->text().isEmpty());
     QCOMPARE(EventWindow::texts(ew.statusList), QStringList{"Zeit gespeichert"});
@@ -218,7 +222,7 @@ void TestDispatch::startNumberZeroDeletes()
     ew.addClockLine("10:05:00.00");
     ew.confirm("0");
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"10:05:00.00"});
-    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"gelöscht | " + manual + "10:04:55.050"});
+    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"10:04:55.050   gelöscht   Zeiteingabe"});
     QVERIFY(ew.startNumber->text().isEmpty());
     // A deletion is no start: no early-start report for "car 0" reaches the control room.
     QTest::qWait(300);
@@ -314,7 +318,7 @@ void TestDispatch::linesWithoutTime()
     QCOMPARE(ew.clockList->count(), 3);
     ew.confirm("0");
     QCOMPARE(ew.clockList->count(), 2);
-    QCOMPARE(ew.sentList->item(0)->text(), QString("gelöscht | resend dummy"));
+    QCOMPARE(ew.sentList->item(0)->text(), QString("resend dummy   gelöscht"));
 
     sweep->trigger();
     QCOMPARE(ew.clockList->count(), 0);
@@ -431,7 +435,7 @@ void TestDispatch::portalStateTable()
     ew.select(3, "ZIEL");
     ew.addClockLine("14:03:27.41");
     ew.confirm("17");
-    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"Z | 17 | 14:03:27.41"});
+    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"14:03:27.41   ZIEL   Startnr. 17"});
     QVERIFY(clockTimeAt(ew.window, 0).inFlight());
     // The number left with its record; the next car's number is typed before the answer.
     QVERIFY(ew.startNumber->text().isEmpty());
@@ -456,7 +460,7 @@ void TestDispatch::portalStateTable()
     QCOMPARE(EventWindow::texts(ew.statusList),
              status.isEmpty() ? QStringList{} : QStringList{status});
     QCOMPARE(EventWindow::texts(ew.failList),
-             failed ? QStringList{"3|ZIEL|17|14:03:27.41"} : QStringList{});
+             failed ? QStringList{"14:03:27.41   WP 3   ZIEL   Startnr. 17"} : QStringList{});
     // Said in the notice area, never in a box.
     QVERIFY(ew.dialogs.seen.isEmpty());
     QCOMPARE(ew.notices.size(), notices.size());
@@ -500,7 +504,8 @@ void TestDispatch::failuresWithoutAnAnswer()
     QTest::keyClicks(ew.startNumber, "18");
     QVERIFY(waitUntil([&] { return ew.failList->count() == 1; },
                       quickTimings().transferTimeoutMs + 10000));
-    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+    QCOMPARE(EventWindow::texts(ew.failList),
+             QStringList{"14:03:27.41   WP 3   ZIEL   Startnr. 17"});
     QCOMPARE(ew.clockList->count(), 0);
     QCOMPARE(ew.sentList->count(), 0);
     QCOMPARE(ew.startNumber->text(), QString("18"));
@@ -558,7 +563,7 @@ void TestDispatch::repliesInReverseOrder()
     for (int row = 0; row < count; ++row) {
         const int number = count - row; // newest on top
         QCOMPARE(ew.sentList->item(row)->text(),
-                 QStringLiteral("Z | %1 | %2").arg(number).arg(lines[number - 1]));
+                 QStringLiteral("%2   ZIEL   Startnr. %1").arg(number).arg(lines[number - 1]));
         QCOMPARE(ew.sentList->item(row)->background().color(), QColor(Qt::green));
     }
     QStringList expectedStatus;
@@ -590,7 +595,7 @@ void TestDispatch::startNumberTypedSinceStays()
     QVERIFY(ew.startNumber->text().isEmpty());
     ew.startNumber->setText("3");
     QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
-    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"4|ZIEL|2|10:00:02.2"});
+    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"10:00:02.2   WP 4   ZIEL   Startnr. 2"});
     QCOMPARE(ew.startNumber->text(), QString("3"));
 }
 
@@ -604,7 +609,8 @@ void TestDispatch::resendUsesItsOwnFields()
     ew.earlyStartReport->setChecked(true);
     QVERIFY(ew.sendTime(3, "START A-B", "14:03:55.41", "17",
                         [&] { return ew.failList->count() == 1; }));
-    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|START A-B|17|14:03:55.41"});
+    QCOMPARE(EventWindow::texts(ew.failList),
+             QStringList{"14:03:55.41   WP 3   START A-B   Startnr. 17"});
 
     offline = false;
     ew.select(9, "ZIEL");
@@ -624,7 +630,7 @@ void TestDispatch::resendUsesItsOwnFields()
     QCOMPARE(EventWindow::item(resent, "ZEIT"), QString("50640.0"));
     // Its early-start report went with the first try: a resend sends no second one.
     QCOMPARE(ew.earlyStartReports().size(), reportsBefore);
-    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"S | 17 | 14:03:55.41"});
+    QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"14:03:55.41   START   Startnr. 17"});
     QCOMPARE(ew.sentList->item(0)->background().color(), QColor(Qt::green));
     QCOMPARE(ew.startNumber->text(), QString("99"));
 }
@@ -639,7 +645,8 @@ void TestDispatch::resendThatFailsAgainKeepsItsTime()
     ew.select(5, "START Rundkurs");
     doubleClick(ew.failList, 0);
     QVERIFY(waitUntil([&] { return ew.failList->count() == 1 && ew.clockList->count() == 0; }));
-    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+    QCOMPARE(EventWindow::texts(ew.failList),
+             QStringList{"14:03:27.41   WP 3   ZIEL   Startnr. 17"});
     QCOMPARE(ew.sentList->count(), 0);
 }
 
@@ -694,9 +701,11 @@ void TestDispatch::resendNotStoredKeepsItsFields()
         QCOMPARE(ew.failList->count(), 0);
         QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:27.41"});
         QVERIFY(clockTimeAt(ew.window, 0).held);
-        QCOMPARE(ew.clockList->item(0)->toolTip(), "Startnummer 17: " + status.last());
+        QCOMPARE(ew.clockList->item(0)->toolTip(),
+                 "Startnummer 17: " + status.last() + "\n14:03:27.41");
     } else {
-        QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+        QCOMPARE(EventWindow::texts(ew.failList),
+                 QStringList{"14:03:27.41   WP 3   ZIEL   Startnr. 17"});
         QCOMPARE(ew.clockList->count(), 0);
     }
     QCOMPARE(EventWindow::texts(ew.statusList), status);
@@ -707,7 +716,7 @@ void TestDispatch::resendNotStoredKeepsItsFields()
     // And so after a restart.
     MainWindow again;
     QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("failListWidget")),
-             held ? QStringList{} : QStringList{"3|ZIEL|17|14:03:27.41"});
+             held ? QStringList{} : QStringList{"14:03:27.41   WP 3   ZIEL   Startnr. 17"});
     QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget")),
              held ? QStringList{"14:03:27.41"} : QStringList{});
 }
@@ -732,10 +741,10 @@ void TestDispatch::resendWithoutAnEvent()
     auto *failList = again.findChild<QListWidget *>("failListWidget");
     auto *clockList = again.findChild<QListWidget *>("UhrlistWidget");
     auto *statusList = again.findChild<QListWidget *>("statuslistWidget");
-    QCOMPARE(EventWindow::texts(failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+    QCOMPARE(EventWindow::texts(failList), QStringList{"14:03:27.41   WP 3   ZIEL   Startnr. 17"});
     emit failList->itemDoubleClicked(failList->item(0));
     again.findChild<QAction *>("actionSendepuffer_senden")->trigger();
-    QCOMPARE(EventWindow::texts(failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+    QCOMPARE(EventWindow::texts(failList), QStringList{"14:03:27.41   WP 3   ZIEL   Startnr. 17"});
     QCOMPARE(clockList->count(), 0);
     QCOMPARE(statusList->item(1)->text(),
              QString("Sendepuffer: Startnummer 17 nicht gesendet, keine Veranstaltung gewählt"));
@@ -754,7 +763,7 @@ void TestDispatch::sentTimesDoubleClick()
     QVERIFY(waitUntil([&] { return ew.clockList->count() == 1; }));
     ew.confirm("0"); // deletes 14:03:28.52
     QCOMPARE(EventWindow::texts(ew.sentList),
-             (QStringList{"gelöscht | 14:03:28.52", "Z | 17 | 14:03:27.41"}));
+             (QStringList{"14:03:28.52   gelöscht", "14:03:27.41   ZIEL   Startnr. 17"}));
 
     // The green entry: the portal holds it, so it comes back only after a question whose
     // default is No; No leaves it where it is.
@@ -958,7 +967,7 @@ void TestDispatch::manualTimeEntry()
     });
     ew.window.findChild<QPushButton *>("pushButton")->click();
     QCOMPARE(EventWindow::texts(ew.clockList),
-             (QStringList{manual + "12:00:00.050", "14:03:27.41"}));
+             (QStringList{"12:00:00.050   Zeiteingabe", "14:03:27.41"}));
     QCOMPARE(ew.dialogs.seen.size(), 3);
     QCOMPARE(ew.dialogs.seen[1].className, QString("ZeitDialog"));
     QCOMPARE(ew.dialogs.seen[1].title, QString("Zeit eingeben"));
@@ -1016,7 +1025,7 @@ void TestDispatch::fiveHundredTimesAgainstAFlakyPortal()
     }
     accounted << confirmed;
     for (const QString &failure : EventWindow::texts(ew.failList))
-        accounted << failure.section('|', 3);
+        accounted << failure.section("   ", 0, 0); // its time of day first
     accounted << EventWindow::texts(ew.clockList);
     QCOMPARE(accounted.size(), 500);
     QCOMPARE(QSet<QString>(accounted.begin(), accounted.end()), lines);

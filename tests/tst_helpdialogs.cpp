@@ -9,6 +9,8 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -36,18 +38,20 @@ private Q_SLOTS:
     void buttonsAndEscapeClose();
     void aboutLinkOpensTheBrowser();
     void menuEntriesOpenFreshDialogs();
+    void helpNamesEveryKeyOfTheMenus();
 };
 
 void TestHelpDialogs::helpDialogForm()
 {
     HelpDialog dialog;
     QCOMPARE(dialog.objectName(), QString("HelpDialog"));
-    QCOMPARE(dialog.size(), QSize(717, 390));
-    QCOMPARE(dialog.windowTitle(), QString("Dialog"));
+    QCOMPARE(dialog.size(), QSize(717, 460));
+    QCOMPARE(dialog.windowTitle(), QString("Hilfe"));
     auto *browser = dialog.findChild<QTextBrowser *>("textBrowser");
-    QCOMPARE(browser->geometry(), QRect(10, 10, 701, 291));
-    QCOMPARE(dialog.findChild<QDialogButtonBox *>("buttonBox")->geometry(),
-             QRect(90, 330, 341, 32));
+    // The text over the buttons, both laid out to the dialog's width.
+    QVERIFY(dialog.layout());
+    QCOMPARE(dialog.layout()->indexOf(browser), 0);
+    QCOMPARE(dialog.layout()->indexOf(dialog.findChild<QDialogButtonBox *>("buttonBox")), 1);
 
     const QStringList paragraphs = browser->toPlainText().split('\n');
     // The last line names the guide where the Debian package installs it
@@ -66,6 +70,17 @@ void TestHelpDialogs::helpDialogForm()
         "Einstellungen schon beinhalten.",
         "Datei - Konfiguration speichern",
         " Einstellungen als Konfigurationsdatei speichern",
+        "Tasten",
+        "Enter - Startnummer und oberste Zeit senden (0 und Enter: oberste Zeit löschen)",
+        "Esc - Hinweis quittieren",
+        "F1 - Hilfe",
+        "F2 - Zeit eingeben",
+        "F3 - letzte gesendete Zeit zurückholen",
+        "F4 - Uhr verbinden",
+        "F5 - Sendepuffer senden",
+        "F8 - WP abschließen",
+        "Alt+C - COM auswählen, Alt+V - Veranstaltungsdaten",
+        "Alt+D - Menü Datei, Alt+H - Menü Hilfe",
         "weitere Infos auf " + Addresses::makerSiteName,
         "Anleitung für die Zeitnahme: /usr/share/doc/zeitlotse/anleitung.html"};
     QCOMPARE(paragraphs, expected);
@@ -101,14 +116,17 @@ void TestHelpDialogs::aboutDialogForm()
     ueberDialog dialog;
     QCOMPARE(dialog.objectName(), QString("ueberDialog"));
     QCOMPARE(dialog.size(), QSize(400, 300));
-    QCOMPARE(dialog.windowTitle(), QString("ueber Zeitlotse"));
+    QCOMPARE(dialog.windowTitle(), QString("Über Zeitlotse"));
     auto *label = dialog.findChild<QLabel *>("label");
-    QCOMPARE(label->geometry(), QRect(140, 20, 91, 21));
     QCOMPARE(label->text(), QString("Zeitlotse"));
     QCOMPARE(label->font().pointSize(), 12);
     QVERIFY(label->font().bold());
+    QCOMPARE(label->alignment(), Qt::AlignCenter);
     auto *browser = dialog.findChild<QTextBrowser *>("textBrowser");
-    QCOMPARE(browser->geometry(), QRect(20, 60, 361, 171));
+    // The name over the text over the buttons.
+    QVERIFY(dialog.layout());
+    QCOMPARE(dialog.layout()->indexOf(label), 0);
+    QCOMPARE(dialog.layout()->indexOf(browser), 1);
     QVERIFY(browser->openExternalLinks());
     QCOMPARE(
         browser->toPlainText().split('\n'),
@@ -187,7 +205,35 @@ void TestHelpDialogs::menuEntriesOpenFreshDialogs()
     QCOMPARE(dialogs.seen[0].className, QString("HelpDialog"));
     QCOMPARE(dialogs.seen[1].className, QString("HelpDialog"));
     QCOMPARE(dialogs.seen[2].className, QString("ueberDialog"));
-    QCOMPARE(dialogs.seen[2].title, QString("ueber Zeitlotse"));
+    QCOMPARE(dialogs.seen[0].title, QString("Hilfe"));
+    QCOMPARE(dialogs.seen[2].title, QString("Über Zeitlotse"));
+}
+
+// A key given to a menu entry is one the help lists with that entry's name.
+void TestHelpDialogs::helpNamesEveryKeyOfTheMenus()
+{
+    ScratchDirectory dir;
+    MainWindow window;
+    HelpDialog help;
+    const QString text = help.findChild<QTextBrowser *>("textBrowser")->toPlainText();
+    int keys = 0;
+    for (const char *menu : {"menuDatei", "menuHilfe"}) {
+        for (QAction *action : window.findChild<QMenu *>(menu)->actions()) {
+            if (action->shortcut().isEmpty())
+                continue;
+            const QString key = action->shortcut().toString(QKeySequence::NativeText);
+            // The entry's name without its Alt letter and its dots.
+            const QString name =
+                action->text().remove('&').remove(QString::fromUtf8(" …")).toLower();
+            const QString line = key + " - ";
+            const int at = text.indexOf(line);
+            QVERIFY2(at >= 0, qPrintable(key));
+            QVERIFY2(text.mid(at, text.indexOf('\n', at) - at).toLower().contains(name),
+                     qPrintable(key + " " + name));
+            ++keys;
+        }
+    }
+    QCOMPARE(keys, 8);
 }
 
 QTEST_MAIN(TestHelpDialogs)

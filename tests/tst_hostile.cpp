@@ -316,9 +316,9 @@ void TestHostile::markupInAFailureReasonIsText()
         shown.setHtml(toolTip);
     else
         shown.setPlainText(toolTip);
-    // The page is markup: its status is the reason, in German.
+    // The page is markup: its status is the reason, in German; the record follows it.
     const QString reason = "Portal antwortet mit Status 202";
-    QCOMPARE(shown.toPlainText(), reason);
+    QCOMPARE(shown.toPlainText(), reason + "\n10:04:55.05");
     QCOMPARE(ew.currentNotice(), "Startnummer 8 nicht gespeichert, im Sendepuffer: " + reason);
     QVERIFY(ew.dialogs.seen.isEmpty());
 }
@@ -356,7 +356,8 @@ void TestHostile::oversizedReplies()
     QTest::qWait(300);
     const qint64 peakKb = statusKb("VmHWM:");
 
-    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|8|10:04:55.05"});
+    QCOMPARE(EventWindow::texts(ew.failList),
+             QStringList{"10:04:55.05   WP 3   ZIEL   Startnr. 8"});
     QCOMPARE(ew.statusList->count(), 0);
     QVERIFY(ew.dialogs.seen.isEmpty());
     QVERIFY2(peakKb - startKb < 100 * 1024,

@@ -195,10 +195,12 @@ void TestJournalKill::killedAtRandomLosesNoTime()
         restoredClockTimes += start.restoredClockTimes.size();
         restoredFailures += start.restoredFailures.size();
         for (const QString &entry : qAsConst(start.restoredFailures)) {
-            const QStringList fields = entry.split('|');
+            // As the row shows it: time, stage, time type, "Startnr. 17".
+            const QStringList fields = entry.split("   ");
             QCOMPARE(fields.size(), 4);
+            QVERIFY2(fields[3].startsWith("Startnr. "), qPrintable(entry));
             // Still its own car, or its mistyped number (car + 1000) that the portal refuses.
-            QCOMPARE(fields[2].toInt() % 1000, carOfClockLine(fields[3]));
+            QCOMPARE(fields[3].section(' ', 1).toInt() % 1000, carOfClockLine(fields[0]));
         }
         for (const QString &line : listedBefore) {
             const int car = carOfClockLine(line);
@@ -207,7 +209,7 @@ void TestJournalKill::killedAtRandomLosesNoTime()
             const bool isBack =
                 start.restoredClockTimes.contains(line) ||
                 std::any_of(start.restoredFailures.begin(), start.restoredFailures.end(),
-                            [&](const QString &e) { return e.endsWith(line); });
+                            [&](const QString &e) { return e.startsWith(line + "   "); });
             backInALists += !isStored && isBack;
             QVERIFY2(isStored || isBack, qPrintable(QString("seed %1: after kill %2, %3 is lost")
                                                         .arg(seed)

@@ -159,8 +159,8 @@ void TestJournalWindow::restartRestoresWhatWasOpen()
     QCOMPARE(EventWindow::texts(clockList), (QStringList{"14:04:00.0", "14:05:00.0"}));
     QVERIFY(clockTimeAt(again, 0).held);
     QVERIFY(clockTimeAt(again, 1).held);
-    QCOMPARE(EventWindow::texts(failList),
-             (QStringList{"3|ZIEL|3|14:03:00.0", "3|ZIEL|2|14:02:00.0"}));
+    QCOMPARE(EventWindow::texts(failList), (QStringList{"14:03:00.0   WP 3   ZIEL   Startnr. 3",
+                                                        "14:02:00.0   WP 3   ZIEL   Startnr. 2"}));
     const QString restored = "4 Zeiten aus dem Journal wiederhergestellt, davon 2 im Sendepuffer";
     QCOMPARE(statusList->item(0)->text(), restored);
     QCOMPARE(restoredNotice.text, restored);
@@ -238,7 +238,7 @@ void TestJournalWindow::unwritableJournalIsShownOnceAndSendingGoesOn()
              (QStringList{"11 " + timeValue(readClockTime(clockLines[0]), "ZIEL").nettozeit,
                           "12 " + timeValue(readClockTime(clockLines[1]), "ZIEL").nettozeit}));
     QCOMPARE(EventWindow::texts(ew.sentList),
-             (QStringList{"Z | 12 | 14:02:00.0", "Z | 11 | 14:01:00.0"}));
+             (QStringList{"14:02:00.0   ZIEL   Startnr. 12", "14:01:00.0   ZIEL   Startnr. 11"}));
     for (int row = 0; row < ew.sentList->count(); ++row)
         QCOMPARE(ew.sentList->item(row)->background().color(), QColor(Qt::green));
 
@@ -499,7 +499,7 @@ void TestJournalWindow::quittingOnAFullDiskLosesNothing()
     QCOMPARE(nextLedger->state().clockTimes(), open);
     QCOMPARE(nextLedger->state().failures(), failures);
     QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("failListWidget")),
-             QStringList{"3|ZIEL|1|" + clockLines[0]});
+             QStringList{clockLines[0] + "   WP 3   ZIEL   Startnr. 1"});
     const QStringList shown = EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget"));
     QCOMPARE(shown, clockLines.mid(3));
 }

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void clockTimeLooks();
     void sentEntryLooks_data();
     void sentEntryLooks();
+    void rowTexts_data();
+    void rowTexts();
     void onlyTheTopRowIsGrey_data();
     void onlyTheTopRowIsGrey();
     void selectedTopRowShowsItsMarks_data();
@@ -135,21 +137,21 @@ void TestListMarks::clockTimeLooks_data()
     QTest::addColumn<QByteArray>("state");
     QTest::addColumn<QColor>("foreground"); // invalid: the list's own
     QTest::addColumn<bool>("italic");
-    QTest::addColumn<QString>("toolTip");
-    QTest::newRow("free") << QByteArray("free") << QColor() << false << QString();
+    QTest::addColumn<QString>("toolTip"); // the reason, then the clock's record
+    QTest::newRow("free") << QByteArray("free") << QColor() << false << "10:00:00.11";
     QTest::newRow("in flight") << QByteArray("in flight") << QColor(Qt::darkGray) << true
-                               << QString();
+                               << "10:00:00.11";
     QTest::newRow("held") << QByteArray("held") << QColor(Qt::red) << false
-                          << "Startnummer 12: Zeit bereits vorhanden";
+                          << "Startnummer 12: Zeit bereits vorhanden\n10:00:00.11";
     QTest::newRow("held, tip like HTML")
         << QByteArray("held, tip like HTML") << QColor(Qt::red) << false
-        << "<qt>Startnummer 12: &lt;b&gt;Zeit&lt;/b&gt; vorhanden</qt>";
+        << "<qt>Startnummer 12: &lt;b&gt;Zeit&lt;/b&gt; vorhanden<br>10:00:00.11</qt>";
     QTest::newRow("damaged") << QByteArray("damaged") << QColor(Qt::red) << false
-                             << "Prüfsumme falsch";
+                             << "Prüfsumme falsch\n10:00:00.11";
     QTest::newRow("two times") << QByteArray("two times") << QColor(Qt::red) << false
-                               << "mehrere Zeiten in einer Zeile";
+                               << "mehrere Zeiten in einer Zeile\n10:00:00.11\r\nABC10:00:01.22";
     QTest::newRow("no time") << QByteArray("no time") << QColor(Qt::gray) << false
-                             << "keine Zeit in dieser Zeile";
+                             << "keine Zeit in dieser Zeile\n\x01\x02?";
 }
 
 void TestListMarks::clockTimeLooks()
@@ -182,10 +184,10 @@ void TestListMarks::sentEntryLooks_data()
     QTest::addColumn<int>("result"); // RecordResult; -1 for none yet
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QString>("toolTip");
-    QTest::newRow("waiting") << -1 << QColor() << QString();
-    QTest::newRow("stored") << int(RecordResult::Confirmed) << QColor(Qt::green) << QString();
+    QTest::newRow("waiting") << -1 << QColor() << "10:00:00.11";
+    QTest::newRow("stored") << int(RecordResult::Confirmed) << QColor(Qt::green) << "10:00:00.11";
     QTest::newRow("not stored") << int(RecordResult::NotStored) << QColor(Qt::red)
-                                << "Zeit bereits vorhanden";
+                                << "Zeit bereits vorhanden\n10:00:00.11";
 }
 
 void TestListMarks::sentEntryLooks()
@@ -200,11 +202,96 @@ void TestListMarks::sentEntryLooks()
         views.ledger.settle(id, RecordResult(result), "Zeit bereits vorhanden");
     QCOMPARE(views.sentList.count(), 1);
     const QListWidgetItem *entry = views.sentList.item(0);
-    QCOMPARE(entry->text(), views.ledger.state().sentEntry(0).text);
+    QCOMPARE(entry->text(), QString("10:00:00.11   ZIEL   Startnr. 12"));
     QCOMPARE(entry->background().style(), background.isValid() ? Qt::SolidPattern : Qt::NoBrush);
     if (background.isValid())
         QCOMPARE(entry->background().color(), background);
     QCOMPARE(entry->toolTip(), toolTip);
+}
+
+// Each list's row, read at a glance: the time of day first, then (sent) the time type and the
+// start number, the clock's running number marked as such; the clock's record as it came is the
+// tip, after any reason.
+void TestListMarks::rowTexts_data()
+{
+    QTest::addColumn<QString>("list"); // clock, sent, deleted, failure
+    QTest::addColumn<QString>("clockLine");
+    QTest::addColumn<QString>("timeType");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("toolTip");
+    const QString numbered = "AN  700    9 M4 03:58:39.90000";
+    QTest::newRow("clock, numbered") << "clock" << numbered << ""
+                                     << "03:58:39.90000   Uhr-Nr. 9" << numbered;
+    QTest::newRow("clock, typed in") << "clock"
+                                     << "Zeiteingabe    09:00:00.000"
+                                     << ""
+                                     << "09:00:00.000   Zeiteingabe"
+                                     << "Zeiteingabe    09:00:00.000";
+    QTest::newRow("clock, one-digit hour") << "clock"
+                                           << "9:05:12.3"
+                                           << ""
+                                           << "9:05:12.3"
+                                           << "9:05:12.3";
+    QTest::newRow("clock, text before the time, no number") << "clock"
+                                                            << "Kanal 1 10:04:55.05"
+                                                            << ""
+                                                            << "10:04:55.05"
+                                                            << "Kanal 1 10:04:55.05";
+    QTest::newRow("clock, a number beside an unreadable time")
+        << "clock"
+        << "AN  700    9 M4 03:5x:39.90000"
+        << ""
+        << "AN  700    9 M4 03:5x:39.90000"
+        << "keine Zeit in dieser Zeile\nAN  700    9 M4 "
+           "03:5x:39.90000";
+    QTest::newRow("sent ZIEL") << "sent" << numbered << "ZIEL"
+                               << "03:58:39.90000   ZIEL   Startnr. 8   Uhr-Nr. 9" << numbered;
+    QTest::newRow("sent START A-B")
+        << "sent" << numbered << "START A-B"
+        << "03:58:39.90000   START   Startnr. 8   Uhr-Nr. 9" << numbered;
+    QTest::newRow("sent FAHRZEIT, typed in") << "sent"
+                                             << "Zeiteingabe    09:00:00.000"
+                                             << "FAHRZEIT"
+                                             << "09:00:00.000   FAHRZEIT   Startnr. 8   Zeiteingabe"
+                                             << "Zeiteingabe    09:00:00.000";
+    QTest::newRow("deleted") << "deleted" << numbered << ""
+                             << "03:58:39.90000   gelöscht   Uhr-Nr. 9" << numbered;
+    QTest::newRow("failure") << "failure" << numbered << "START A-B"
+                             << "03:58:39.90000   WP 3   START A-B   Startnr. 8   Uhr-Nr. 9"
+                             << "keine Verbindung\n" + numbered;
+}
+
+void TestListMarks::rowTexts()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, clockLine);
+    QFETCH(QString, timeType);
+    QFETCH(QString, row);
+    QFETCH(QString, toolTip);
+    Views views;
+    const quint64 clockId = clockLine.startsWith("Zeiteingabe")
+                                ? views.ledger.enterTime(clockLine)
+                                : views.ledger.receiveClockLine(clockLine);
+    QListWidget *shown = &views.clockList;
+    if (list == "deleted") {
+        views.ledger.deleteTime(clockId);
+        shown = &views.sentList;
+    } else if (list != "clock") {
+        const quint64 id =
+            views.ledger.sendTime(clockId, PortalRecord{"8", "3", timeType, clockLine}, "1.0");
+        if (list == "failure") {
+            views.ledger.settle(id, RecordResult::Failed, "keine Verbindung");
+            shown = &views.failList;
+        } else {
+            shown = &views.sentList;
+        }
+    }
+    QCOMPARE(shown->count(), 1);
+    QCOMPARE(shown->item(0)->text(), row);
+    QCOMPARE(shown->item(0)->toolTip(), toolTip);
+    // The journal keeps the records' own texts: only the row is arranged for the eye.
+    if (list == "sent")
+        QVERIFY(views.ledger.state().sentEntry(0).text.endsWith(" | 8 | " + clockLine));
 }
 
 void TestListMarks::onlyTheTopRowIsGrey_data()

@@ -16,7 +16,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -41,6 +43,17 @@ QString konfFile(const QString &dir, const QString &portal, const QString &direc
     return file;
 }
 
+// Whether `layout` or one nested in it places `widget`.
+bool inLayout(const QLayout *layout, const QWidget *widget)
+{
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget || inLayout(item->layout(), widget))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -61,7 +74,7 @@ private Q_SLOTS:
     void startState();
     void slotsInDeclaredOrder();
     void everyNamedSlotFindsItsSignal();
-    void widgetsKeepTheirPlaceWhenResized();
+    void widgetsKeepTheirArrangementWhenResized();
     void severalNoticesStand();
     void iconFromFileOrBuiltIn_data();
     void iconFromFileOrBuiltIn();
@@ -77,128 +90,217 @@ void TestMainWindow::widgets_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
-    QTest::addColumn<QRect>("geometry"); // null: placed by its column's layout
+    QTest::addColumn<QString>("container"); // the widget its layout places it in
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QString>("statusTip");
 
     QTest::newRow("connectButton") << "connectButton"
-                                   << "QPushButton" << QRect(20, 10, 111, 28) << "Uhr verbinden"
+                                   << "QPushButton"
+                                   << "centralwidget"
+                                   << "Uhr verbinden"
                                    << ""
                                    << "vor Verbindung COM einstellen";
     QTest::newRow("Comlabel") << "Comlabel"
-                              << "QLabel" << QRect(160, 10, 91, 21) << "Kein COM"
+                              << "QLabel"
+                              << "centralwidget"
+                              << "Kein COM"
                               << ""
                               << "";
     QTest::newRow("portallabel")
         << "portallabel"
-        << "QLabel" << QRect(320, 10, 591, 21) << "Veranstaltungsdaten auswählen"
+        << "AddressLabel"
+        << "centralwidget"
+        << "Veranstaltungsdaten auswählen"
         << ""
         << "Veranstaltungsadresse - grün wenn gültig / rot bei Adressfehler";
     QTest::newRow("WPStateButton") << "WPStateButton"
-                                   << "QPushButton" << QRect(990, 10, 141, 29) << "WP Status "
+                                   << "QPushButton"
+                                   << "centralwidget"
+                                   << "WP Status "
                                    << ""
                                    << "";
     QTest::newRow("layoutWidget") << "layoutWidget"
-                                  << "QWidget" << QRect(18, 50, 311, 441) << ""
+                                  << "QWidget"
+                                  << "centralwidget"
+                                  << ""
                                   << ""
                                   << "";
     QTest::newRow("horizontalLayoutWidget_2") << "horizontalLayoutWidget_2"
-                                              << "QWidget" << QRect(400, 50, 161, 441) << ""
+                                              << "QWidget"
+                                              << "centralwidget"
+                                              << ""
                                               << ""
                                               << "";
     QTest::newRow("horizontalLayoutWidget_3") << "horizontalLayoutWidget_3"
-                                              << "QWidget" << QRect(590, 50, 321, 441) << ""
+                                              << "QWidget"
+                                              << "centralwidget"
+                                              << ""
                                               << ""
                                               << "";
     QTest::newRow("noticeFrame")
         << "noticeFrame"
-        << "QFrame" << QRect(20, 501, 891, 40) << ""
+        << "QFrame"
+        << "centralwidget"
+        << ""
         << ""
         << "Hinweis - mit Esc oder \"OK\" quittieren; die nächste gespeicherte Zeit löscht ihn";
     QTest::newRow("noticeLabel") << "noticeLabel"
-                                 << "QLabel" << QRect() << ""
+                                 << "NoticeLabel"
+                                 << "noticeFrame"
+                                 << ""
                                  << ""
                                  << "";
     QTest::newRow("noticeAckButton") << "noticeAckButton"
-                                     << "QToolButton" << QRect() << "OK"
+                                     << "QToolButton"
+                                     << "noticeFrame"
+                                     << "OK"
                                      << "Hinweis quittieren (Esc)"
                                      << "";
     QTest::newRow("statuslistWidget") << "statuslistWidget"
-                                      << "QListWidget" << QRect(20, 545, 891, 137) << ""
+                                      << "QListWidget"
+                                      << "centralwidget"
+                                      << ""
                                       << "Statusmeldungen onlinesystem"
                                       << "Übertragungsstatus";
     QTest::newRow("returnListWidget") << "returnListWidget"
-                                      << "QListWidget" << QRect(940, 50, 291, 261) << ""
+                                      << "QListWidget"
+                                      << "centralwidget"
+                                      << ""
                                       << "Fahrtzeitliste"
                                       << "WP Status";
     QTest::newRow("failListWidget")
         << "failListWidget"
-        << "QListWidget" << QRect(940, 320, 291, 301) << ""
+        << "QListWidget"
+        << "centralwidget"
+        << ""
         << "<html><head/><body><p>Sendepuffer, doppelklicken um nochmal zu senden</p></body></html>"
         << "Sendepuffer, bei fehlender Internetverbindung - doppelklicken zum senden! ";
     QTest::newRow("StartNrlineEdit") << "StartNrlineEdit"
-                                     << "QLineEdit" << QRect() << ""
+                                     << "QLineEdit"
+                                     << "layoutWidget"
+                                     << ""
                                      << ""
                                      << "Startnummer eingeben";
     QTest::newRow("UhrlistWidget") << "UhrlistWidget"
-                                   << "QListWidget" << QRect() << ""
+                                   << "QListWidget"
+                                   << "layoutWidget"
+                                   << ""
                                    << ""
                                    << "Zeitenliste Uhr, oberste Zeit wird gesendet";
     QTest::newRow("sendButton") << "sendButton"
-                                << "QPushButton" << QRect() << "senden"
+                                << "QPushButton"
+                                << "horizontalLayoutWidget_2"
+                                << "senden"
                                 << ""
                                 << "Zeit und Startnummer an Veranstaltung senden";
     QTest::newRow("label") << "label"
-                           << "QLabel" << QRect() << "WP auswählen"
+                           << "QLabel"
+                           << "horizontalLayoutWidget_2"
+                           << "WP auswählen"
                            << ""
                            << "";
     QTest::newRow("WPcomboBox") << "WPcomboBox"
-                                << "QComboBox" << QRect() << ""
+                                << "QComboBox"
+                                << "horizontalLayoutWidget_2"
+                                << ""
                                 << ""
                                 << "WP-Auswahl";
     QTest::newRow("label_2") << "label_2"
-                             << "QLabel" << QRect() << "Art der  Zeit auswählen"
+                             << "QLabel"
+                             << "horizontalLayoutWidget_2"
+                             << "Art der Zeit auswählen"
                              << ""
                              << "";
     QTest::newRow("ZeitartcomboBox") << "ZeitartcomboBox"
-                                     << "QComboBox" << QRect() << ""
+                                     << "QComboBox"
+                                     << "horizontalLayoutWidget_2"
+                                     << ""
                                      << "Art der zu sendenden Zeit"
                                      << "Zeitart Auswahl / START Rundkurs Lichtschrankenzeit / "
                                         "START A-B Zeit gerundet auf volle Minute (ab sek. 50) ";
     QTest::newRow("line") << "line"
-                          << "Line" << QRect() << ""
+                          << "Line"
+                          << "horizontalLayoutWidget_2"
+                          << ""
                           << ""
                           << "";
     QTest::newRow("label_3") << "label_3"
-                             << "QLabel" << QRect() << "A-B Start - Frühstart "
+                             << "QLabel"
+                             << "horizontalLayoutWidget_2"
+                             << "A-B Start - Frühstart "
                              << ""
                              << "";
     QTest::newRow("msg_checkBox")
         << "msg_checkBox"
-        << "QCheckBox" << QRect() << "Meldung senden"
-        << "<html><head/><body><p>bei Frühstart automatische Meldung an's onlinesystem, abrufbar "
+        << "QCheckBox"
+        << "horizontalLayoutWidget_2"
+        << "Meldung senden"
+        << "<html><head/><body><p>bei Frühstart automatische Meldung an das Onlinesystem, abrufbar "
            "unter Leitstelle-Meldungen</p></body></html>"
         << "Meldung bei Frühstart senden";
     QTest::newRow("line_2") << "line_2"
-                            << "Line" << QRect() << ""
+                            << "Line"
+                            << "horizontalLayoutWidget_2"
+                            << ""
                             << ""
                             << "";
     QTest::newRow("pushButton") << "pushButton"
-                                << "QPushButton" << QRect() << "Zeit eingeben"
+                                << "QPushButton"
+                                << "horizontalLayoutWidget_2"
+                                << "Zeit eingeben"
                                 << ""
                                 << "";
     QTest::newRow("SendlistWidget") << "SendlistWidget"
-                                    << "QListWidget" << QRect() << ""
+                                    << "QListWidget"
+                                    << "horizontalLayoutWidget_3"
+                                    << ""
                                     << ""
                                     << "gesendete Zeiten";
+    // Each list's caption above it.
+    QTest::newRow("startNumberCaption") << "startNumberCaption"
+                                        << "QLabel"
+                                        << "layoutWidget"
+                                        << "Startnummer"
+                                        << ""
+                                        << "";
+    QTest::newRow("clockListCaption") << "clockListCaption"
+                                      << "QLabel"
+                                      << "layoutWidget"
+                                      << "Zeiten der Uhr"
+                                      << ""
+                                      << "";
+    QTest::newRow("sentListCaption") << "sentListCaption"
+                                     << "QLabel"
+                                     << "horizontalLayoutWidget_3"
+                                     << "gesendete Zeiten"
+                                     << ""
+                                     << "";
+    QTest::newRow("drivingTimesCaption") << "drivingTimesCaption"
+                                         << "QLabel"
+                                         << "centralwidget"
+                                         << "Fahrzeiten"
+                                         << ""
+                                         << "";
+    QTest::newRow("failListCaption") << "failListCaption"
+                                     << "QLabel"
+                                     << "centralwidget"
+                                     << "Sendepuffer"
+                                     << ""
+                                     << "";
+    QTest::newRow("answersCaption") << "answersCaption"
+                                    << "QLabel"
+                                    << "centralwidget"
+                                    << "Antworten"
+                                    << ""
+                                    << "";
 }
 
 void TestMainWindow::widgets()
 {
     QFETCH(QString, name);
     QFETCH(QString, className);
-    QFETCH(QRect, geometry);
+    QFETCH(QString, container);
     QFETCH(QString, text);
     QFETCH(QString, toolTip);
     QFETCH(QString, statusTip);
@@ -206,7 +308,7 @@ void TestMainWindow::widgets()
     MainWindow window;
     QCOMPARE(window.objectName(), QString("MainWindow"));
     QCOMPARE(window.windowTitle(), QString("Zeitlotse "));
-    QCOMPARE(window.size(), QSize(1249, 676));
+    QCOMPARE(window.size(), QSize(1200, 620));
 
     QWidget *widget = window.findChild<QWidget *>(name);
     QVERIFY(widget);
@@ -215,10 +317,9 @@ void TestMainWindow::widgets()
     const bool line =
         frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine);
     QCOMPARE(line ? QString("Line") : QString(widget->metaObject()->className()), className);
-    if (!geometry.isNull()) {
-        QCOMPARE(widget->parentWidget()->objectName(), QString("centralwidget"));
-        QCOMPARE(widget->geometry(), geometry);
-    }
+    QCOMPARE(widget->parentWidget()->objectName(), container);
+    // Placed by a layout, never by pixels of its own.
+    QVERIFY(inLayout(widget->parentWidget()->layout(), widget));
     QCOMPARE(widget->property("text").toString(), text);
     QCOMPARE(widget->toolTip(), toolTip);
     QCOMPARE(widget->statusTip(), statusTip);
@@ -252,7 +353,7 @@ void TestMainWindow::menusAndShortcuts()
     QStringList menus;
     for (QAction *action : bar->actions())
         menus << action->menu()->objectName() + "=" + action->text();
-    QCOMPARE(menus, (QStringList{"menuDatei=Datei", "menuHilfe=Hilfe", "menuzeiteingabe="}));
+    QCOMPARE(menus, (QStringList{"menuDatei=&Datei", "menuHilfe=&Hilfe", "menuzeiteingabe="}));
 
     const auto entries = [&](const char *menu) {
         QStringList list;
@@ -262,16 +363,28 @@ void TestMainWindow::menusAndShortcuts()
         return list;
     };
     QCOMPARE(entries("menuDatei"),
-             (QStringList{"actionCOMselect=COM auswählen=Alt+C",
-                          "actionVeranstaltung=Veranstaltungsdaten=Alt+V",
-                          "actionKonfiguration_laden=Konfiguration laden=",
-                          "actionKonfiguration_speichern=Konfiguration speichern=",
-                          "actionSendepuffer_senden=Sendepuffer senden=",
-                          "actionZeilen_ohne_Zeit_entfernen=Zeilen ohne Zeit entfernen=",
-                          "actionZeiten_exportieren=Zeiten exportieren …=",
-                          "actionWP_abschliessen=WP abschließen …=", "actionexit=Beenden="}));
+             (QStringList{
+                 "actionCOMselect=&COM auswählen=Alt+C",
+                 "actionVeranstaltung=&Veranstaltungsdaten=Alt+V",
+                 "actionKonfiguration_laden=Konfiguration &laden=",
+                 "actionKonfiguration_speichern=Konfiguration &speichern=", "==",
+                 "actionUhr_verbinden=&Uhr verbinden=F4", "actionZeit_eingeben=&Zeit eingeben …=F2",
+                 "actionLetzte_zurueckholen=Letzte gesendete Zeit zu&rückholen=F3",
+                 "actionSendepuffer_senden=Sende&puffer senden=F5",
+                 "actionZeilen_ohne_Zeit_entfernen=Zeilen &ohne Zeit entfernen=",
+                 "actionZeiten_exportieren=Zeiten e&xportieren …=",
+                 "actionWP_abschliessen=&WP abschließen …=F8", "==", "actionexit=&Beenden="}));
     QCOMPARE(entries("menuHilfe"),
-             (QStringList{"actionUeber_Zeitlotse=über Zeitlotse=", "actionHilfe=Hilfe="}));
+             (QStringList{"actionUeber_Zeitlotse=Ü&ber Zeitlotse=", "actionHilfe=&Hilfe=F1"}));
+    // Every Alt letter of a menu is its own.
+    for (const char *menu : {"menuDatei", "menuHilfe"}) {
+        QStringList letters;
+        for (QAction *action : window.findChild<QMenu *>(menu)->actions())
+            if (!action->isSeparator())
+                letters << QKeySequence::mnemonic(action->text()).toString();
+        QCOMPARE(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
+        QVERIFY(!letters.contains(QString()));
+    }
     QVERIFY(entries("menuzeiteingabe").isEmpty());
 }
 
@@ -346,26 +459,54 @@ void TestMainWindow::everyNamedSlotFindsItsSignal()
         QVERIFY2(!warning.contains("connectSlotsByName"), qPrintable(warning));
 }
 
-void TestMainWindow::widgetsKeepTheirPlaceWhenResized()
+// The arrangement operators know at every size: the clock times left, the sent times in the
+// middle, driving times over the send buffer on the right, the notice and the answers below the
+// left columns; the lists take what the window gains.
+void TestMainWindow::widgetsKeepTheirArrangementWhenResized()
 {
     MainWindow window;
     // The notice area shows, with its text and its button laid out.
     window.findChild<NoticeBoard *>()->alert("Startnummer 7 nicht gespeichert: Meldung");
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(50);
     QVERIFY(window.findChild<QFrame *>("noticeFrame")->isVisible());
-    QMap<QWidget *, QRect> before;
-    for (QWidget *widget : window.centralWidget()->findChildren<QWidget *>())
-        if (!widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_"))
-            before.insert(widget, widget->geometry());
-    QCOMPARE(before.size(), 27);
-    window.resize(1600, 900);
-    QTest::qWait(50);
-    window.resize(800, 500);
-    QTest::qWait(50);
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        QCOMPARE(it.key()->geometry(), it.value());
+    const auto rect = [&](const char *name) {
+        QWidget *widget = window.findChild<QWidget *>(name);
+        return QRect(widget->mapTo(&window, QPoint()), widget->size());
+    };
+    QMap<QString, QSize> smaller;
+    for (const QSize size : {window.minimumSize(), QSize(1200, 620), QSize(1600, 900)}) {
+        window.resize(size);
+        QVERIFY(waitUntil([&] { return window.size() == size; }));
+        QVERIFY(waitUntil([&] {
+            return window.centralWidget()->geometry().bottom() <
+                   window.statusBar()->geometry().top();
+        }));
+        const QRect clock = rect("UhrlistWidget"), sent = rect("SendlistWidget"),
+                    controls = rect("horizontalLayoutWidget_2"), driving = rect("returnListWidget"),
+                    buffer = rect("failListWidget"), notice = rect("noticeFrame"),
+                    answers = rect("statuslistWidget"), number = rect("StartNrlineEdit");
+        const QString at = QStringLiteral("at %1x%2").arg(size.width()).arg(size.height());
+        QVERIFY2(number.bottom() < clock.top(), qPrintable(at));
+        QVERIFY2(clock.right() < controls.left() && controls.right() < sent.left(), qPrintable(at));
+        QVERIFY2(sent.right() < driving.left() && driving.left() == buffer.left(), qPrintable(at));
+        QVERIFY2(driving.bottom() < buffer.top(), qPrintable(at));
+        QVERIFY2(clock.bottom() < notice.top() && notice.bottom() < answers.top(), qPrintable(at));
+        QVERIFY2(answers.right() < driving.left(), qPrintable(at));
+        QVERIFY2(window.centralWidget()->rect().contains(QRect(
+                     window.centralWidget()->mapFrom(&window, buffer.topLeft()), buffer.size())),
+                 qPrintable(at));
+        // Each list grows with the window.
+        for (const char *list : {"UhrlistWidget", "SendlistWidget", "returnListWidget",
+                                 "failListWidget", "statuslistWidget"}) {
+            const QSize now = rect(list).size();
+            if (smaller.contains(list))
+                QVERIFY2(now.width() > smaller[list].width() &&
+                             now.height() > smaller[list].height(),
+                         qPrintable(QString(list) + " " + at));
+            smaller[list] = now;
+        }
+    }
 }
 
 // Two notices stand: the newest shows with the count of the others, and Esc in the start number

@@ -117,12 +117,12 @@ void TestSlowLink::refusedTimeIsHeld()
     QCOMPARE(ew.notices, QStringList{"Startnummer 12 nicht gespeichert: Zeit bereits vorhanden"});
     QCOMPARE(ew.window.findChild<NoticeBoard *>()->current().kind, NoticeBoard::Kind::Alert);
     QCOMPARE(ew.sentList->item(0)->background().color(), QColor(Qt::red));
-    QCOMPARE(ew.sentList->item(0)->toolTip(), QString("Zeit bereits vorhanden"));
+    QCOMPARE(ew.sentList->item(0)->toolTip(), QString("Zeit bereits vorhanden\n14:03:27.41"));
     QListWidgetItem *held = ew.clockList->item(0);
     QCOMPARE(held->text(), QString("14:03:27.41"));
     QVERIFY(clockTimeAt(ew.window, 0).held);
     QCOMPARE(held->foreground().color(), QColor(Qt::red));
-    QCOMPARE(held->toolTip(), QString("Startnummer 12: Zeit bereits vorhanden"));
+    QCOMPARE(held->toolTip(), QString("Startnummer 12: Zeit bereits vorhanden\n14:03:27.41"));
     QVERIFY(ew.dir.logText().contains("Startnummer 12, WP 3: Zeit bereits vorhanden"));
 
     // The next car's number typed without seeing the refusal: the held time is not skipped,
@@ -175,7 +175,7 @@ void TestSlowLink::refusedTimeThenZero()
     ew.confirm("0");
     QVERIFY(ew.dialogs.seen.isEmpty());
     QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"14:03:28.52"});
-    QCOMPARE(ew.sentList->item(0)->text(), QString("gelöscht | 14:03:27.41"));
+    QCOMPARE(ew.sentList->item(0)->text(), QString("14:03:27.41   gelöscht"));
     // A restart shows the same.
     MainWindow again;
     QCOMPARE(EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget")),
@@ -201,7 +201,8 @@ void TestSlowLink::resentTimeRefusedIsHeld()
     // of the next car's time.
     QCOMPARE(EventWindow::texts(ew.clockList), (QStringList{"14:03:27.41", "14:03:28.52"}));
     QVERIFY(clockTimeAt(ew.window, 0).held);
-    QCOMPARE(ew.clockList->item(0)->toolTip(), QString("Startnummer 17: Zeit bereits vorhanden"));
+    QCOMPARE(ew.clockList->item(0)->toolTip(),
+             QString("Startnummer 17: Zeit bereits vorhanden\n14:03:27.41"));
     QVERIFY(ew.failList->count() == 0);
     QCOMPARE(EventWindow::texts(ew.statusList),
              (QStringList{"Sendepuffer: Startnummer 17 nicht gespeichert: Zeit bereits vorhanden",
@@ -274,7 +275,8 @@ void TestSlowLink::tricklingReplyEndsAtTheDeadline()
     QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }, deadline + 5000));
     // Ended by the deadline (a coarse timer may fire a little early), not by a transfer timeout.
     QVERIFY2(sent.elapsed() >= deadline * 9 / 10, qPrintable(QString::number(sent.elapsed())));
-    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|ZIEL|17|14:03:27.41"});
+    QCOMPARE(EventWindow::texts(ew.failList),
+             QStringList{"14:03:27.41   WP 3   ZIEL   Startnr. 17"});
     QCOMPARE(ew.clockList->count(), 0);
     QCOMPARE(ew.sentList->count(), 0);
 }
@@ -293,7 +295,8 @@ void TestSlowLink::droppedAfterReadingIsSentOnce()
     QTest::qWait(quickTicks(5)); // nothing goes again by itself
     QCOMPARE(ew.earlyStartReports().size(), 1);
     QCOMPARE(ew.timeRecords().size(), 1);
-    QCOMPARE(EventWindow::texts(ew.failList), QStringList{"3|START A-B|17|14:03:57.41"});
+    QCOMPARE(EventWindow::texts(ew.failList),
+             QStringList{"14:03:57.41   WP 3   START A-B   Startnr. 17"});
 }
 
 void TestSlowLink::valuesReachThePortalExactly()
@@ -361,8 +364,9 @@ void TestSlowLink::resendAllAfterAnOutage()
     QStringList expected, sentOrder;
     for (int car = 1; car <= 20; ++car) {
         expected << QString::number(car) + "=" + QString::number(14 * 3600 + car * 60) + ".0";
-        sentOrder.prepend(
-            QStringLiteral("Z | %1 | 14:%2:00.0").arg(car).arg(car, 2, 10, QLatin1Char('0')));
+        sentOrder.prepend(QStringLiteral("14:%2:00.0   ZIEL   Startnr. %1")
+                              .arg(car)
+                              .arg(car, 2, 10, QLatin1Char('0')));
     }
     expected.sort();
     QCOMPARE(stored, expected);
@@ -425,7 +429,7 @@ void TestSlowLink::typingOnASlowLink()
         QTest::keyClicks(ew.startNumber, "0");
         QTest::keyClick(ew.startNumber, Qt::Key_Return);
         QVERIFY(ew.startNumber->text().isEmpty());
-        QCOMPARE(ew.sentList->item(0)->text(), QString("gelöscht | 14:03:28.00"));
+        QCOMPARE(ew.sentList->item(0)->text(), QString("14:03:28.00   gelöscht"));
         QVERIFY(clockTimeAt(ew.window, 0).inFlight());
     }
     QTest::keyClicks(ew.startNumber, "22");
@@ -461,14 +465,15 @@ void TestSlowLink::typingOnASlowLink()
     } else if (end == "failed") {
         QCOMPARE(ew.clockList->count(), 0);
         QCOMPARE(EventWindow::texts(ew.failList),
-                 (QStringList{"3|ZIEL|22|14:03:28.52", "3|ZIEL|21|14:03:27.41"}));
+                 (QStringList{"14:03:28.52   WP 3   ZIEL   Startnr. 22",
+                              "14:03:27.41   WP 3   ZIEL   Startnr. 21"}));
     } else {
         QVERIFY(clockTimeAt(ew.window, 0).held);
         QVERIFY(clockTimeAt(ew.window, 1).held);
         QCOMPARE(ew.clockList->item(0)->toolTip(),
-                 QString("Startnummer 21: Zeit bereits vorhanden"));
+                 QString("Startnummer 21: Zeit bereits vorhanden\n14:03:27.41"));
         QCOMPARE(ew.clockList->item(1)->toolTip(),
-                 QString("Startnummer 22: Zeit bereits vorhanden"));
+                 QString("Startnummer 22: Zeit bereits vorhanden\n14:03:28.52"));
         QCOMPARE(ew.failList->count(), 0);
     }
     // Nothing took the keyboard.

@@ -4,10 +4,14 @@
 // before it showed.
 #include "dispatch/timeledger.h"
 #include "eventwindow.h"
+#include "ui/accountwindow.h"
 #include "ui/guardedquestion.h"
+#include "virtualserialline.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,6 +40,8 @@ private Q_SLOTS:
     void keysBeforeAQuestionDoNotAnswerIt();
     void numberThatDidNotGoIsTypedOver_data();
     void numberThatDidNotGoIsTypedOver();
+    void keysOfTheDay_data();
+    void keysOfTheDay();
 };
 
 void TestTypingPath::noBoxWhileTyping_data()
@@ -254,6 +260,125 @@ void TestTypingPath::numberThatDidNotGoIsTypedOver()
     QVERIFY(waitUntil([&] { return ew.window.focusWidget() == ew.startNumber; }));
     QTest::keyClicks(ew.startNumber, "4");
     QCOMPARE(ew.startNumber->text(), QString("4"));
+}
+
+// Each of the day's keys, typed in the start number field with a number half typed: it does
+// what its menu entry does, leaves the number as it was and the keyboard with the field.
+void TestTypingPath::keysOfTheDay_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("opens"); // the dialog it opens (closed again by Cancel), if any
+    QTest::newRow("F1 Hilfe") << int(Qt::Key_F1) << 0 << "actionHilfe"
+                              << "HelpDialog";
+    QTest::newRow("F2 Zeit eingeben") << int(Qt::Key_F2) << 0 << "actionZeit_eingeben"
+                                      << "ZeitDialog";
+    QTest::newRow("F3 letzte gesendete Zeit zurückholen")
+        << int(Qt::Key_F3) << 0 << "actionLetzte_zurueckholen"
+        << "";
+    QTest::newRow("F4 Uhr verbinden") << int(Qt::Key_F4) << 0 << "actionUhr_verbinden"
+                                      << "comDialog";
+    QTest::newRow("F5 Sendepuffer senden") << int(Qt::Key_F5) << 0 << "actionSendepuffer_senden"
+                                           << "";
+    QTest::newRow("F8 WP abschließen") << int(Qt::Key_F8) << 0 << "actionWP_abschliessen"
+                                       << "";
+    QTest::newRow("Alt+C COM auswählen")
+        << int(Qt::Key_C) << int(Qt::AltModifier) << "actionCOMselect"
+        << "comDialog";
+    QTest::newRow("Alt+V Veranstaltungsdaten")
+        << int(Qt::Key_V) << int(Qt::AltModifier) << "actionVeranstaltung"
+        << "veranstaltungsdialog";
+}
+
+void TestTypingPath::keysOfTheDay()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, action);
+    QFETCH(QString, opens);
+
+    VirtualSerialLine line;
+    EventWindow ew;
+    ew.window.show();
+    QApplication::setActiveWindow(&ew.window);
+    QVERIFY(QTest::qWaitForWindowActive(&ew.window));
+    QVERIFY(ew.setEvent());
+    ew.select(3, QStringLiteral("ZIEL"));
+    // One time in the send buffer; two deleted with "0", the newer one on top of the sent list.
+    ew.answerTimeRecords = [](const RecordedRequest &) {
+        return ScriptedAnswer::of(ScriptedAnswer::Drop);
+    };
+    ew.addClockLine("10:01:04.00");
+    ew.confirm("8");
+    QVERIFY(waitUntil([&] { return ew.failList->count() == 1; }));
+    ew.answerTimeRecords = nullptr; // the portal stores again
+    for (const char *time : {"10:01:05.00", "10:01:06.00"}) {
+        ew.addClockLine(time);
+        ew.confirm("0");
+    }
+    QCOMPARE(EventWindow::texts(ew.sentList),
+             (QStringList{"10:01:06.00   gelöscht", "10:01:05.00   gelöscht"}));
+    QVERIFY(ew.clockList->count() == 0);
+
+    // The port dialog chooses the line; every other dialog is closed by Cancel.
+    if (action == "actionUhr_verbinden")
+        ew.dialogs.then([&](QWidget *modal) {
+            auto *combo = modal->findChild<QComboBox *>("ComcomboBox");
+            combo->addItem(line.portName());
+            combo->setCurrentIndex(combo->count() - 1);
+            static_cast<QDialog *>(modal)->accept();
+        });
+    else
+        ew.dialogs.then(ModalDialogs::reject());
+    ew.startNumber->setFocus();
+    QTest::keyClicks(ew.startNumber, "4");
+    auto *menuEntry = ew.window.findChild<QAction *>(action);
+    QVERIFY(menuEntry);
+    QSignalSpy triggered(menuEntry, &QAction::triggered);
+    // The key as the operator types it, its modifier pressed before and released after.
+    QTest::keyClick(ew.startNumber, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(triggered.count(), 1);
+    QVERIFY(waitUntil([&] { return !QApplication::activeModalWidget(); }));
+    if (opens.isEmpty())
+        QVERIFY(ew.dialogs.seen.isEmpty());
+    else
+        QCOMPARE(ew.dialogs.seen.value(0).className, opens);
+
+    auto *connect = ew.window.findChild<QPushButton *>("connectButton");
+    if (action == "actionLetzte_zurueckholen") {
+        // The top entry's time, and only it, is back on top of the clock time list.
+        QCOMPARE(EventWindow::texts(ew.clockList), QStringList{"10:01:06.00"});
+        QCOMPARE(EventWindow::texts(ew.sentList), QStringList{"10:01:05.00   gelöscht"});
+    } else if (action == "actionUhr_verbinden") {
+        QVERIFY(connect->isChecked());
+        // Pressed again, it leaves the clock connected.
+        QApplication::setActiveWindow(&ew.window);
+        QVERIFY(QTest::qWaitForWindowActive(&ew.window));
+        QTest::keyClick(ew.startNumber, Qt::Key(key));
+        QCOMPARE(triggered.count(), 2);
+        QVERIFY(connect->isChecked());
+        QCOMPARE(ew.dialogs.seen.size(), 1);
+    } else if (action == "actionSendepuffer_senden") {
+        QVERIFY(waitUntil([&] { return ew.failList->count() == 0 && ew.sentList->count() == 3; }));
+        QCOMPARE(ew.sentList->item(0)->text(), QString("10:01:04.00   ZIEL   Startnr. 8"));
+    } else if (action == "actionWP_abschliessen") {
+        auto *account = ew.window.findChild<AccountWindow *>();
+        QVERIFY(account && account->isVisible());
+        account->findChild<QPushButton *>("closeButton")->click();
+    } else {
+        QVERIFY(!connect->isChecked());
+    }
+    // The number stays as it was typed, and the next digit goes on it.
+    QCOMPARE(ew.startNumber->text(), QString("4"));
+    QVERIFY2(waitUntil([&] { return ew.window.focusWidget() == ew.startNumber; }),
+             qPrintable(ew.window.focusWidget() ? ew.window.focusWidget()->objectName()
+                                                : QStringLiteral("nothing")));
+    QApplication::setActiveWindow(&ew.window);
+    QVERIFY(QTest::qWaitForWindowActive(&ew.window));
+    QVERIFY(waitUntil([&] { return QApplication::focusWidget() == ew.startNumber; }));
+    QTest::keyClicks(QApplication::focusWidget(), "2");
+    QCOMPARE(ew.startNumber->text(), QString("42"));
 }
 
 QTEST_MAIN(TestTypingPath)

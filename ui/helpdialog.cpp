@@ -61,6 +61,19 @@ void HelpDialog::retranslate()
                  "alle Einstellungen schon beinhalten."));
     html += bold(tr("Datei - Konfiguration speichern"));
     html += plain(tr(" Einstellungen als Konfigurationsdatei speichern"));
+    // The keys of the day, none of which takes the keyboard from the start number field.
+    html += bold(tr("Tasten"));
+    html += plain(tr("Enter - Startnummer und oberste Zeit senden (0 und Enter: oberste Zeit "
+                     "löschen)"));
+    html += plain(tr("Esc - Hinweis quittieren"));
+    html += plain(tr("F1 - Hilfe"));
+    html += plain(tr("F2 - Zeit eingeben"));
+    html += plain(tr("F3 - letzte gesendete Zeit zurückholen"));
+    html += plain(tr("F4 - Uhr verbinden"));
+    html += plain(tr("F5 - Sendepuffer senden"));
+    html += plain(tr("F8 - WP abschließen"));
+    html += plain(tr("Alt+C - COM auswählen, Alt+V - Veranstaltungsdaten"));
+    html += plain(tr("Alt+D - Menü Datei, Alt+H - Menü Hilfe"));
     html += paragraph.arg(tr("weitere Infos auf ").toHtmlEscaped() + link);
     html += plain(tr("Anleitung für die Zeitnahme: ") + installedGuidePath());
     html += QStringLiteral("</body></html>");

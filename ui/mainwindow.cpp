@@ -118,6 +118,17 @@ MainWindow::MainWindow(QWidget *parent)
             bringBackSentEntry(LedgerViews::idOf(ui->SendlistWidget->currentItem()));
         });
     }
+    // The day's actions on keys of their own (the form gives them): each leaves the keyboard with
+    // the start number field; the clock's key connects it and never cuts it off.
+    connect(ui->actionZeit_eingeben, &QAction::triggered, this, &MainWindow::on_pushButton_clicked);
+    connect(ui->actionUhr_verbinden, &QAction::triggered, this, [this] {
+        if (m_clockLink->isOpen())
+            focusStartNumber();
+        else
+            on_connectButton_clicked();
+    });
+    connect(ui->actionLetzte_zurueckholen, &QAction::triggered, this,
+            [this] { bringBackSentEntry(LedgerViews::idOf(ui->SendlistWidget->item(0))); });
     showNotice(false);
     m_desk->chooseStage(stageNumber(ui->WPcomboBox->currentText()));
     m_desk->chooseTimeType(ui->ZeitartcomboBox->currentText());

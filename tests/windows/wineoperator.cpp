@@ -10,7 +10,8 @@
 //   connect                     the connect button
 //   load PATH                   a ".konf" file, as "Konfiguration laden" loads it
 //   stage                       the stage watch on
-//   wait-clock N                until the clock time list holds N lines (30 s)
+//   wait-clock N                until the clock time list holds N lines (30 s); the clock's
+//                               records behind its rows
 //   wait-sent N / wait-failed N the same for the sent times and the failure list
 //   confirm NUMBER TIMETYPE     time type chosen, number typed, Enter
 //   again ROW                   a double-click on that clock time (to the top, free again)
@@ -23,6 +24,7 @@
 //   quit                        the window closed
 #include "app/logfile.h"
 #include "app/noticeboard.h"
+#include "app/screenscaling.h"
 #include "ui/accountwindow.h"
 #include "ui/mainwindow.h"
 
@@ -73,6 +75,15 @@ QString texts(const QListWidget *list)
     for (int i = 0; i < list->count(); ++i)
         rows << list->item(i)->text();
     return oneLine(rows.join(QLatin1String(" | ")));
+}
+
+// The clock's records behind a list's rows, as each row's tip ends with its record.
+QString records(const QListWidget *list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->toolTip().section(QLatin1Char('\n'), -1);
+    return rows.join(QLatin1String(" | "));
 }
 
 // Runs the event loop until `done` holds or the time is up.
@@ -200,7 +211,7 @@ private:
         const QListWidget *list = child<QListWidget>(listName);
         const bool reached = waitUntil([list, rows] { return list->count() >= rows; });
         answer((reached ? QStringLiteral("ok ") : QStringLiteral("fail ")) +
-               QLatin1String(listName) + QLatin1Char(' ') + texts(list));
+               QLatin1String(listName) + QLatin1Char(' ') + records(list));
     }
 
     void confirm(const QString &timeType, const QString &number)
@@ -356,6 +367,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    scaleWithTheDisplay(); // as the program
     QApplication application(argc, argv);
     MainWindow window;
     window.show();
