@@ -448,6 +448,7 @@ void LedgerState::recordSent(const JournalEvent &event)
     entry.clockId = event.clockId;
     entry.recordId = event.recordId;
     entry.startNumber = event.startNumber;
+    entry.timeType = reducedTimeType(event.timeType);
     insertSent(entry);
 }
 
@@ -496,6 +497,7 @@ void LedgerState::sendFromFailures(const JournalEvent &event, int failureRow, bo
     entry.clockId = event.clockId;
     entry.recordId = event.recordId;
     entry.startNumber = event.startNumber;
+    entry.timeType = reducedTimeType(event.timeType);
     insertSent(entry);
 }
 
@@ -682,6 +684,7 @@ void LedgerState::removeClockTime(quint64 clockId, bool asDeletion)
     SentEntry entry;
     entry.text = deletionEntry(clockLine);
     entry.clockId = clockId;
+    entry.deletion = true;
     insertSent(entry);
 }
 

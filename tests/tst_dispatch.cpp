@@ -515,7 +515,7 @@ void TestDispatch::failuresWithoutAnAnswer()
     QCOMPARE(ew.notices.filter("Startnummer 17").value(0),
              "Startnummer 17 nicht gesendet, im Sendepuffer: " + reason);
     // The failure list keeps the same reason.
-    QCOMPARE(ew.failList->item(0)->toolTip(), reason);
+    QCOMPARE(ew.failList->item(0)->toolTip(), reason + "\n14:03:27.41");
     QVERIFY(isAlert(ew));
 }
 

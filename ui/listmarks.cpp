@@ -119,19 +119,14 @@ ListLook ListMarks::sentEntry(const TimeLedger &ledger, int row)
 {
     const SentEntry &entry = ledger.state().sentEntry(row);
     ListLook look;
-    QString clockLine = ledger.state().clockLineOf(entry.clockId);
-    if (clockLine.isEmpty())
-        clockLine = clockLineOfSentTimesEntry(entry.text);
-    // The entry's text names its time type by its first letter: read back against the formats
-    // it was made with, so that an entry of another shape shows as it is.
+    const QString clockLine = ledger.state().clockLineOf(entry.clockId);
+    // What became of it, from the entry's own fields: never read back from its text.
     QString what;
-    if (entry.text == deletionEntry(clockLine))
+    if (entry.deletion)
         what = tr("gelöscht");
-    for (const QString &type :
-         {QStringLiteral("START"), QStringLiteral("ZIEL"), QStringLiteral("FAHRZEIT")})
-        if (what.isEmpty() && entry.text == sentTimesEntry(type, entry.startNumber, clockLine))
-            what = type + QStringLiteral("   ") + tr("Startnr. %1").arg(entry.startNumber);
-    if (what.isEmpty()) {
+    else if (!entry.timeType.isEmpty())
+        what = entry.timeType + QStringLiteral("   ") + tr("Startnr. %1").arg(entry.startNumber);
+    if (what.isEmpty() || clockLine.isEmpty()) {
         look.text = entry.text;
     } else {
         QStringList parts = clockLineParts(clockLine);
