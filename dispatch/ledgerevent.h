@@ -62,7 +62,7 @@ struct JournalEvent
     bool checksumWrong = false; // "damaged": a clock line whose record failed its checksum
     // "reported": the early-start report of this start has gone out; never a second one
     bool reported = false;
-    QDate day; // "day": the earlier day a held clock time was taken on
+    QDate day;         // "day": the earlier day a held clock time was taken on
     QDateTime arrived; // "arrived": when a failure entry's time came
 
     // clock, line, damaged (only when true)

@@ -119,10 +119,10 @@ struct SentEntry
     };
     quint64 id = 0; // its own, for the run
     QString text;
-    quint64 clockId = 0;  // the clock time it stands for
-    quint64 recordId = 0; // while its record waits for the answer
-    QString startNumber;  // the number it was sent under
-    QString timeType;     // reduced, as it went: "START", "ZIEL"; empty for a deletion
+    quint64 clockId = 0;   // the clock time it stands for
+    quint64 recordId = 0;  // while its record waits for the answer
+    QString startNumber;   // the number it was sent under
+    QString timeType;      // reduced, as it went: "START", "ZIEL"; empty for a deletion
     bool deletion = false; // deleted with "0", not sent
     Look look = Plain;
     QString message;
