@@ -368,8 +368,8 @@ LedgerChanges LedgerState::apply(const JournalEvent &event)
         const quint64 clockId = event.clockId != 0 ? event.clockId : ++m_lastClockId;
         FailureEntry entry = inFlight(event, clockId).entry;
         entry.reason = event.message;
-        if (event.arrived.isValid())
-            entry.arrived = event.arrived;
+        // As the entry was written: what a damaged file let the fold learn since changes nothing.
+        entry.arrived = event.arrived;
         if (!m_known.contains(clockId))
             know(clockId, {entry.clockLine, arrivalOf(entry), false, entry.reported});
         addFailure(entry);
