@@ -142,8 +142,12 @@ bool StageState::takeServiceReply(const QString &stage, const TimingReply &reply
         if (seconds)
             car.drivingTime = seconds;
     }
-    return car.started != before.started || car.start != before.start ||
-           car.finished != before.finished || car.drivingTime != before.drivingTime;
+    // The service's tenths against this station's hundredths are no news.
+    const auto same = [](const std::optional<double> &a, const std::optional<double> &b) {
+        return a.has_value() == b.has_value() && (!a || std::abs(*a - *b) < 0.05);
+    };
+    return car.started != before.started || !same(car.start, before.start) ||
+           car.finished != before.finished || !same(car.drivingTime, before.drivingTime);
 }
 
 void StageState::recall(const JournalEvent &event, const QDate &onDay, const QString &eventAddress)
