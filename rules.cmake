@@ -13,6 +13,7 @@ set(ZEITLOTSE_RULES_SOURCES
     dispatch/sendrules.cpp dispatch/sendrules.h
     dispatch/portalrecords.cpp dispatch/portalrecords.h
     dispatch/sendplan.cpp dispatch/sendplan.h
+    dispatch/stagestate.cpp dispatch/stagestate.h
     dispatch/ledgerevent.cpp dispatch/ledgerevent.h
     dispatch/ledgerstate.cpp dispatch/ledgerstate.h
     dispatch/timeledger.cpp dispatch/timeledger.h

@@ -110,3 +110,16 @@ JournalEvent JournalEvent::failure(quint64 recordId, const QString &stage, const
     event.message = reason;
     return event;
 }
+
+JournalEvent JournalEvent::stageReport(const QString &stage, const QString &timeType,
+                                       const QString &startNumber, const QString &drivingTime,
+                                       const QString &eventAddress, const QDateTime &at)
+{
+    JournalEvent event = makeEvent(JournalEventKind::StageReport, at);
+    event.stage = stage;
+    event.timeType = timeType;
+    event.startNumber = startNumber;
+    event.message = drivingTime;
+    event.eventAddress = eventAddress;
+    return event;
+}

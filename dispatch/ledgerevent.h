@@ -22,6 +22,10 @@ enum class JournalEventKind {
     Held,
     Failure, // "failure": an entry of the failure list, written when a journal starts afresh
     Swept,   // "swept": a clock line without any time removed with the others like it
+    // "stage": what the timing service told of a car in a stage (a start or a finish, by this
+    // station or the other one); kept so that a restart knows the stage again, and left alone
+    // by the ledger's fold: it changes no clock time
+    StageReport,
 };
 
 enum class RequestKind {
@@ -96,6 +100,12 @@ struct JournalEvent
                                const QString &startNumber, const QString &clockLine,
                                const QDateTime &at = QDateTime::currentDateTime());
 
+    // stage, timeType ("START" or "ZIEL"), startNumber, message (the service's "fahrtzeit" as
+    // it came), sentTo
+    static JournalEvent stageReport(const QString &stage, const QString &timeType,
+                                    const QString &startNumber, const QString &drivingTime,
+                                    const QString &eventAddress,
+                                    const QDateTime &at = QDateTime::currentDateTime());
     // clock
     static JournalEvent swept(quint64 clockId, const QDateTime &at = QDateTime::currentDateTime());
     // clock, message, day (when valid); startNumber, stage, timeType, sentTo: what a time the

@@ -358,6 +358,8 @@ LedgerChanges LedgerState::apply(const JournalEvent &event)
     case JournalEventKind::MovedToTop:
         bringToTop(event);
         break;
+    case JournalEventKind::StageReport:
+        break; // the stage watch's, no clock time's
     case JournalEventKind::Held:
         hold(event);
         break;

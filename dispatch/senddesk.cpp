@@ -5,6 +5,8 @@
 #include "app/outsidetext.h"
 #include "dispatch/sendplan.h"
 #include "dispatch/sendrules.h"
+#include "dispatch/stagestate.h"
+#include "journal/journalevent.h"
 #include "net/addresspolicy.h"
 #include "net/failurereason.h"
 #include "net/replyanswer.h"
@@ -39,6 +41,9 @@ SendDesk::SendDesk(TimeLedger &ledger, Worker &worker, NoticeBoard &notices, QOb
             &SendDesk::reachabilityChanged);
     connect(&m_stageWatch, &StageWatch::changed, this, &SendDesk::stageWatchChanged);
     connect(&m_stageWatch, &StageWatch::drivingTimeShown, this, &SendDesk::drivingTimeShown);
+    connect(&m_stageWatch, &StageWatch::stageChanged, this, &SendDesk::stageChanged);
+    // What the timing service told goes into the journal, so that a restart knows the stage.
+    connect(&m_stageWatch, &StageWatch::learned, &m_ledger, &TimeLedger::noteStage);
     // A notice about a time or a failure entry stands until that is settled.
     const LedgerNotifier &notifier = m_ledger.notifier();
     connect(&notifier, &LedgerNotifier::failureRemoved, this, [this](quint64 recordId) {
@@ -298,22 +303,25 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
         m_ledger.noteReport(clockId, record, plan.nettozeit);
         track(m_worker.mypost(eventAddress(),
                               earlyStartReportBody(event().apiKey, time.stage, time.startNumber)),
-              {Purpose::EarlyStartReport, 0, time.startNumber, false});
+              {Purpose::EarlyStartReport, 0, time.startNumber, false, QString()});
     }
     if (plan.timingServiceRecord)
         sendTimingServiceRecord(time.startNumber, plan.nettozeit, time.stage, plan.reducedTimeType);
     // Journaled before it leaves, so a kill in between leaves the time open, not lost; handed
     // over before the lists show it, so that the request leaves at once.
+    quint64 recordId = 0;
     const auto handOver = [&](quint64 id) {
+        recordId = id;
         track(m_worker.post(eventAddress(),
                             portalTimeRecordBody(event().apiKey, time.stage, plan.reducedTimeType,
                                                  plan.nettozeit, time.startNumber)),
-              {Purpose::TimeRecord, id, time.startNumber, false});
+              {Purpose::TimeRecord, id, time.startNumber, false, QString()});
     };
     if (resend)
         m_ledger.resendFailure(time.failureId, plan.nettozeit, handOver, plan.earlyStartReport);
     else
         m_ledger.sendTime(time.clockId, record, plan.nettozeit, handOver, plan.earlyStartReport);
+    noteSent(time, clockId, clockLine, plan);
     return Outcome::Sent;
 }
 
@@ -360,13 +368,13 @@ void SendDesk::sendTimingServiceRecord(const QString &startNumber, const QString
     if (reducedType == QLatin1String("START")) {
         track(m_worker.mypost(
                   store, startTimeBody(directory, event().apiKey, stage, startNumber, nettozeit)),
-              {Purpose::StartTime, 0, startNumber, false});
+              {Purpose::StartTime, 0, startNumber, false, stage});
     } else if (reducedType == QLatin1String("ZIEL")) {
         qInfo() << loggedOutsideText(
             QString::fromUtf8(finishTimeLogBody(directory, stage, startNumber, nettozeit)));
         track(m_worker.put(
                   store, finishTimeBody(directory, event().apiKey, stage, startNumber, nettozeit)),
-              {Purpose::FinishTime, 0, startNumber, false});
+              {Purpose::FinishTime, 0, startNumber, false, stage});
     }
 }
 
@@ -387,7 +395,7 @@ void SendDesk::takeAnswer(QNetworkReply *reply)
         break;
     case Purpose::StartTime:
         if (httpStatus(reply) == 200)
-            m_stageWatch.takeTimingReply(reply->readAll());
+            m_stageWatch.takeTimingReply(request.stage, reply->readAll());
         break;
     case Purpose::FinishTime:
         break;
@@ -462,6 +470,8 @@ void SendDesk::takeReportAnswer(QNetworkReply *reply, const Request &request)
     if (status == 200 && answer.status == 201) {
         qInfo().noquote() << QStringLiteral("Frühstartmeldung Startnummer %1 gespeichert: %2")
                                  .arg(number, loggedOutsideText(answer.msg));
+        Q_EMIT statusLine(tr("Frühstartmeldung Startnummer %1 gespeichert: %2")
+                              .arg(number, shownOutsideText(answer.msg)));
         return;
     }
     const QString why = answer.msg.isEmpty() ? QStringLiteral("Status: %1 ").arg(status) +
@@ -470,6 +480,8 @@ void SendDesk::takeReportAnswer(QNetworkReply *reply, const Request &request)
     qWarning().noquote() << QStringLiteral("Frühstartmeldung Startnummer %1 nicht gespeichert: %2")
                                 .arg(number, loggedOutsideText(why));
     m_notices.alert(
+        tr("Frühstartmeldung für Startnummer %1 nicht gespeichert: %2").arg(number, why));
+    Q_EMIT statusLine(
         tr("Frühstartmeldung für Startnummer %1 nicht gespeichert: %2").arg(number, why));
 }
 
@@ -498,7 +510,69 @@ void SendDesk::takeFailure(QNetworkReply *reply)
 
 void SendDesk::takeFinishTimeAnswer(QNetworkReply *reply)
 {
-    if (httpStatus(reply) != 200)
+    const Request *request = m_requests.find(reply);
+    if (!request || httpStatus(reply) != 200)
         return;
-    m_stageWatch.takeFinishReply(reply->readAll());
+    m_stageWatch.takeFinishReply(request->stage, reply->readAll());
+}
+
+// ---- The stage.
+
+void SendDesk::noteSent(const OutgoingTime &time, quint64 clockId, const QString &clockLine,
+                        const SendPlan &plan)
+{
+    bool number = false;
+    const double value = plan.nettozeit.toDouble(&number);
+    if (!number)
+        return;
+    const OwnRecord record{
+        clockId,       time.stage,
+        time.timeType, time.startNumber,
+        value,         plan.timingServiceRecord && !event().timingServiceBase.isEmpty()};
+    // Checked against what was known before this record, at Enter only: a resend is the same
+    // record again.
+    const QStringList warnings =
+        time.failureId == 0 ? enterWarnings(m_stageWatch.state(), record) : QStringList();
+    const std::optional<OwnRecord> corrected = m_stageWatch.takeOwnRecord(record);
+
+    const QString early = earlyStartText(clockLine, time.timeType, plan.nettozeit);
+    if (!early.isEmpty()) {
+        const QString text =
+            tr("Startnummer %1: %2").arg(shownOutsideText(time.startNumber), early);
+        qInfo().noquote() << text;
+        Q_EMIT statusLine(text);
+    }
+    if (corrected && corrected->toTimingService &&
+        reducedTimeType(corrected->timeType) == QLatin1String("ZIEL"))
+        tellStage(tr("Zeitnahmedienst: Ziel von Startnummer %1 um %2 dort löschen lassen (jetzt "
+                     "unter Startnummer %3 gesendet)")
+                      .arg(shownOutsideText(corrected->startNumber),
+                           timeOfDayText(corrected->value), shownOutsideText(time.startNumber)));
+    for (const QString &warning : warnings)
+        tellStage(shownOutsideText(warning));
+}
+
+void SendDesk::tellStage(const QString &text)
+{
+    qWarning().noquote() << text;
+    Q_EMIT statusLine(text);
+    // It stands until the operator has looked: the record's own answer does not end it.
+    m_notices.alert(text);
+}
+
+void SendDesk::recallStages(const QVector<QByteArray> &journals, const QDate &day)
+{
+    for (const QByteArray &content : journals) {
+        int from = 0;
+        while (from < content.size()) {
+            int end = content.indexOf('\n', from);
+            if (end < 0)
+                end = content.size();
+            const JournalLine read = readJournalLine(content.mid(from, end - from).trimmed());
+            from = end + 1;
+            if (read.kind == JournalLine::Event)
+                m_stageWatch.recall(read.event, day, m_ledger.currentEvent());
+        }
+    }
+    Q_EMIT stageChanged(event().stage);
 }

@@ -4,12 +4,15 @@
 #include "config/eventdata.h"
 #include "dispatch/deskevent.h"
 #include "dispatch/portalwatch.h"
+#include "dispatch/sendplan.h"
 #include "dispatch/stagewatch.h"
 #include "dispatch/timeledger.h"
 #include "net/requestbook.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -101,6 +104,12 @@ public:
     // The periodic work: the address check and the stage poll.
     void tick();
 
+    // ---- The stage.
+    const StageState &stageState() const { return m_stageWatch.state(); }
+    // The journals of the folder read back at a start, oldest first: what this station sent and
+    // what the timing service told on `day`, for the current event.
+    void recallStages(const QVector<QByteArray> &journals, const QDate &day);
+
 Q_SIGNALS:
     void eventChanged();
     void reachabilityChanged();
@@ -109,6 +118,8 @@ Q_SIGNALS:
     void statusLine(const QString &text);
     // A row for the top of the driving time list.
     void drivingTimeShown(const QString &row);
+    // The stage state of `stage` changed (stageState()).
+    void stageChanged(const QString &stage);
 
 private:
     // What a reply answers.
@@ -124,6 +135,7 @@ private:
         quint64 recordId = 0; // a time record's
         QString startNumber;
         bool failed = false;
+        QString stage; // a timing service record's
     };
     struct OutgoingTime
     {
@@ -140,6 +152,12 @@ private:
     QNetworkReply *track(QNetworkReply *reply, Request request);
     void sendTimingServiceRecord(const QString &startNumber, const QString &nettozeit,
                                  const QString &stage, const QString &reducedType);
+    // After a record went out: the stage state learns it, and the checks at Enter, a correction
+    // the timing service keeps and an early start's size are told. Nothing here changes what
+    // was sent.
+    void noteSent(const OutgoingTime &time, quint64 clockId, const QString &clockLine,
+                  const SendPlan &plan);
+    void tellStage(const QString &text);
 
     // The Worker's reports.
     void takeAnswer(QNetworkReply *reply);
@@ -155,4 +173,6 @@ private:
     PortalWatch m_portalWatch;
     StageWatch m_stageWatch;
     RequestBook<Request> m_requests;
+    // The stage warning of a record waiting for its answer: its confirmation, which ends the
+    // notices before it, leaves this one standing.
 };

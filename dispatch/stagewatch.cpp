@@ -45,22 +45,32 @@ void StageWatch::poll(const QString &timingServiceBase, const QString &eventDire
     // One poll at a time, like the address check.
     if (!m_on || timingServiceBase.isEmpty() || m_openPoll)
         return;
-    if (m_cursor)
-        qInfo() << loggedOutsideText(*m_cursor);
+    const std::optional<QString> since = cursor(stage);
+    if (since)
+        qInfo() << loggedOutsideText(*since);
     m_openPoll =
         m_polls.enter(m_worker.poll(timingServiceBase + QStringLiteral("/api/state"),
-                                    stageStatePollBody(eventDirectory, apiKey, stage, m_cursor)),
-                      true);
+                                    stageStatePollBody(eventDirectory, apiKey, stage, since)),
+                      stage);
+}
+
+std::optional<QString> StageWatch::cursor(const QString &stage) const
+{
+    const auto found = m_cursors.find(stage);
+    if (found == m_cursors.end())
+        return std::nullopt;
+    return *found;
 }
 
 void StageWatch::takeAnswer(QNetworkReply *reply)
 {
-    if (!m_polls.find(reply) || httpStatus(reply) != 200)
+    const QString *stage = m_polls.find(reply);
+    if (!stage || httpStatus(reply) != 200)
         return;
-    takeTimingReply(reply->readAll());
+    takeTimingReply(*stage, reply->readAll());
 }
 
-void StageWatch::takeTimingReply(const QByteArray &body)
+void StageWatch::takeTimingReply(const QString &stage, const QByteArray &body)
 {
     const TimingReply answer = readTimingReply(body);
     if (answer.isEmpty())
@@ -69,20 +79,48 @@ void StageWatch::takeTimingReply(const QByteArray &body)
     qInfo() << loggedOutsideText(answer.updatedAt);
     const QString row = shownOutsideText(::drivingTimeRow(answer, false));
     qInfo() << loggedOutsideText(row);
-    if (!answer.status.isEmpty()) {
-        m_cursor = answer.updatedAt;
-        Q_EMIT drivingTimeShown(row);
-    }
+    if (answer.status.isEmpty())
+        return;
+    // The newest heard of, opaque: it goes back as it came (the reply itself is bounded).
+    m_cursors.insert(stage, answer.updatedAt);
+    Q_EMIT drivingTimeShown(row);
+    learn(stage, answer);
 }
 
-void StageWatch::takeFinishReply(const QByteArray &body)
+void StageWatch::takeFinishReply(const QString &stage, const QByteArray &body)
 {
     if (!m_on)
         return;
     const TimingReply answer = readTimingReply(body);
     if (answer.isEmpty())
         return;
-    // A finish row carries no cursor: the next poll asks with an empty one.
-    m_cursor = QString();
     Q_EMIT drivingTimeShown(shownOutsideText(::drivingTimeRow(answer, true)));
+    // A finish reply is a finish, whatever its status says.
+    TimingReply finish = answer;
+    finish.status.remove(QLatin1String("gestartet"));
+    if (finish.status.isEmpty())
+        finish.status = QStringLiteral("im Ziel");
+    learn(stage, finish);
+}
+
+void StageWatch::learn(const QString &stage, const TimingReply &answer)
+{
+    if (!m_state.takeServiceReply(stage, answer))
+        return;
+    const bool start = answer.status.contains(QLatin1String("gestartet"));
+    Q_EMIT learned(stage, start ? QStringLiteral("START") : QStringLiteral("ZIEL"),
+                   shownOutsideText(answer.startNumber), shownOutsideText(answer.drivingTime));
+    Q_EMIT stageChanged(stage);
+}
+
+std::optional<OwnRecord> StageWatch::takeOwnRecord(const OwnRecord &record)
+{
+    const std::optional<OwnRecord> replaced = m_state.takeOwnRecord(record);
+    Q_EMIT stageChanged(record.stage);
+    return replaced;
+}
+
+void StageWatch::recall(const JournalEvent &event, const QDate &day, const QString &eventAddress)
+{
+    m_state.recall(event, day, eventAddress);
 }

@@ -170,6 +170,12 @@ quint64 TimeLedger::noteReport(quint64 clockId, const PortalRecord &sent, const 
     return recordId;
 }
 
+void TimeLedger::noteStage(const QString &stage, const QString &timeType,
+                           const QString &startNumber, const QString &drivingTime)
+{
+    record(JournalEvent::stageReport(stage, timeType, startNumber, drivingTime, m_currentEvent));
+}
+
 void TimeLedger::settle(quint64 recordId, RecordResult result, const QString &message)
 {
     if (m_state.recordsInFlight().count(recordId) == 0)

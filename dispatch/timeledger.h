@@ -88,6 +88,10 @@ public:
                           const HandOver &handOver = {}, bool reported = false);
     // An early-start report, for the journal only: its answer changes nothing.
     quint64 noteReport(quint64 clockId, const PortalRecord &record, const QString &timeValue);
+    // What the timing service told of a car in a stage, for the journal only: it changes no
+    // clock time (JournalEvent::stageReport).
+    void noteStage(const QString &stage, const QString &timeType, const QString &startNumber,
+                   const QString &drivingTime);
     // What became of a record. Unknown or settled records change nothing.
     void settle(quint64 recordId, RecordResult result, const QString &message);
     // The sent times entry `sentId` back to the top of the clock time list; false for an entry

@@ -9,8 +9,8 @@
 
 namespace {
 
-const char *const kindNames[] = {"clock", "manual", "sent", "outcome", "deleted",
-                                 "top",   "resent", "held", "failure", "swept"};
+const char *const kindNames[] = {"clock",  "manual", "sent",    "outcome", "deleted", "top",
+                                 "resent", "held",   "failure", "swept",   "stage"};
 const char *const requestNames[] = {"portal", "report"};
 const char *const resultNames[] = {"confirmed", "not-stored", "failed", "returned", "rejected"};
 
@@ -135,6 +135,10 @@ bool readEvent(const QJsonObject &object, JournalEvent *event)
                 return false;
         }
         return record() && recordFields();
+    case JournalEventKind::StageReport:
+        return readText(object, "stage", &event->stage) &&
+               readText(object, "timeType", &event->timeType) &&
+               readText(object, "startNumber", &event->startNumber);
     }
     return false;
 }
@@ -214,6 +218,12 @@ QByteArray journalLine(const JournalEvent &event)
         if (event.arrived.isValid())
             object.insert(QStringLiteral("arrived"), timeStamp(event.arrived));
         putRecordFields();
+        object.insert(QStringLiteral("message"), event.message);
+        break;
+    case JournalEventKind::StageReport:
+        object.insert(QStringLiteral("stage"), event.stage);
+        object.insert(QStringLiteral("timeType"), event.timeType);
+        object.insert(QStringLiteral("startNumber"), event.startNumber);
         object.insert(QStringLiteral("message"), event.message);
         break;
     }

@@ -118,6 +118,8 @@ private:
                 entry && touches(changes, LedgerChange::FailureInserted, event.recordId))
                 failure(*entry, event);
             break;
+        case JournalEventKind::StageReport:
+            break; // what the timing service told: no time of this station
         }
     }
 

@@ -214,13 +214,13 @@ ScriptedAnswer PortalStandIn::answerState(const QMap<QString, QString> &items, b
     if (items.value(QStringLiteral("veranstaltung")) != m_eventDirectory ||
         items.value(QStringLiteral("apikey")) != m_apiKey)
         return ScriptedAnswer::reply(403, "{}");
-    // Without a cursor the program has just begun to watch: it hears of what comes next.
+    // Without a cursor (or with an empty one) a station asks for the stage from its beginning;
+    // with one, for the oldest change of the stage after it. One change a reply.
     const QString cursor = items.value(QStringLiteral("updated_at"));
-    if (!hasCursor || cursor.isEmpty())
-        return ScriptedAnswer::reply(200, "{}");
+    const int after = hasCursor ? cursor.toInt() : 0;
     const QString stage = items.value(QStringLiteral("wp"));
     for (const QJsonObject &change : qAsConst(m_changes))
-        if (change.value("updated_at").toString().toInt() > cursor.toInt() &&
+        if (change.value("updated_at").toString().toInt() > after &&
             change.value("wp").toString() == stage)
             return ScriptedAnswer::reply(200, json(change));
     return ScriptedAnswer::reply(200, "{}");

@@ -131,8 +131,10 @@ void Station::restore(const RecoveredJournal &recovered)
 void Station::continueRunningNumbers()
 {
     QStringList problems;
-    m_ledger->continueRunningNumbers(
-        lastRunningNumber(readJournalFiles(m_folder, &problems), QDate::currentDate()));
+    const QVector<QByteArray> journals = readJournalFiles(m_folder, &problems);
+    m_ledger->continueRunningNumbers(lastRunningNumber(journals, QDate::currentDate()));
+    // The stage watch knows the day's starts and finishes again.
+    m_desk->recallStages(journals, QDate::currentDate());
 }
 
 void Station::setTimings(const Timings &timings)

@@ -106,17 +106,22 @@ void TestDemo::standInSpeaksTheTimingService()
         send(network, "PUT", store, finishTimeBody("rallye", "k", "2", "7", "36304.5")).body);
     QCOMPARE(drivingTimeRow(finished, true), QString("Startnr.: 7 Zeit: 5:04.5 im Ziel"));
 
-    // The poll reports what came after its cursor, nothing without one.
-    QCOMPARE(
-        readTimingReply(
-            send(network, "POST", state, stageStatePollBody("rallye", "k", "2", std::nullopt)).body)
-            .status,
-        QString());
+    // The poll reports the oldest change after its cursor; without one, the stage's first, so
+    // that a station that has heard nothing yet learns the stage from its beginning.
+    const TimingReply first = readTimingReply(
+        send(network, "POST", state, stageStatePollBody("rallye", "k", "2", std::nullopt)).body);
+    QCOMPARE(first.updatedAt, started.updatedAt);
+    QCOMPARE(first.status, QString("gestartet"));
     const TimingReply next = readTimingReply(
         send(network, "POST", state, stageStatePollBody("rallye", "k", "2", started.updatedAt))
             .body);
     QCOMPARE(next.updatedAt, finished.updatedAt);
     QCOMPARE(next.drivingTime, QString("5:04.5"));
+    QCOMPARE(readTimingReply(send(network, "POST", state,
+                                  stageStatePollBody("rallye", "k", "2", finished.updatedAt))
+                                 .body)
+                 .status,
+             QString());
     QCOMPARE(readTimingReply(send(network, "POST", state,
                                   stageStatePollBody("rallye", "k", "3", started.updatedAt))
                                  .body)

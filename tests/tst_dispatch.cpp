@@ -208,7 +208,18 @@ void TestDispatch::sendsTheWorkedExamples()
                          (clockLine.startsWith(manual) ? "   Zeiteingabe" : "")});
     QCOMPARE(ew.sentList->item(0)->background().color(), QColor(Qt::green));
     QVERIFY(ew.startNumber->text().isEmpty());
-    QCOMPARE(EventWindow::texts(ew.statusList), QStringList{"Zeit gespeichert"});
+    // An early start also tells its size, and the report's answer.
+    QVERIFY(waitUntil([&] { return ew.statusList->count() == (report ? 3 : 1); }));
+    QStringList status = EventWindow::texts(ew.statusList);
+    QVERIFY(status.removeOne("Zeit gespeichert"));
+    if (report) {
+        status.sort(); // the report's answer and the size, in the order they came
+        QVERIFY2(status.value(0).startsWith("Frühstartmeldung ") &&
+                     status.value(0).contains("Startnummer " + number + " "),
+                 qPrintable(status.join('|')));
+        QVERIFY2(status.value(1).startsWith("Startnummer " + number + ": Frühstart "),
+                 qPrintable(status.join('|')));
+    }
     QVERIFY(ew.dialogs.seen.isEmpty());
 }
 

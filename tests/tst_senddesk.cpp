@@ -202,6 +202,12 @@ private Q_SLOTS:
     void storedTimeBroughtBackAsksAndNamesItsNumber_data();
     void storedTimeBroughtBackAsksAndNamesItsNumber();
     void stagePollCarriesTheNewestCursor();
+    void stageCursorIsTheWatchsOwn_data();
+    void stageCursorIsTheWatchsOwn();
+    void checksAtEnterWarnAfterSending_data();
+    void checksAtEnterWarnAfterSending();
+    void correctedFinishNamesTheOldOne();
+    void earlyStartToldWithItsSize();
     void stageWatchNeedsATimingService();
     void heldChecksWaitForTheRelease_data();
     void heldChecksWaitForTheRelease();
@@ -714,6 +720,201 @@ void TestSendDesk::stagePollCarriesTheNewestCursor()
     QCOMPARE(polls.size(), 2);
     QCOMPARE(polls.at(1).body.queryItemValue("updated_at", QUrl::FullyDecoded),
              QString("2026-12-17 10:02:00"));
+}
+
+namespace {
+
+QByteArray change(const char *updatedAt, const char *number, const char *time, const char *status)
+{
+    return QByteArray(R"({"updated_at":")") + updatedAt + R"(","startnummer":")" + number +
+           R"(","fahrtzeit":")" + time + R"(","status":")" + status + R"("})";
+}
+
+} // namespace
+
+void TestSendDesk::stageCursorIsTheWatchsOwn_data()
+{
+    // What comes after a first poll answered with change "5" (a start of car 7), and the cursor
+    // of the next poll ("<none>": without one).
+    // How many "stage" events the journal got: one for each car's start or finish heard of that
+    // this station's own records (journaled as records) did not tell already.
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("cursor");
+    QTest::addColumn<int>("stageEvents");
+    QTest::newRow("poll reply") << "poll"
+                                << "6" << 2;
+    QTest::newRow("start reply") << "start"
+                                 << "6" << 1;
+    QTest::newRow("finish reply") << "finish"
+                                  << "5" << 1;
+    QTest::newRow("finish reply without cursor") << "finish-bare"
+                                                 << "5" << 1;
+    QTest::newRow("empty poll reply") << "empty"
+                                      << "5" << 1;
+    QTest::newRow("the same change again") << "again"
+                                           << "5" << 1;
+    QTest::newRow("restart") << "restart"
+                             << "<none>" << 1;
+}
+
+void TestSendDesk::stageCursorIsTheWatchsOwn()
+{
+    QFETCH(QString, then);
+    QFETCH(QString, cursor);
+    QFETCH(int, stageEvents);
+    auto d = std::make_unique<Desk>(then == "start" ? QStringLiteral("START A-B")
+                                                    : QStringLiteral("ZIEL"));
+    struct Collect : JournalSink
+    {
+        void write(const JournalEvent &event) override { lines += journalLine(event); }
+        QByteArray lines;
+    } journal;
+    d->ledger.setJournal(&journal);
+    QVERIFY(d->desk.setStageWatch(true));
+    d->desk.tick();
+    d->worker.answer(d->worker.ofKind("poll").at(0), 200,
+                     change("5", "7", "10:00:00.0", "gestartet"));
+    if (then == "poll") {
+        d->desk.tick();
+        d->worker.answer(d->worker.ofKind("poll").at(1), 200,
+                         change("6", "8", "1:02.3", "im Ziel"));
+    } else if (then == "empty") {
+        d->desk.tick();
+        d->worker.answer(d->worker.ofKind("poll").at(1), 200, "{}");
+    } else if (then == "again") {
+        d->desk.tick();
+        d->worker.answer(d->worker.ofKind("poll").at(1), 200,
+                         change("5", "7", "10:00:00.0", "gestartet"));
+    } else if (then == "start") {
+        d->enter(QStringLiteral("10:01:04.00"), QStringLiteral("9"));
+        d->worker.answer(d->worker.ofKind("mypost").at(0), 200,
+                         change("6", "9", "10:01:00.0", "gestartet"));
+    } else if (then.startsWith("finish")) {
+        d->enter(QStringLiteral("10:01:02.30"), QStringLiteral("7"));
+        d->worker.answer(d->worker.ofKind("put").at(0), 200,
+                         then == "finish" ? change("", "7", "1:02.3", "im Ziel")
+                                          : R"({"startnummer":"7","fahrtzeit":"1:02.3"})");
+    } else if (then == "restart") {
+        // A new desk reads the journal back: it knows the start, and asks from the beginning.
+        d = std::make_unique<Desk>();
+        d->desk.recallStages({journal.lines}, QDate::currentDate());
+        QVERIFY(d->desk.stageState().car("3", "7"));
+        QVERIFY(d->desk.stageState().car("3", "7")->started);
+        QVERIFY(d->desk.setStageWatch(true));
+    }
+    const int polls = d->worker.ofKind("poll").size();
+    d->desk.tick();
+    const auto sent = d->worker.ofKind("poll");
+    QCOMPARE(sent.size(), polls + 1);
+    const QUrlQuery &body = sent.last().body;
+    QCOMPARE(body.hasQueryItem("updated_at") ? body.queryItemValue("updated_at")
+                                             : QStringLiteral("<none>"),
+             cursor);
+    // What the timing service told is in the journal, once each.
+    QCOMPARE(int(journal.lines.count(R"("event":"stage")")), stageEvents);
+}
+
+void TestSendDesk::checksAtEnterWarnAfterSending_data()
+{
+    // Stage history as timing service poll replies, the number typed at the finish, the warning
+    // ("" for none).
+    QTest::addColumn<QList<QByteArray>>("replies");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("warning");
+    const QList<QByteArray> started{change("1", "7", "10:00:00.0", "gestartet"),
+                                    change("2", "8", "10:01:00.0", "gestartet")};
+    QTest::newRow("a good finish") << started << "7"
+                                   << "";
+    QTest::newRow("not started") << started << "21"
+                                 << "Startnummer 21: kein Start in WP 3 bekannt";
+    QTest::newRow("no starts known") << QList<QByteArray>{} << "21"
+                                     << "";
+    QTest::newRow("finished already")
+        << started + QList<QByteArray>{change("3", "7", "1:00.0", "im Ziel")} << "7"
+        << "Startnummer 7: in WP 3 schon im Ziel (Zeitnahmedienst, Fahrtzeit 1:00.0)";
+}
+
+void TestSendDesk::checksAtEnterWarnAfterSending()
+{
+    QFETCH(QList<QByteArray>, replies);
+    QFETCH(QString, number);
+    QFETCH(QString, warning);
+    Desk d;
+    QVERIFY(d.desk.setStageWatch(true));
+    for (const QByteArray &reply : replies) {
+        d.desk.tick();
+        d.worker.answer(d.worker.ofKind("poll").last(), 200, reply);
+    }
+    QStringList lines;
+    connect(&d.desk, &SendDesk::statusLine, [&](const QString &line) { lines << line; });
+    QCOMPARE(d.enter(QStringLiteral("10:01:02.30"), number), SendDesk::Outcome::Sent);
+    // Sent as it would be without the check.
+    QCOMPARE(d.records().size(), 1);
+    QCOMPARE(item(d.records().at(0), "STARTNUMMER"), number);
+    QCOMPARE(item(d.worker.ofKind("put").at(0), "startnummer"), number);
+    QCOMPARE(lines, warning.isEmpty() ? QStringList{} : QStringList{warning});
+    QCOMPARE(d.notices.current().text, warning);
+    // Its own confirmation leaves the warning standing.
+    d.worker.answer(d.records().at(0), 200, R"({"status":201,"msg":"ok"})");
+    QCOMPARE(d.notices.current().text, warning);
+    if (!warning.isEmpty())
+        QCOMPARE(d.notices.current().kind, NoticeBoard::Kind::Alert);
+
+    // The same number again, from this station's own records alone.
+    Desk alone;
+    alone.desk.setTimingService(QString());
+    alone.enter(QStringLiteral("10:15:03.20"), QStringLiteral("21"));
+    alone.worker.answer(alone.records().at(0), 200, R"({"status":201,"msg":"ok"})");
+    alone.enter(QStringLiteral("10:15:09.00"), QStringLiteral("21"));
+    QCOMPARE(alone.records().size(), 2);
+    QCOMPARE(alone.notices.current().text,
+             QString("Startnummer 21: in WP 3 ZIEL schon gespeichert um 10:15:03"));
+}
+
+void TestSendDesk::correctedFinishNamesTheOldOne()
+{
+    Desk d;
+    QVERIFY(d.desk.setStageWatch(true));
+    d.enter(QStringLiteral("10:15:03.20"), QStringLiteral("14"));
+    d.worker.answer(d.records().at(0), 200, R"({"status":201,"msg":"ok"})");
+    const quint64 sentId = d.ledger.state().sentEntry(0).id;
+    QVERIFY(d.desk.bringBack(sentId, [](const SentEntry &, const QString &) { return true; }));
+    QStringList lines;
+    connect(&d.desk, &SendDesk::statusLine, [&](const QString &line) { lines << line; });
+    QCOMPARE(d.desk.confirm(QStringLiteral("15"), {}), SendDesk::Outcome::Sent);
+    // The timing service gets the finish under the new number, and is told of the old one.
+    const auto puts = d.worker.ofKind("put");
+    QCOMPARE(puts.size(), 2);
+    QCOMPARE(item(puts.at(1), "startnummer"), QString("15"));
+    QCOMPARE(item(puts.at(1), "zielzeit"), item(puts.at(0), "zielzeit"));
+    const QString text = "Zeitnahmedienst: Ziel von Startnummer 14 um 10:15:03 dort löschen "
+                         "lassen (jetzt unter Startnummer 15 gesendet)";
+    QVERIFY2(lines.contains(text), qPrintable(lines.join('|')));
+    QCOMPARE(d.notices.current().text, text);
+    // 14 is no longer stored twice when it comes again.
+    d.enter(QStringLiteral("10:16:00.00"), QStringLiteral("14"));
+    QVERIFY(!d.notices.current().text.contains("schon gespeichert"));
+}
+
+void TestSendDesk::earlyStartToldWithItsSize()
+{
+    Desk d(QStringLiteral("START A-B"));
+    d.desk.setEarlyStartReports(true);
+    QStringList lines;
+    connect(&d.desk, &SendDesk::statusLine, [&](const QString &line) { lines << line; });
+    d.enter(QStringLiteral("10:13:53.41"), QStringLiteral("15"));
+    QCOMPARE(item(d.records().at(0), "ZEIT"), QString("36840.0"));
+    QCOMPARE(lines,
+             QStringList{"Startnummer 15: Frühstart 6,6 s: 10:13:53.41 gesendet als 10:14:00"});
+    // The report's answer too.
+    d.worker.answer(d.worker.ofKind("mypost").at(0), 200,
+                    R"({"status":201,"msg":"Meldung gespeichert"})");
+    QCOMPARE(lines.last(),
+             QString("Frühstartmeldung Startnummer 15 gespeichert: Meldung gespeichert"));
+    // A start on its own minute is none.
+    lines.clear();
+    d.enter(QStringLiteral("10:15:03.00"), QStringLiteral("16"));
+    QCOMPARE(lines, QStringList{});
 }
 
 void TestSendDesk::stageWatchNeedsATimingService()

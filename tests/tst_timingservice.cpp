@@ -424,7 +424,7 @@ void TestTimingService::cursorFollowsTheTopRow()
     QCOMPARE(EventWindow::texts(ew.drivingTimes), QStringList{"Startnr.: 7 Zeit: 1:02.30 im Ziel"});
     QVERIFY(ew.dir.logText().contains(" Info: \"2026-12-15 10:00:01\"\n"));
 
-    // A finish time's row carries no cursor: the poll then sends the bare key.
+    // A finish time's row carries no cursor: the poll still asks after the newest change.
     ew.select(4, "ZIEL");
     ew.addClockLine("10:04:55.05");
     ew.confirm("12");
@@ -432,7 +432,7 @@ void TestTimingService::cursorFollowsTheTopRow()
     const int before = ew.requestsTo("/api/state").size();
     QVERIFY(waitUntil([&] { return ew.requestsTo("/api/state").size() > before; }, 3000));
     sent = ew.requestsTo("/api/state");
-    QVERIFY2(sent.last().body.endsWith("&wp=4&updated_at"), sent.last().body.constData());
+    QCOMPARE(EventWindow::item(sent.last(), "updated_at"), QString("2026-12-15 10:00:01"));
     ew.stageWatch->setChecked(false);
 }
 
