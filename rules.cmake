@@ -6,6 +6,8 @@ set(ZEITLOTSE_RULES_SOURCES
     app/regularfile.cpp app/regularfile.h
     app/workingdirectorylock.cpp app/workingdirectorylock.h
     app/logfile.cpp app/logfile.h
+    app/terminationwatch.cpp app/terminationwatch.h
+    app/startfolder.cpp app/startfolder.h
     app/outsidetext.cpp app/outsidetext.h
     app/noticeboard.cpp app/noticeboard.h
     app/secrets.cpp app/secrets.h
@@ -29,6 +31,7 @@ set(ZEITLOTSE_RULES_SOURCES
     journal/journalevent.cpp journal/journalevent.h
     journal/journalrecovery.cpp journal/journalrecovery.h
     journal/journalwriter.cpp journal/journalwriter.h
+    journal/journalreserve.cpp journal/journalreserve.h
     app/flushtodisk.cpp app/flushtodisk.h
     journal/journalfiles.cpp journal/journalfiles.h
     journal/journalexport.cpp journal/journalexport.h

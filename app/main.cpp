@@ -3,6 +3,8 @@
 #include "app/logfile.h"
 #include "app/plainmessagebox.h"
 #include "app/screenscaling.h"
+#include "app/startfolder.h"
+#include "app/terminationwatch.h"
 #include "app/workingdirectorylock.h"
 #include "ui/mainwindow.h"
 
@@ -10,6 +12,8 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
+#include <QSessionManager>
+#include <QStandardPaths>
 
 int main(int argc, char *argv[])
 {
@@ -33,6 +37,14 @@ int main(int argc, char *argv[])
     if (!missing.isEmpty()) // to the console, as the lock's message
         qWarning().noquote() << "Qt-Übersetzung nicht gefunden, Qts Knöpfe bleiben englisch:"
                              << missing.join(QStringLiteral(", "));
+    // Started where no file can be made (the programs folder): the user's own folder instead, so
+    // that no start times without lock, journal and log.
+    const StartFolder startFolder = chooseStartFolder(
+        QDir::currentPath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (startFolder.moved)
+        QDir::setCurrent(startFolder.folder);
+    if (!startFolder.note.isEmpty())
+        qWarning().noquote() << startFolder.note;
     // Before the window opens the journal: a second copy here ends without touching a file, and
     // so does a start that cannot write its lock (a full disk): no copy runs here without one.
     WorkingDirectoryLock lock(QDir::currentPath());
@@ -52,9 +64,23 @@ int main(int argc, char *argv[])
         window.show();
         // Installed only now: start-up messages go to the console, not to the file.
         qInstallMessageHandler(logMessageHandler);
+        if (!startFolder.note.isEmpty()) {
+            qWarning().noquote() << startFolder.note;
+            window.showStartNote(startFolder.note);
+        }
+        // The end of the Windows session, a shutdown's SIGTERM: the journal is written and put
+        // onto the disk before the process ends; no question holds the end up.
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                         [&window](QSessionManager &) {
+                             window.endNow(QStringLiteral("Sitzung endet, Zeitlotse endet"));
+                         });
+        watchForTermination(&window, [&window] {
+            window.endNow(QStringLiteral("Aufforderung zum Beenden erhalten, Zeitlotse endet"));
+            QCoreApplication::quit();
+        });
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, &window,
+                         [&window] { window.finishJournal(); });
         exitCode = application.exec();
-        // Quit while the journal waited for room on the disk: the process stays, without a window
-        // and with the folder's lock, until what waits is written.
         if (!window.finishJournal() && exitCode == 0)
             exitCode = 1;
     }

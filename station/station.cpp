@@ -2,12 +2,14 @@
 
 #include "app/noticeboard.h"
 #include "app/outsidetext.h"
+#include "app/regularfile.h"
 #include "clock/clocklink.h"
 #include "config/keptevent.h"
 #include "dispatch/senddesk.h"
 #include "dispatch/timeledger.h"
 #include "journal/journalfiles.h"
 #include "journal/journalrecovery.h"
+#include "journal/journalreserve.h"
 #include "journal/journalwriter.h"
 #include "journal/stageaccount.h"
 
@@ -15,13 +17,14 @@
 #include <QDate>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QFileDevice>
+#include <QStorageInfo>
 #include <QTimerEvent>
 
 namespace {
 
-// How long the program outlives its window for a journal that waits for the disk: an event day.
-constexpr int journalWaitHours = 4;
+// How often a reserve given up is made again once the disk has room for it.
+constexpr qint64 reserveRetryMs = 60 * 1000;
 
 } // namespace
 
@@ -96,12 +99,17 @@ void Station::start(const QString &folder)
     for (const QString &message : start.messages)
         qWarning().noquote() << message;
     m_journal = std::make_unique<JournalWriter>(start.journalPath);
-    m_journal->setFailureHandler([this] { showJournalFailure(); });
+    m_journal->setFailureHandler([this] { journalFailed(); });
     // A run header the disk had no room for at the start goes before the first event.
     const bool opened =
         start.runHeader.isEmpty() ? m_journal->open() : m_journal->startRun(start.runHeader);
     if (!opened)
-        showJournalFailure();
+        journalFailed();
+    m_reserve = std::make_unique<JournalReserve>(folder);
+    if (!m_reserve->make())
+        qInfo().noquote() << tr("Keine Reserve neben dem Journal (%1): zu wenig Platz auf dem "
+                                "Datenträger oder keine gewöhnliche Datei")
+                                 .arg(m_reserve->path());
     restore(start.recovered);
     // The event of this folder comes back with its times.
     m_desk->keepEventAt(keptEventPath(folder));
@@ -181,7 +189,7 @@ void Station::catchUpJournal()
         return;
     if (!m_journal->isWhole()) {
         const int waiting = m_journal->waitingEvents();
-        if (!m_journal->catchUp()) {
+        if (!writeWaitingEvents()) {
             showJournalFailure();
             return;
         }
@@ -198,6 +206,56 @@ void Station::catchUpJournal()
     // At most once a second onto the disk, and only after something was written.
     if (m_journal->hasUnsyncedEvents() && !m_journal->syncToDisk())
         showJournalFailure();
+    remakeReserve();
+}
+
+bool Station::diskFull() const
+{
+    return m_journal->errorCause() == fileWriteProblem(QFileDevice::ResourceError, QString()) ||
+           QStorageInfo(m_folder).bytesAvailable() == 0; // Windows' own words for it
+}
+
+void Station::journalFailed()
+{
+    if (writeWaitingEvents())
+        return;
+    showJournalFailure();
+}
+
+// A full disk: the reserve's room goes to the journal at once, and the operator hears of it while
+// there is still room for the day.
+bool Station::writeWaitingEvents()
+{
+    if (m_journal->catchUp())
+        return true;
+    if (!m_reserve || !m_reserve->isHeld() || !diskFull() || !m_reserve->giveUp())
+        return false;
+    m_reserveGivenUp.start();
+    const QString text =
+        tr("Datenträger voll: Zeitlotse hat seine Reserve (%1 MB neben dem Journal) freigegeben, "
+           "das Journal wird weiter geschrieben. Bitte jetzt Platz schaffen (Dateien auf diesem "
+           "Datenträger löschen) oder nach dieser WP in einem Ordner auf einem anderen "
+           "Datenträger (USB-Stick) weitermachen.")
+            .arg(m_reserve->bytes() / (1024 * 1024));
+    qWarning().noquote() << text;
+    Q_EMIT statusLine(text);
+    m_notices->alert(text);
+    return m_journal->catchUp();
+}
+
+void Station::remakeReserve()
+{
+    if (!m_reserve || m_reserve->isHeld() || !m_reserveGivenUp.isValid() ||
+        m_reserveGivenUp.elapsed() < reserveRetryMs)
+        return;
+    m_reserveGivenUp.start();
+    if (m_journal->isWhole() && m_reserve->make()) {
+        m_reserveGivenUp.invalidate();
+        const QString text = tr("Wieder Platz auf dem Datenträger: die Reserve neben dem "
+                                "Journal ist neu angelegt");
+        qInfo().noquote() << text;
+        Q_EMIT statusLine(text);
+    }
 }
 
 void Station::syncJournal()
@@ -213,52 +271,29 @@ QString Station::journalNotWhole() const
         return QString();
     const QString events =
         waiting == 1 ? tr("1 Ereignis ist") : tr("%1 Ereignisse sind").arg(waiting);
-    return tr("Das Journal ist nicht vollständig (%1): %2 noch nicht geschrieben. Nach dem Beenden "
-              "läuft Zeitlotse ohne Fenster weiter, schreibt sie, sobald es wieder geht, und endet "
-              "erst dann (spätestens nach %3 Stunden).")
-        .arg(m_journal->errorCause(), events)
-        .arg(journalWaitHours);
+    return tr("Das Journal ist nicht vollständig (%1): %2 noch nicht geschrieben.")
+        .arg(m_journal->errorCause(), events);
 }
 
-// Why the process outlives its window, rather than keeping the waiting events in a second file
-// elsewhere: they go into the journal itself, in order, and nowhere else that the next start
-// would have to find and join (the other place may be full too, or left behind with a USB
-// stick); and the folder's lock stays held meanwhile, so no second start reads the journal while
-// part of it is missing and sends a stored time again.
+int Station::waitingJournalEvents() const
+{
+    return m_journal ? m_journal->waitingEvents() : 0;
+}
+
+// The window never closes while events wait (the operator makes room first), so this only has
+// work left at the session's end or on a request to end: what can be written is written and put
+// onto the disk, at once, since the system ends the process soon after.
 bool Station::finishJournal()
 {
     if (!m_journal)
         return true;
-    const int waiting = m_journal->waitingEvents();
-    if (waiting > 0 && !m_journal->catchUp()) {
-        // Nothing else goes on: no tick, no clock, no notice for a window that is gone.
-        m_tick.stop();
-        m_clockLink->close();
-        m_notices->blockSignals(true);
-        qWarning().noquote() << tr("Fenster geschlossen, Journal nicht vollständig (%1): "
-                                   "Zeitlotse endet, sobald %2 Ereignis(se) geschrieben sind, "
-                                   "nach höchstens %3 Stunden")
+    if (!m_journal->isWhole() && !writeWaitingEvents()) {
+        qWarning().noquote() << tr("Zeitlotse endet, Journal nicht vollständig (%1): %2 "
+                                   "Ereignis(se) nicht geschrieben")
                                     .arg(m_journal->errorCause())
-                                    .arg(m_journal->waitingEvents())
-                                    .arg(journalWaitHours);
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_journal->catchUp()) {
-            if (waited.elapsed() >= qint64(journalWaitHours) * 3600 * 1000) {
-                qWarning().noquote()
-                    << tr("Journal nach %1 Stunden nicht vollständig (%2): %3 Ereignis(se) "
-                          "nicht geschrieben, Zeitlotse endet")
-                           .arg(journalWaitHours)
-                           .arg(m_journal->errorCause())
-                           .arg(m_journal->waitingEvents());
-                return false;
-            }
-            // Answers still on their way are journaled as well; the system's messages are
-            // answered.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            QThread::msleep(ulong(m_worker.timings().tickMs));
-        }
-        qInfo().noquote() << tr("Journal wieder vollständig, Zeitlotse endet");
+                                    .arg(m_journal->waitingEvents());
+        m_journal->syncToDisk();
+        return false;
     }
     return m_journal->syncToDisk();
 }

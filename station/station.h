@@ -4,12 +4,14 @@
 #include "net/worker.h"
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
 class ClockLink;
+class JournalReserve;
 class JournalWriter;
 class NoticeBoard;
 class SendDesk;
@@ -49,13 +51,15 @@ public:
 
     // Times not yet stored: they stay in the journal, and the next start brings them back.
     int unconfirmedTimes() const;
-    // What the question at quitting says of a journal not yet whole; empty when nothing waits.
+    // Why the window does not close while the journal is not whole; empty when nothing waits.
     QString journalNotWhole() const;
+    // Events that wait in memory for the disk.
+    int waitingJournalEvents() const;
     // Writes what waits for the disk now, if it can.
     void catchUpJournal();
     void syncJournal();
-    // Once the window is closed: what the journal could not write yet is written as soon as the
-    // disk takes it, trying every tick for a few hours. False when some of it could not be
+    // At the end: what the journal could not write yet is written now if it can be, the
+    // reserve's room included, and put onto the disk. False when some of it could not be
     // written.
     bool finishJournal();
 
@@ -73,6 +77,10 @@ private:
     void takeClockLines(const QVector<ClockLine> &lines);
     void restore(const RecoveredJournal &recovered);
     void showJournalFailure();
+    void journalFailed();
+    bool writeWaitingEvents();
+    bool diskFull() const;
+    void remakeReserve();
 
     QString m_folder;
     Worker m_worker;
@@ -81,6 +89,8 @@ private:
     NoticeBoard *m_notices;
     SendDesk *m_desk;
     std::unique_ptr<JournalWriter> m_journal;
+    std::unique_ptr<JournalReserve> m_reserve;
+    QElapsedTimer m_reserveGivenUp; // valid while the reserve waits to be made again
     bool m_journalProblem = false;
     QBasicTimer m_tick;
 };

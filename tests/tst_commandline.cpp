@@ -1,6 +1,10 @@
 #include "app/commandline.h"
 #include "app/regularfile.h"
+#include "app/startfolder.h"
 #include "app/workingdirectorylock.h"
+#include "journal/journalevent.h"
+#include "journal/journalfiles.h"
+#include "journal/journalrecovery.h"
 #include "support/fileshapes.h"
 
 #include <QProcess>
@@ -226,6 +230,8 @@ private Q_SLOTS:
     void lockOfKilledCopyTakenOverOnAFullDisk();
     void startRefusedWhereNoLockCanBeWritten_data();
     void startRefusedWhereNoLockCanBeWritten();
+    void terminatedCopyWritesItsJournalAndEnds();
+    void startInAFolderItCannotWriteMovesToDocuments();
 };
 
 void TestCommandLine::helpOrVersionAsked_data()
@@ -752,6 +758,101 @@ void TestCommandLine::startRefusedWhereNoLockCanBeWritten()
              qPrintable(said));
     QVERIFY2(said.contains("Bitte auf dem Datenträger Platz schaffen"), qPrintable(said));
     QCOMPARE(filesOf(path), before);
+}
+
+// A shutdown's SIGTERM: the program writes its journal, puts it onto the disk and ends as if
+// quit, its lock gone and every open time in the journal for the next start.
+void TestCommandLine::terminatedCopyWritesItsJournalAndEnds()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("QProcess::terminate() sends SIGTERM on Unix only");
+#endif
+    QTemporaryDir dir;
+    const QDateTime at = QDateTime::currentDateTime().addSecs(-60);
+    QByteArray journal = journalHeader(at);
+    const QStringList times{"14:03:27.41", "14:03:31.02", "14:04:00.77"};
+    for (int i = 0; i < times.size(); ++i)
+        journal += journalLine(JournalEvent::clockLineReceived(quint64(i + 1), times[i], at));
+    QFile file(dir.filePath(journalFileName()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(journal), qint64(journal.size()));
+    file.close();
+
+    QProcess program;
+    startProgram(program, dir.path(), "offscreen");
+    QVERIFY(program.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(lockHolder(dir.path()) == program.processId(), 20000);
+    program.terminate();
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(dir.filePath(workingDirectoryLockFileName())));
+
+    QByteArray content;
+    QString problem;
+    QVERIFY(readJournalFile(dir.filePath(journalFileName()), &content, &problem));
+    const RecoveredJournal recovered = recoverJournal(content);
+    QVERIFY2(!recovered.damage.isDamaged(), qPrintable(recovered.damage.description()));
+    QStringList kept;
+    for (const OpenClockTime &time : recovered.clockTimes)
+        kept << time.clockLine;
+    kept.sort();
+    QCOMPARE(kept, times);
+    QFile log(dir.filePath("log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("Aufforderung zum Beenden erhalten, Zeitlotse endet"));
+}
+
+// Started where it cannot make a file (the programs folder), the program works in the user's
+// "Zeitlotse" in the documents folder, with its lock, journal and log there, and says so.
+void TestCommandLine::startInAFolderItCannotWriteMovesToDocuments()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("The folder is made read-only by its mode or a read-only tmpfs");
+#endif
+    QTemporaryDir dir;
+    const QString programs = dir.filePath("programme");
+    QVERIFY(QDir().mkpath(programs));
+    QFile::setPermissions(programs, QFile::ReadOwner | QFile::ExeOwner);
+    bool mounted = false;
+    if (canKeepFilesIn(programs)) { // root: the mode does not stop it
+        QFile::setPermissions(programs, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        mounted = QProcess::execute("mount",
+                                    {"-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", programs}) == 0;
+        if (!mounted || canKeepFilesIn(programs)) {
+            if (mounted)
+                QProcess::execute("umount", {programs});
+            QSKIP("No read-only folder can be made here");
+        }
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            QProcess::execute("umount", {programs});
+        QFile::setPermissions(programs, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    // The user's folders are the test's own.
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", dir.filePath("home"));
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("home/.config"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(programs);
+    program.start(PROGRAM, QStringList{});
+    QVERIFY(program.waitForStarted(10000));
+    const QString documents = dir.filePath("home/Documents/Zeitlotse");
+    QTRY_VERIFY_WITH_TIMEOUT(lockHolder(documents) == program.processId(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(documents).filePath(journalFileName())), 20000);
+    program.terminate();
+    QVERIFY(program.waitForFinished(20000));
+    QFile log(QDir(documents).filePath("log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(log.readAll());
+    QVERIFY2(said.contains("In " + programs + " kann Zeitlotse keine Dateien anlegen") &&
+                 said.contains("liegen in " + documents),
+             qPrintable(said));
+    QCOMPARE(QDir(programs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void fullDiskLosesNothing();
     void fullDiskAtTheStartKeepsTheOpenTimes();
     void quittingOnAFullDiskLosesNothing();
+    void fullDiskGivesUpTheReserve();
     void exportOnAFullDiskSaysWhy();
     void earlierDayComesBackHeld();
 };
@@ -431,10 +432,11 @@ void TestJournalWindow::fullDiskAtTheStartKeepsTheOpenTimes()
     QCOMPARE(start.recovered.clockTimes.size(), 1);
 }
 
-// Quitting while the journal waits for room on the disk: the question says so and "No" keeps the
-// window; after "Yes" the process writes what waits as soon as there is room (main() calls
-// finishJournal once the window is closed), and the next start shows what the window showed:
-// the stored time not open, the deleted one gone, the failure entry in the failure list.
+// Quitting while the journal waits for room on the disk (no room for a reserve here): the quit is
+// refused with the reason and the window stays, no copy waits without one; once there is room the
+// journal is whole, the quit asks only of the open times, and the next start shows what the
+// window showed: the stored time not open, the deleted one gone, the failure entry in the failure
+// list.
 void TestJournalWindow::quittingOnAFullDiskLosesNothing()
 {
     EventWindow ew(TestServer::Scheme::Https, true, ScratchDirectory::Setup::SmallDisk);
@@ -473,26 +475,29 @@ void TestJournalWindow::quittingOnAFullDiskLosesNothing()
 
     ew.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ew.window));
-    ew.dialogs.then(
-        [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::No); });
+    ew.dialogs.then([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->accept(); });
     ew.window.findChild<QAction *>("actionexit")->trigger();
     QCOMPARE(ew.dialogs.seen.size(), 1);
-    const QString asked = ew.dialogs.seen[0].text;
-    QVERIFY2(asked.startsWith(QString("Es sind noch %1 Zeiten nicht bestätigt.\nDas Journal ist "
-                                      "nicht vollständig (Kein Platz auf dem Datenträger): ")
-                                  .arg(open.size() + 1)) &&
-                 asked.contains(" Ereignisse sind noch nicht geschrieben. ") &&
-                 asked.endsWith("\nTrotzdem beenden?"),
-             qPrintable(asked));
+    const QString refused = ew.dialogs.seen[0].text;
+    QVERIFY2(refused.startsWith("Zeitlotse kann noch nicht beendet werden. Das Journal ist nicht "
+                                "vollständig (Kein Platz auf dem Datenträger): ") &&
+                 refused.contains(" Ereignisse sind noch nicht geschrieben. ") &&
+                 refused.contains("Bitte Platz auf dem Datenträger schaffen"),
+             qPrintable(refused));
     QVERIFY(ew.window.isVisible());
+    QCOMPARE(ledger->state().clockTimes(), open);
+
+    filler.remove();
+    QVERIFY(waitUntil([&] { return redLines(ew.statusList) == 0; }, 3000));
     ew.dialogs.then(
         [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::Yes); });
     ew.window.findChild<QAction *>("actionexit")->trigger();
+    QCOMPARE(ew.dialogs.seen.size(), 2);
+    QCOMPARE(ew.dialogs.seen[1].text, QString("Es sind noch %1 Zeiten nicht bestätigt. Trotzdem "
+                                              "beenden?")
+                                          .arg(open.size() + 1));
     QVERIFY(!ew.window.isVisible());
-    // Room again only while the closed window waits.
-    QTimer::singleShot(quickTicks(3), &filler, [&] { filler.remove(); });
     QVERIFY(ew.window.finishJournal());
-    QVERIFY(!filler.exists());
 
     MainWindow again;
     auto *nextLedger = again.findChild<TimeLedger *>("timeLedger");
@@ -502,6 +507,60 @@ void TestJournalWindow::quittingOnAFullDiskLosesNothing()
              QStringList{clockLines[0] + "   WP 3   ZIEL   Startnr. 1"});
     const QStringList shown = EventWindow::texts(again.findChild<QListWidget *>("UhrlistWidget"));
     QCOMPARE(shown, clockLines.mid(3));
+}
+
+// The disk runs full while times arrive: the reserve beside the journal is given up at once, the
+// operator is told in red (and in the status list), the journal goes on whole, so a quit asks
+// only of the open times and a kill right after it loses nothing.
+void TestJournalWindow::fullDiskGivesUpTheReserve()
+{
+    EventWindow ew(TestServer::Scheme::Https, true, ScratchDirectory::Setup::DiskWithReserve);
+    if (!ew.dir.setupProblem().isEmpty())
+        QSKIP(qPrintable("no small tmpfs can be mounted here: " + ew.dir.setupProblem()));
+    QVERIFY(ew.setEvent());
+    ew.select(3, "ZIEL");
+    auto *ledger = ew.window.findChild<TimeLedger *>("timeLedger");
+    const QFileInfo reserve(QDir::current().filePath("zeitlotse.reserve"));
+    QCOMPARE(reserve.size(), qint64(4 * 1024 * 1024));
+
+    QFile filler;
+    QVERIFY(fillDisk(filler));
+    int second = 0;
+    // Far more than the journal's last page holds.
+    for (; second < 200; ++second)
+        ew.addClockLine(QTime(14, 0).addSecs(second).toString("hh:mm:ss") + ".1");
+    QVERIFY(!QFileInfo::exists(reserve.filePath()));
+    QVERIFY2(ew.currentNotice().startsWith("Datenträger voll"), qPrintable(ew.currentNotice()));
+    QVERIFY(ew.window.findChild<NoticeBoard *>()->current().kind == NoticeBoard::Kind::Alert);
+    ew.confirm("1");
+    ew.confirm("2");
+    QVERIFY(waitUntil([&] { return ledger->state().recordsInFlight().empty(); }));
+    QCOMPARE(redLines(ew.statusList), 0); // the journal never waited
+    QCOMPARE(noticesWith(ew.notices, "Datenträger voll"), 1);
+    bool listed = false;
+    for (int row = 0; row < ew.statusList->count(); ++row)
+        listed |= ew.statusList->item(row)->text().startsWith("Datenträger voll: Zeitlotse hat "
+                                                              "seine Reserve (4 MB");
+    QVERIFY(listed);
+
+    ew.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ew.window));
+    ew.dialogs.then(
+        [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->done(QMessageBox::Yes); });
+    ew.window.findChild<QAction *>("actionexit")->trigger();
+    QCOMPARE(ew.dialogs.seen.size(), 1);
+    QVERIFY2(ew.dialogs.seen[0].text.endsWith("Zeiten nicht bestätigt. Trotzdem beenden?"),
+             qPrintable(ew.dialogs.seen[0].text));
+    QVERIFY(!ew.window.isVisible());
+    // Killed now: the disk holds what the window showed.
+    QByteArray content;
+    QString problem;
+    QVERIFY(readJournalFile(journalFileName(), &content, &problem));
+    const RecoveredJournal onDisk = recoverJournal(content);
+    QVERIFY2(!onDisk.damage.isDamaged(), qPrintable(onDisk.damage.description()));
+    QCOMPARE(onDisk.clockTimes, ledger->state().clockTimes());
+    QCOMPARE(onDisk.clockTimes.size(), 198);
+    QVERIFY(ew.window.finishJournal());
 }
 
 // A day's export on a full disk: the notice names the cause, and nothing claims it was written.

@@ -2,6 +2,7 @@
 
 #include "app/addresses.h"
 #include "app/noticeboard.h"
+#include "app/plainmessagebox.h"
 #include "clock/clocklink.h"
 #include "config/keptevent.h"
 #include "dispatch/senddesk.h"
@@ -161,6 +162,18 @@ bool MainWindow::finishJournal()
     return m_station->finishJournal();
 }
 
+void MainWindow::endNow(const QString &why)
+{
+    m_ending = true;
+    qInfo().noquote() << why;
+    m_station->finishJournal();
+}
+
+void MainWindow::showStartNote(const QString &text)
+{
+    showStatusLine(text);
+}
+
 void MainWindow::on_actionexit_triggered()
 {
     // The operator may decide to stay: the clock stays connected then.
@@ -173,22 +186,36 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // What waits for the disk is written now if it can be.
     m_station->catchUpJournal();
-    QStringList question;
-    const int open = m_station->unconfirmedTimes();
-    // They stay in the journal either way; the next start brings them back.
-    if (open > 0)
-        question << (open == 1 ? tr("Es ist noch 1 Zeit nicht bestätigt.")
-                               : tr("Es sind noch %1 Zeiten nicht bestätigt.").arg(open));
+    // The session ends or the program is asked to end: no question holds it up.
+    if (m_ending) {
+        m_station->finishJournal();
+        event->accept();
+        return;
+    }
+    // Never closed while the journal waits for the disk: a copy without a window would hold the
+    // folder's lock and the waiting times where nobody sees them.
     const QString journal = m_station->journalNotWhole();
-    if (!journal.isEmpty())
-        question << journal;
-    if (!question.isEmpty()) {
-        question << tr("Trotzdem beenden?");
-        // With times open, the account shows which and why before the operator leaves them.
-        const GuardedAnswer answer = askGuardedQuestion(
-            this, tr("Beenden"),
-            question.join(journal.isEmpty() ? QLatin1Char(' ') : QLatin1Char('\n')),
-            open > 0 ? tr("WP abschließen …") : QString());
+    if (!journal.isEmpty()) {
+        event->ignore();
+        showPlainMessage(
+            this, QMessageBox::Warning, tr("Beenden"),
+            tr("Zeitlotse kann noch nicht beendet werden. %1 Bitte Platz auf dem Datenträger "
+               "schaffen (Dateien löschen): Zeitlotse schreibt sie dann sofort nach und lässt "
+               "sich danach beenden.")
+                .arg(journal));
+        focusStartNumber();
+        return;
+    }
+    const int open = m_station->unconfirmedTimes();
+    // They stay in the journal; the next start brings them back.
+    if (open > 0) {
+        const QString question =
+            (open == 1 ? tr("Es ist noch 1 Zeit nicht bestätigt.")
+                       : tr("Es sind noch %1 Zeiten nicht bestätigt.").arg(open)) +
+            tr(" Trotzdem beenden?");
+        // The account shows which and why before the operator leaves them.
+        const GuardedAnswer answer =
+            askGuardedQuestion(this, tr("Beenden"), question, tr("WP abschließen …"));
         if (answer != GuardedAnswer::Yes) {
             event->ignore();
             if (answer == GuardedAnswer::Other)
@@ -198,7 +225,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    // What still waits is written after the window is gone (finishJournal).
     m_station->syncJournal();
     event->accept();
 }

@@ -49,10 +49,14 @@ public:
     // defaults, tests shorten them.
     void setTimings(const Timings &timings);
 
-    // Called once the window is closed: what the journal could not write yet (the operator quit
-    // all the same) is written as soon as the disk takes it, trying every tick for a few hours.
-    // False when some of it could not be written.
+    // Called once the window is closed: what the journal could not write yet is written now if
+    // it can be and put onto the disk. False when some of it could not be written.
     bool finishJournal();
+    // The session ends or the program is asked to end (`why`, for the log): the journal is
+    // finished now and the window closes without a question.
+    void endNow(const QString &why);
+    // A line for the status list from the start (where the program keeps its files).
+    void showStartNote(const QString &text);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -125,4 +129,5 @@ private:
     QLabel *m_noticeCount = nullptr;
     // The red status line of a journal that is not whole; it says so when it is again.
     QPersistentModelIndex m_journalProblemLine;
+    bool m_ending = false;
 };

@@ -55,19 +55,22 @@ ScratchDirectory::ScratchDirectory(Setup setup)
     if (setup == Setup::ReadOnly)
         makeReadOnly();
     if (setup == Setup::SmallDisk)
-        mountSmallDisk();
+        mountSmallDisk(QStringLiteral("256k"));
+    if (setup == Setup::DiskWithReserve)
+        mountSmallDisk(QStringLiteral("16m"));
 }
 
-void ScratchDirectory::mountSmallDisk()
+void ScratchDirectory::mountSmallDisk(const QString &size)
 {
     m_setupDirectory = m_dir.filePath(QStringLiteral("disk"));
     if (!QDir().mkdir(m_setupDirectory)) {
         m_problem = QStringLiteral("cannot make ") + m_setupDirectory;
         return;
     }
-    m_problem = runTool(QStringLiteral("mount"),
-                        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                         QStringLiteral("size=256k"), QStringLiteral("tmpfs"), m_setupDirectory});
+    m_problem =
+        runTool(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_setupDirectory});
     if (!m_problem.isEmpty())
         return;
     m_mounted = true;

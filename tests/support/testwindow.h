@@ -29,6 +29,8 @@ public:
         ReadOnly,
         // The working directory is a tmpfs of 256 KiB (root only), for a disk that runs full.
         SmallDisk,
+        // The same, of 16 MiB: room for the journal's reserve, then full.
+        DiskWithReserve,
     };
 
     explicit ScratchDirectory(Setup setup = Setup::Writable);
@@ -42,7 +44,7 @@ public:
 private:
     void makeReadOnly();
     void lockEntries();
-    void mountSmallDisk();
+    void mountSmallDisk(const QString &size);
 
     QTemporaryDir m_dir;
     QString m_previous;
