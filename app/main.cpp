@@ -62,8 +62,10 @@ int main(int argc, char *argv[])
     {
         MainWindow window;
         window.show();
-        // Installed only now: start-up messages go to the console, not to the file.
+        // Installed only now: start-up messages go to the console, not to the file; what the
+        // start did with the journal goes into the file as well.
         qInstallMessageHandler(logMessageHandler);
+        window.logStart();
         if (!startFolder.note.isEmpty()) {
             qWarning().noquote() << startFolder.note;
             window.showStartNote(startFolder.note);

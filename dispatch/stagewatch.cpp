@@ -46,8 +46,11 @@ void StageWatch::poll(const QString &timingServiceBase, const QString &eventDire
     if (!m_on || timingServiceBase.isEmpty() || m_openPoll)
         return;
     const std::optional<QString> since = cursor(stage);
-    if (since)
-        qInfo() << loggedOutsideText(*since);
+    // Said when it moves, not at every poll: a stage's log is the stage, not the watch's ticks.
+    if (since && !since->isEmpty() && *since != m_loggedCursor) {
+        qInfo().noquote() << QStringLiteral("WP Status ab %1").arg(loggedOutsideText(*since));
+        m_loggedCursor = *since;
+    }
     m_openPoll =
         m_polls.enter(m_worker.poll(timingServiceBase + QStringLiteral("/api/state"),
                                     stageStatePollBody(eventDirectory, apiKey, stage, since)),

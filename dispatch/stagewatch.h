@@ -68,6 +68,7 @@ private:
     RequestBook<QString> m_polls; // the stage polled
     bool m_on = false;
     QMap<QString, QString> m_cursors; // stage -> the newest "updated_at" heard of
+    QString m_loggedCursor;           // the cursor the log names last
     QPointer<QNetworkReply> m_openPoll;
     StageState m_state;
 };

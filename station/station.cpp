@@ -97,7 +97,7 @@ void Station::start(const QString &folder)
     m_folder = folder;
     const JournalStart start = startJournal(folder);
     for (const QString &message : start.messages)
-        qWarning().noquote() << message;
+        startMessage(message, true);
     m_journal = std::make_unique<JournalWriter>(start.journalPath);
     m_journal->setFailureHandler([this] { journalFailed(); });
     // A run header the disk had no room for at the start goes before the first event.
@@ -131,9 +131,29 @@ void Station::restore(const RecoveredJournal &recovered)
         text += tr(", davon %1 im Sendepuffer").arg(recovered.failures.size());
     if (earlierDay > 0)
         text += tr(", %1 von einem früheren Tag (zurückgehalten)").arg(earlierDay);
-    qInfo().noquote() << text;
+    startMessage(text);
     Q_EMIT statusLine(text);
     m_notices->raise(text);
+}
+
+void Station::startMessage(const QString &text, bool warning)
+{
+    if (warning)
+        qWarning().noquote() << text;
+    else
+        qInfo().noquote() << text;
+    m_startMessages.append({text, warning});
+}
+
+void Station::logStart()
+{
+    for (const auto &message : qAsConst(m_startMessages)) {
+        if (message.second)
+            qWarning().noquote() << message.first;
+        else
+            qInfo().noquote() << message.first;
+    }
+    m_startMessages.clear();
 }
 
 void Station::continueRunningNumbers()

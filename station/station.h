@@ -6,7 +6,9 @@
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -41,6 +43,9 @@ public:
     // The day begins in `folder`: its journal is opened and what it holds open comes back, the
     // event kept there with it, and the tick starts.
     void start(const QString &folder);
+    // What the start said of the journal and the times it brought back, again, for the log file
+    // once it is written: the start itself runs before it is.
+    void logStart();
     // The clock's count goes on from the last record of today in the folder's journals, also
     // across restarts: a record printed while the program was down is a skipped number too.
     void continueRunningNumbers();
@@ -76,6 +81,7 @@ protected:
 private:
     void takeClockLines(const QVector<ClockLine> &lines);
     void restore(const RecoveredJournal &recovered);
+    void startMessage(const QString &text, bool warning = false);
     void showJournalFailure();
     void journalFailed();
     bool writeWaitingEvents();
@@ -92,5 +98,6 @@ private:
     std::unique_ptr<JournalReserve> m_reserve;
     QElapsedTimer m_reserveGivenUp; // valid while the reserve waits to be made again
     bool m_journalProblem = false;
+    QVector<QPair<QString, bool>> m_startMessages; // for the log file; true: a warning
     QBasicTimer m_tick;
 };

@@ -800,7 +800,10 @@ void TestCommandLine::terminatedCopyWritesItsJournalAndEnds()
     QCOMPARE(kept, times);
     QFile log(dir.filePath("log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY(log.readAll().contains("Aufforderung zum Beenden erhalten, Zeitlotse endet"));
+    const QByteArray logged = log.readAll();
+    QVERIFY(logged.contains("Aufforderung zum Beenden erhalten, Zeitlotse endet"));
+    // What the start brought back is in the log file too, though it ran before the file was.
+    QVERIFY2(logged.contains("3 Zeiten aus dem Journal wiederhergestellt"), logged.constData());
 }
 
 // Started where it cannot make a file (the programs folder), the program works in the user's

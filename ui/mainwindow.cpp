@@ -157,6 +157,11 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
+void MainWindow::logStart()
+{
+    m_station->logStart();
+}
+
 bool MainWindow::finishJournal()
 {
     return m_station->finishJournal();

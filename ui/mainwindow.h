@@ -52,6 +52,8 @@ public:
     // Called once the window is closed: what the journal could not write yet is written now if
     // it can be and put onto the disk. False when some of it could not be written.
     bool finishJournal();
+    // What the start said, again for the log file once it is written.
+    void logStart();
     // The session ends or the program is asked to end (`why`, for the log): the journal is
     // finished now and the window closes without a question.
     void endNow(const QString &why);
