@@ -715,11 +715,19 @@ void TestSendDesk::stagePollCarriesTheNewestCursor()
                     R"({"updated_at":"2026-12-17 10:02:00","startnummer":"7","fahrtzeit":"1:02.3",)"
                     R"("status":"gestartet"})");
     QCOMPARE(rows.size(), 1);
+    logged.clear();
+    qInstallMessageHandler(keepLog);
     d.desk.tick();
     polls = d.worker.ofKind("poll");
     QCOMPARE(polls.size(), 2);
     QCOMPARE(polls.at(1).body.queryItemValue("updated_at", QUrl::FullyDecoded),
              QString("2026-12-17 10:02:00"));
+    // The cursor is logged when it moves, not again at every poll that carries it.
+    d.worker.answer(polls.at(1), 200, "{}");
+    d.desk.tick();
+    qInstallMessageHandler(nullptr);
+    QCOMPARE(d.worker.ofKind("poll").size(), 3);
+    QCOMPARE(logged.filter("WP Status ab 2026-12-17 10:02:00").size(), 1);
 }
 
 namespace {
