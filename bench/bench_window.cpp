@@ -303,7 +303,9 @@ int enterToWire(int count)
     QByteArray body;
     for (int k = 0; k < warmUp + count; ++k) {
         const QString line = clockLineFromRecord(ClockSimulator::record(k, nthTime(k)), true);
-        const QString startNumber = QString::number(k % 400 + 1);
+        // Each car once, as in a stage: a number typed twice is a warning at Enter, which a
+        // day has now and then, not at every car.
+        const QString startNumber = QString::number(k + 1);
         // Straight into the ledger, as the clock link hands it over: this row measures Enter.
         ledger->receiveClockLine(line);
         number->setText(startNumber);

@@ -321,7 +321,11 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
         m_ledger.resendFailure(time.failureId, plan.nettozeit, handOver, plan.earlyStartReport);
     else
         m_ledger.sendTime(time.clockId, record, plan.nettozeit, handOver, plan.earlyStartReport);
-    noteSent(time, clockId, clockLine, plan);
+    // The stage's checks and the early start's size are told once the request has left and the
+    // field is free for the next car: they never hold up either.
+    QMetaObject::invokeMethod(
+        this, [this, time, clockId, clockLine, plan] { noteSent(time, clockId, clockLine, plan); },
+        Qt::QueuedConnection);
     return Outcome::Sent;
 }
 

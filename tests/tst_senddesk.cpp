@@ -158,7 +158,14 @@ struct Desk
                             const SendDesk::HeldQuestion &ask = {})
     {
         ledger.receiveClockLine(clockLine);
-        return desk.confirm(number, ask);
+        return confirm(number, ask);
+    }
+    // Enter, and what the desk tells once the record has left (the stage's checks).
+    SendDesk::Outcome confirm(const QString &number, const SendDesk::HeldQuestion &ask = {})
+    {
+        const SendDesk::Outcome outcome = desk.confirm(number, ask);
+        QCoreApplication::sendPostedEvents();
+        return outcome;
     }
     QList<RecordingWorker::Sent> records() const { return worker.ofKind("post"); }
 
@@ -889,7 +896,7 @@ void TestSendDesk::correctedFinishNamesTheOldOne()
     QVERIFY(d.desk.bringBack(sentId, [](const SentEntry &, const QString &) { return true; }));
     QStringList lines;
     connect(&d.desk, &SendDesk::statusLine, [&](const QString &line) { lines << line; });
-    QCOMPARE(d.desk.confirm(QStringLiteral("15"), {}), SendDesk::Outcome::Sent);
+    QCOMPARE(d.confirm(QStringLiteral("15")), SendDesk::Outcome::Sent);
     // The timing service gets the finish under the new number, and is told of the old one.
     const auto puts = d.worker.ofKind("put");
     QCOMPARE(puts.size(), 2);
