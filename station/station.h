@@ -39,6 +39,8 @@ public:
     // The day begins in `folder`: its journal is opened and what it holds open comes back, the
     // event kept there with it, and the tick starts.
     void start(const QString &folder);
+    // The operator's "disconnect": the port closes and is not opened again at the next start.
+    void disconnectClock();
     // The clock's count goes on from the last record of today in the folder's journals, also
     // across restarts: a record printed while the program was down is a skipped number too.
     void continueRunningNumbers();
@@ -69,6 +71,11 @@ protected:
 
 private:
     void takeClockLines(const QVector<ClockLine> &lines);
+    // The clock port of the folder: the one kept there is chosen, and opened again when the last
+    // run left it open; from then on the port chosen and whether it is open are kept.
+    void startClockPort();
+    void reopenClockPort();
+    void keepClockPort(const QString &portName, bool open);
     void restore(const RecoveredJournal &recovered);
     void showJournalFailure();
 
@@ -78,6 +85,9 @@ private:
     TimeLedger *m_ledger;
     NoticeBoard *m_notices;
     SendDesk *m_desk;
+    QString m_keptClockPortPath;
+    QString m_keptPortName;
+    bool m_keptPortOpen = false;
     std::unique_ptr<JournalWriter> m_journal;
     bool m_journalProblem = false;
     QBasicTimer m_tick;
