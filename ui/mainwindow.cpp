@@ -2,7 +2,6 @@
 
 #include "app/addresses.h"
 #include "app/noticeboard.h"
-#include "station/station.h"
 #include "clock/clocklink.h"
 #include "config/keptevent.h"
 #include "dispatch/senddesk.h"
@@ -10,6 +9,7 @@
 #include "dispatch/timeledger.h"
 #include "journal/journalwriter.h"
 #include "journal/stageaccount.h"
+#include "station/station.h"
 #include "ui/afterfirstpaint.h"
 #include "ui/guardedquestion.h"
 #include "ui/helpdialog.h"
@@ -64,6 +64,8 @@ MainWindow::MainWindow(QWidget *parent)
         // Reading every journal of the folder for the clock's count waits for the first paint;
         // a record that comes first sets the count itself.
         m_station->continueRunningNumbers();
+        // Once the window is there to be seen behind it.
+        QTimer::singleShot(0, this, &MainWindow::askToUseKeptEvent);
     });
 
     connectClockLink();
