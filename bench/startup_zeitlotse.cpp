@@ -30,7 +30,8 @@ bool prepareRaceDay()
                               QStringLiteral("3"),
                               QStringLiteral("ZIEL"),
                               QString()};
-    const QString problem = keepEvent(keptEventPath(QDir::currentPath()), {event, false});
+    const QString problem =
+        keepEvent(keptEventPath(QDir::currentPath()), {event, false, QDate::currentDate()});
     if (!problem.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(problem));
     return problem.isEmpty();

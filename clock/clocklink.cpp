@@ -16,12 +16,24 @@ constexpr int RecordEndWaitMs = 50;
 // that never goes quiet cannot hold the close up.
 constexpr int MostReadsAtClose = 16;
 
-// Errors after which the port delivers nothing more. A removed adapter reports a resource
-// error; a line whose other end has gone (a pseudo-terminal, some adapters) reports a read
-// error on every attempt, at once and for ever, which keeps a processor core busy.
+// Errors of an open port after which it delivers nothing more. A removed adapter reports a
+// resource error; a line whose other end has gone (a pseudo-terminal, some adapters) reports a
+// read error on every attempt, at once and for ever, which keeps a processor core busy. On
+// Windows a read that fails after sleep or a driver reset ends reading for good, and its error
+// may be any the system names ("access denied", "device not functioning", an unknown one): of
+// an open port only the timeout of a look for bytes is none of these.
 bool meansPortLost(QSerialPort::SerialPortError error)
 {
-    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::PermissionError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::UnknownError:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -67,6 +79,9 @@ void ClockLink::choosePort(const QString &portName)
 
 bool ClockLink::open()
 {
+    // A port opened meanwhile by itself (a start, a lost port back) is the one asked for.
+    if (m_state == State::Open && m_port->portName() == m_chosenPort)
+        return true;
     if (!openPort(m_chosenPort)) {
         m_openError = portErrorText(m_port->error(), m_port->errorString());
         return false;
@@ -80,6 +95,21 @@ bool ClockLink::open(const QString &portName)
 {
     choosePort(portName);
     return open();
+}
+
+void ClockLink::reopen()
+{
+    if (m_state != State::Closed || m_chosenPort.isEmpty())
+        return;
+    if (openPort(m_chosenPort)) {
+        m_openError.clear();
+        setState(State::Open);
+        Q_EMIT reconnected();
+        return;
+    }
+    m_openError = portErrorText(m_port->error(), m_port->errorString());
+    m_lossReason = m_openError;
+    setState(State::Lost);
 }
 
 void ClockLink::setRetryInterval(int ms)
@@ -158,7 +188,8 @@ void ClockLink::emitLines(const QVector<ClockLine> &lines)
 void ClockLink::noticePortLoss(QSerialPort::SerialPortError error)
 {
     // This runs inside the port's own read handling, which must return before the port closes.
-    if (!meansPortLost(error) || !m_port->isOpen() || m_lossQueued)
+    // Errors of an open that fails (a try of a lost port) are no loss.
+    if (!meansPortLost(error) || m_state != State::Open || m_lossQueued)
         return;
     m_lossQueued = true;
     m_lossReason = portErrorText(error, m_port->errorString());
@@ -168,10 +199,13 @@ void ClockLink::noticePortLoss(QSerialPort::SerialPortError error)
 void ClockLink::closeLostPort()
 {
     m_lossQueued = false;
-    if (!m_port->isOpen()) // the operator disconnected in the meantime
+    if (m_state != State::Open) // the operator disconnected in the meantime
         return;
-    readData(); // what the port read before it failed
-    m_port->close();
+    // A port the driver closed by itself has nothing more to read.
+    if (m_port->isOpen()) {
+        readData(); // what the port read before it failed
+        m_port->close();
+    }
     // What the clock sent after the loss never arrives: the first record after the port is back
     // starts afresh.
     endRecordOnItsWay(tr("verloren"));

@@ -34,6 +34,10 @@ public:
     // and the state stays as it was.
     bool open();
     bool open(const QString &portName);
+    // Opens the chosen port again at a start, as the last run left it open: now, or, while it
+    // cannot be opened (an adapter not plugged in yet), as a lost port is looked for, until it
+    // opens or the operator closes the link. Only a closed link does this.
+    void reopen();
     // The operator's close: every record that reached the port comes out first, the start of an
     // unfinished record ends as a line of its own, and nothing looks for the port.
     void close();
@@ -42,6 +46,8 @@ public:
     // The port that is open, was lost, or was tried last.
     QString portName() const { return m_port->portName(); }
     QString openError() const { return m_openError; }
+    // Why the port is lost (or could not be opened again); empty while it is not.
+    QString lossReason() const { return m_state == State::Lost ? m_lossReason : QString(); }
     // Bytes of a record whose end has not come yet.
     QByteArray pendingBytes() const { return m_receiveBuffer.pending(); }
     // How long a lost port waits between two tries.

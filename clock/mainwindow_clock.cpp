@@ -4,7 +4,9 @@
 #include "clock/clocklink.h"
 #include "clock/comdialog.h"
 #include "dispatch/timeledger.h"
+#include "station/station.h"
 #include "ui/ledgerviews.h"
+#include "ui/listmarks.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -36,7 +38,7 @@ void MainWindow::on_actionCOMselect_triggered()
 void MainWindow::on_connectButton_clicked()
 {
     if (m_clockLink->isOpen()) {
-        m_clockLink->close();
+        m_station->disconnectClock();
         focusStartNumber();
         return;
     }
@@ -55,9 +57,17 @@ void MainWindow::showClockLink()
     const QString port = m_clockLink->chosenPort();
     ui->Comlabel->setText(port.isEmpty() ? tr("Kein COM") : port);
     QPalette look;
-    if (state == ClockLink::State::Lost)
+    QString tip;
+    if (state == ClockLink::State::Lost) {
         look.setColor(QPalette::WindowText, Qt::red);
+        // What the link does meanwhile; the typing goes on undisturbed.
+        tip = tr("%1 wird wieder geöffnet, sobald die Schnittstelle da ist …\n(%2)")
+                  .arg(m_clockLink->portName(), shownOutsideText(m_clockLink->lossReason()));
+    } else if (open) {
+        tip = tr("Uhr an %1 verbunden").arg(m_clockLink->portName());
+    }
     ui->Comlabel->setPalette(look);
+    ui->Comlabel->setToolTip(tip.isEmpty() ? tip : plainToolTip(tip));
 }
 
 void MainWindow::openSerialPort()

@@ -7,17 +7,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 using namespace ConfigurationKeys;
 // The one key a ".konf" file does not hold.
 const QString earlyStartKey = QStringLiteral("Fruehstartmeldung");
+const QString dayKey = QStringLiteral("Tag");
+const QString portNameKey = QStringLiteral("Schnittstelle");
+const QString portOpenKey = QStringLiteral("Offen");
 
 QString said(const char *text, const QString &path)
 {
@@ -48,10 +56,10 @@ QString tooLarge()
         .arg(MaxKeptEventBytes / 1024);
 }
 
-// The event in the INI form of a ".konf" file, as writeConfiguration writes one, with the
-// early-start key added; written in a folder that only the owner can enter, since it holds the
-// key. Empty with `why` set when it cannot be made.
-QByteArray iniText(const QString &folder, const KeptEvent &event, QString *why)
+// INI text as QSettings writes it, made by `write` in a file of a folder that only the owner can
+// enter (a kept event holds the key). Empty with `why` set when it cannot be made.
+QByteArray stagedIni(const QString &folder, const std::function<QString(const QString &)> &write,
+                     QString *why)
 {
     QTemporaryDir staging(folder + QStringLiteral("/.ereignis-XXXXXX"));
     if (!staging.isValid()) {
@@ -59,20 +67,9 @@ QByteArray iniText(const QString &folder, const KeptEvent &event, QString *why)
         return QByteArray();
     }
     const QString file = staging.filePath(QStringLiteral("ereignis.konf"));
-    *why = writeConfiguration(file, event.configuration);
+    *why = write(file);
     if (!why->isEmpty())
         return QByteArray();
-    {
-        QSettings settings(file, QSettings::IniFormat);
-        settings.setValue(earlyStartKey,
-                          event.earlyStartReports ? QStringLiteral("1") : QStringLiteral("0"));
-        settings.sync();
-        if (settings.status() != QSettings::NoError) {
-            *why = QCoreApplication::translate("Veranstaltung",
-                                               "eine Zwischendatei kann nicht geschrieben werden");
-            return QByteArray();
-        }
-    }
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         *why = in.errorString();
@@ -86,9 +83,62 @@ QByteArray iniText(const QString &folder, const KeptEvent &event, QString *why)
     return content;
 }
 
-} // namespace
+// Sets `values` in the INI file `file`; why not, or empty.
+QString setIniValues(const QString &file, const QList<QPair<QString, QString>> &values)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    for (const auto &value : values)
+        settings.setValue(value.first, value.second);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        return QCoreApplication::translate("Veranstaltung",
+                                           "eine Zwischendatei kann nicht geschrieben werden");
+    return QString();
+}
 
-QString keptEventPath(const QString &workingDirectory)
+// The event in the INI form of a ".konf" file, as writeConfiguration writes one, with the
+// early-start key and the day added.
+QByteArray iniText(const QString &folder, const KeptEvent &event, QString *why)
+{
+    return stagedIni(
+        folder,
+        [&event](const QString &file) {
+            const QString notWritten = writeConfiguration(file, event.configuration);
+            if (!notWritten.isEmpty())
+                return notWritten;
+            QList<QPair<QString, QString>> values{{earlyStartKey, event.earlyStartReports
+                                                                      ? QStringLiteral("1")
+                                                                      : QStringLiteral("0")}};
+            if (event.day.isValid())
+                values.append({dayKey, event.day.toString(Qt::ISODate)});
+            return setIniValues(file, values);
+        },
+        why);
+}
+
+// `content` in place of the file at `path`, made the owner's alone before anything is in it;
+// `notWritten` turns the reason into the operator's sentence. Empty when it is there.
+QString replaceKeptFile(const QString &path, const QByteArray &content,
+                        const std::function<QString(const QString &)> &notWritten)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return notWritten(out.errorString());
+    // Before the key is in it: the file it replaces may have been readable by others.
+    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        out.cancelWriting();
+        return notWritten(QCoreApplication::translate(
+            "Veranstaltung", "die Rechte der Datei können nicht auf den Besitzer beschränkt "
+                             "werden"));
+    }
+    if (out.write(content) != content.size() || !out.commit())
+        return notWritten(out.errorString());
+    return QString();
+}
+
+// The file kept for `workingDirectory` in the user's configuration folder: `prefix`, a hash of
+// the folder's path, `suffix`.
+QString keptFilePath(const QString &workingDirectory, const QString &prefix, const QString &suffix)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (folder.isEmpty())
@@ -104,8 +154,49 @@ QString keptEventPath(const QString &workingDirectory)
 #endif
     const QByteArray hash =
         QCryptographicHash::hash(where.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return folder + QStringLiteral("/ereignis-") + QString::fromLatin1(hash) +
-           QStringLiteral(".konf");
+    return folder + QLatin1Char('/') + prefix + QString::fromLatin1(hash) + suffix;
+}
+
+// What a kept file at `path` holds, read no further than a kept event may be; the reason in
+// `why` when it is not a regular file, cannot be read or is larger. Null when there is none.
+QByteArray keptFileContent(const QString &path, QString *why)
+{
+    why->clear();
+    // Asked before it is opened: a FIFO would hold the program until someone writes into it.
+    const QString notRegular = notARegularFile(path);
+    if (!notRegular.isEmpty()) {
+        *why = QCoreApplication::translate("Veranstaltung", "die Datei ist %1").arg(notRegular);
+        return QByteArray();
+    }
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QByteArray();
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = in.errorString();
+        return QByteArray();
+    }
+    QByteArray content = in.read(MaxKeptEventBytes + 1);
+    if (content.size() > MaxKeptEventBytes) {
+        *why = QCoreApplication::translate("Veranstaltung", "die Datei ist größer als %1 kB")
+                   .arg(MaxKeptEventBytes / 1024);
+        return QByteArray();
+    }
+    // Read, even when empty: not the null of no file.
+    if (content.isNull())
+        content = QByteArray("");
+    return content;
+}
+
+} // namespace
+
+KeptEventUse keptEventUse(const QDate &keptDay, const QDate &today)
+{
+    return keptDay.isValid() && keptDay == today ? KeptEventUse::Use : KeptEventUse::Ask;
+}
+
+QString keptEventPath(const QString &workingDirectory)
+{
+    return keptFilePath(workingDirectory, QStringLiteral("ereignis-"), QStringLiteral(".konf"));
 }
 
 QString keepEvent(const QString &path, const KeptEvent &event)
@@ -128,19 +219,8 @@ QString keepEvent(const QString &path, const KeptEvent &event)
     const QByteArray content = iniText(folder, event, &why);
     if (!why.isEmpty())
         return notKept(path, why);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return notKept(path, out.errorString());
-    // Before the key is in it: the file it replaces may have been readable by others.
-    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        out.cancelWriting();
-        return notKept(path, QCoreApplication::translate(
-                                 "Veranstaltung", "die Rechte der Datei können nicht auf den "
-                                                  "Besitzer beschränkt werden"));
-    }
-    if (out.write(content) != content.size() || !out.commit())
-        return notKept(path, out.errorString());
-    return QString();
+    return replaceKeptFile(path, content,
+                           [&path](const QString &reason) { return notKept(path, reason); });
 }
 
 std::optional<KeptEvent> readKeptEvent(const QString &path, QString *problem)
@@ -152,20 +232,12 @@ std::optional<KeptEvent> readKeptEvent(const QString &path, QString *problem)
     };
     if (problem)
         problem->clear();
-    // Asked before it is opened: a FIFO would hold the program until someone writes into it.
-    const QString notRegular = notARegularFile(path);
-    if (!notRegular.isEmpty())
-        return refuse(
-            QCoreApplication::translate("Veranstaltung", "die Datei ist %1").arg(notRegular));
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    QString why;
+    const QByteArray content = keptFileContent(path, &why);
+    if (!why.isEmpty())
+        return refuse(why);
+    if (content.isNull())
         return std::nullopt;
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return refuse(in.errorString());
-    const QByteArray content = in.read(MaxKeptEventBytes + 1);
-    if (content.size() > MaxKeptEventBytes)
-        return refuse(QCoreApplication::translate("Veranstaltung", "die Datei ist größer als %1 kB")
-                          .arg(MaxKeptEventBytes / 1024));
     const QHash<QString, QString> values = readIniValues(content);
     // Every key but the timing service is always written: a file without one is not ours or
     // is damaged, and an event with a part missing must not go out as if it were whole.
@@ -189,14 +261,89 @@ std::optional<KeptEvent> readKeptEvent(const QString &path, QString *problem)
     event.configuration.timeType = values.value(timeTypeKey);
     event.configuration.timingService = values.value(timingServiceKey);
     event.earlyStartReports = earlyStart == QLatin1String("1");
+    event.day = QDate::fromString(values.value(dayKey), Qt::ISODate);
 #ifndef Q_OS_WIN
     // It holds the key: a mode widened since it was written is narrowed to the owner again.
     // (Qt reports no such modes on Windows, where the user's AppData is the user's alone.)
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (in.permissions() & others)
-        in.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (QFile::permissions(path) & others)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #endif
     return event;
+}
+
+QString keptClockPortPath(const QString &workingDirectory)
+{
+    return keptFilePath(workingDirectory, QStringLiteral("uhr-"), QStringLiteral(".ini"));
+}
+
+QString keepClockPort(const QString &path, const KeptClockPort &port)
+{
+    const auto notWritten = [&path](const QString &why) {
+        return said(QT_TRANSLATE_NOOP("Veranstaltung",
+                                      "Die Schnittstelle der Uhr kann nicht in \"%1\" aufbewahrt "
+                                      "werden: %2"),
+                    path)
+            .arg(why);
+    };
+    if (path.isEmpty())
+        return notWritten(QCoreApplication::translate(
+            "Veranstaltung", "das System nennt keinen Ordner für die Einstellungen des Benutzers"));
+    const QString notRegular = notARegularFile(path);
+    if (!notRegular.isEmpty())
+        return notWritten(
+            QCoreApplication::translate("Veranstaltung", "die Datei ist %1").arg(notRegular));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return notWritten(
+            QCoreApplication::translate("Veranstaltung", "der Ordner kann nicht angelegt werden"));
+    QString why;
+    const QByteArray content = stagedIni(
+        folder,
+        [&port](const QString &file) {
+            return setIniValues(
+                file, {{portNameKey, port.portName},
+                       {portOpenKey, port.open ? QStringLiteral("1") : QStringLiteral("0")}});
+        },
+        &why);
+    if (!why.isEmpty())
+        return notWritten(why);
+    return replaceKeptFile(path, content, notWritten);
+}
+
+std::optional<KeptClockPort> readKeptClockPort(const QString &path, QString *problem)
+{
+    const auto refuse = [&](const QString &why) -> std::optional<KeptClockPort> {
+        if (problem)
+            *problem = said(QT_TRANSLATE_NOOP("Veranstaltung",
+                                              "Die aufbewahrte Schnittstelle der Uhr in \"%1\" "
+                                              "wird nicht gelesen: %2"),
+                            path)
+                           .arg(why);
+        return std::nullopt;
+    };
+    if (problem)
+        problem->clear();
+    QString why;
+    const QByteArray content = keptFileContent(path, &why);
+    if (!why.isEmpty())
+        return refuse(why);
+    if (content.isNull())
+        return std::nullopt;
+    const QHash<QString, QString> values = readIniValues(content);
+    const QString name = values.value(portNameKey);
+    const bool control = std::any_of(name.begin(), name.end(),
+                                     [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (name.trimmed().isEmpty() || name.size() > MaxPortNameLength || control)
+        return refuse(QCoreApplication::translate("Veranstaltung",
+                                                  "der Eintrag \"%1\" nennt keine Schnittstelle")
+                          .arg(portNameKey));
+    const QString open = values.value(portOpenKey);
+    if (open != QLatin1String("0") && open != QLatin1String("1"))
+        return refuse(
+            QCoreApplication::translate("Veranstaltung", "der Eintrag \"%1\" ist weder 0 noch 1")
+                .arg(portOpenKey));
+    return KeptClockPort{name, open == QLatin1String("1")};
 }

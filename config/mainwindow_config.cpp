@@ -8,12 +8,14 @@
 #include "dispatch/sendrules.h"
 #include "net/addresspolicy.h"
 #include "ui/filedialogs.h"
+#include "ui/guardedquestion.h"
 #include "ui/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
+#include <QLocale>
 #include <QSignalBlocker>
 
 void MainWindow::showEventSettings()
@@ -84,6 +86,40 @@ void MainWindow::on_actionKonfiguration_speichern_triggered()
         const QString notSaved = writeConfiguration(file, m_desk->configuration());
         if (!notSaved.isEmpty())
             m_notices->alert(notSaved);
+    }
+    focusStartNumber();
+}
+
+QString MainWindow::keptEventDayText() const
+{
+    const QDate day = m_desk->eventDay();
+    return day.isValid() ? tr("vom %1").arg(
+                               QLocale(QLocale::German).toString(day, QStringLiteral("dd.MM.yyyy")))
+                         : tr("ohne Tag");
+}
+
+void MainWindow::askToUseKeptEvent()
+{
+    // Asked once, after the window shows; a yes is the operator's confirmation, as the event data
+    // or a ".konf" file are.
+    if (!m_desk->keptEventAwaitsConfirmation())
+        return;
+    const QString address = withoutCredentials(m_desk->waitingEventAddress());
+    const QDate day = m_desk->eventDay();
+    const QString when =
+        day.isValid()
+            ? tr("zuletzt verwendet am %1")
+                  .arg(QLocale(QLocale::German).toString(day, QStringLiteral("dd.MM.yyyy")))
+            : tr("von einer älteren Version von Zeitlotse, ohne Tag");
+    const QString text =
+        tr("In diesem Ordner ist die Veranstaltung %1 aufbewahrt, %2.\n\nHeute an sie senden?\n\n"
+           "Bei Nein wird nichts an sie gesendet, bis sie unter \"Veranstaltungsdaten\" "
+           "bestätigt oder eine Konfiguration geladen wird.")
+            .arg(address, when);
+    qInfo().noquote() << tr("Frage: aufbewahrte Veranstaltung %1 (%2)").arg(address, when);
+    if (askGuardedQuestion(this, tr("Aufbewahrte Veranstaltung"), text)) {
+        qInfo().noquote() << tr("Aufbewahrte Veranstaltung %1 bestätigt").arg(address);
+        m_desk->confirmKeptEvent();
     }
     focusStartNumber();
 }

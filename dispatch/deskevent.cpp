@@ -14,9 +14,14 @@ DeskEvent::DeskEvent(const QString &builtInTimingService, QObject *parent)
 
 void DeskEvent::takeEventData(const EventData &entered)
 {
+    const bool confirming = m_awaitsConfirmation;
+    takeAsToday();
     setTimingService(entered.timingServiceBase);
     m_event.portalBase = storedPortalBase(entered);
-    // Without a portal the event stays as it was: its address, its label, its checks.
+    // Without a portal the event stays as it was: its address, its label, its checks; a kept
+    // one that waited is taken as it is.
+    if (confirming && !entered.transmit)
+        useEventAddress(Checks::Now);
     if (entered.transmit) {
         m_event.eventDirectory = entered.eventDirectory;
         m_event.apiKey = entered.apiKey;
@@ -29,6 +34,12 @@ void DeskEvent::takeEventData(const EventData &entered)
 
 QString DeskEvent::takeConfiguration(const Configuration &configuration, Checks checks)
 {
+    return takeConfiguration(configuration, checks, true);
+}
+
+QString DeskEvent::takeConfiguration(const Configuration &configuration, Checks checks,
+                                     bool asToday)
+{
     // Checked as they will be used: what the file leaves out stays as it was.
     const auto loaded = [](const QString &value, const QString &current) {
         return value.isEmpty() ? current : value;
@@ -39,6 +50,8 @@ QString DeskEvent::takeConfiguration(const Configuration &configuration, Checks 
                        loaded(configuration.timingService, m_event.timingServiceBase));
     if (!refusal.isEmpty())
         return refusal;
+    if (asToday)
+        takeAsToday();
     if (!configuration.onlinePortal.isEmpty())
         m_event.portalBase = configuration.onlinePortal;
     if (!configuration.eventDirectory.isEmpty())
@@ -104,7 +117,7 @@ Configuration DeskEvent::configuration() const
             timingServiceToStore(m_event.timingServiceBase, m_builtInTimingService)};
 }
 
-void DeskEvent::keepAt(const QString &path)
+void DeskEvent::keepAt(const QString &path, const QDate &today)
 {
     // What is read from the file is not written back into it.
     m_keptAt.clear();
@@ -113,22 +126,49 @@ void DeskEvent::keepAt(const QString &path)
     if (!problem.isEmpty())
         qWarning().noquote() << problem;
     if (kept) {
-        const QString refusal = takeConfiguration(kept->configuration, Checks::AtRelease);
+        // Decided before its address is taken: one that waits never reaches the portal watch.
+        // Only an event that sends to a portal can send a time to the wrong rally.
+        const bool toAPortal =
+            eventDataOf(kept->configuration.onlinePortal, QString(), QString(), QString()).transmit;
+        m_awaitsConfirmation = toAPortal && keptEventUse(kept->day, today) == KeptEventUse::Ask;
+        const QDate before = m_day;
+        m_day = kept->day;
+        const QString refusal = takeConfiguration(kept->configuration, Checks::AtRelease, false);
         if (refusal.isEmpty()) {
             m_event.earlyStartReports = kept->earlyStartReports;
             Q_EMIT changed();
         } else {
+            m_awaitsConfirmation = false;
+            m_day = before;
             qWarning().noquote() << refusal;
         }
     }
     m_keptAt = path;
 }
 
+void DeskEvent::confirmKeptEvent()
+{
+    if (!m_awaitsConfirmation)
+        return;
+    takeAsToday();
+    useEventAddress(Checks::Now);
+    store();
+    Q_EMIT changed();
+}
+
+void DeskEvent::takeAsToday()
+{
+    m_awaitsConfirmation = false;
+    m_day = QDate::currentDate();
+}
+
 void DeskEvent::store()
 {
     if (m_keptAt.isEmpty())
         return;
-    const QString problem = ::keepEvent(m_keptAt, {configuration(), m_event.earlyStartReports});
+    // One that waits keeps its own day: a stage chosen meanwhile confirms nothing.
+    const QString problem =
+        ::keepEvent(m_keptAt, {configuration(), m_event.earlyStartReports, m_day});
     if (!problem.isEmpty())
         qWarning().noquote() << problem;
 }
@@ -137,11 +177,12 @@ void DeskEvent::useEventAddress(Checks checks)
 {
     // Whoever set the event data has refused such an address and said why; it is never used.
     const QString refusal = eventAddressRefusal(m_event.portalBase, m_event.eventDirectory);
-    if (!refusal.isEmpty()) {
+    QString address;
+    if (!refusal.isEmpty())
         qWarning().noquote() << refusal;
-        m_eventAddress.clear();
-    } else {
-        m_eventAddress = ::eventAddress(m_event.portalBase, m_event.eventDirectory);
-    }
+    else
+        address = ::eventAddress(m_event.portalBase, m_event.eventDirectory);
+    m_waitingAddress = m_awaitsConfirmation ? address : QString();
+    m_eventAddress = m_awaitsConfirmation ? QString() : address;
     Q_EMIT addressChanged(checks);
 }

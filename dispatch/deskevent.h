@@ -3,6 +3,7 @@
 #include "config/configuration.h"
 #include "config/eventdata.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 
@@ -33,8 +34,19 @@ public:
     explicit DeskEvent(const QString &builtInTimingService, QObject *parent = nullptr);
 
     const EventSettings &settings() const { return m_event; }
-    // Where the portal requests go; empty while no usable event is set.
+    // Where the portal requests go; empty while no usable event is set, and while a kept event of
+    // another day waits for the operator's word.
     const QString &eventAddress() const { return m_eventAddress; }
+    // A kept event of another day (or of no known day) is shown but not used: no check goes to
+    // it and no record, as if there were no event, until the operator confirms it, loads a
+    // ".konf" file or sets the event data.
+    bool awaitsConfirmation() const { return m_awaitsConfirmation; }
+    // The address it would use once confirmed; empty when none waits.
+    const QString &waitingAddress() const { return m_waitingAddress; }
+    // The day the event was last set or confirmed; none for a file of an older version.
+    QDate day() const { return m_day; }
+    // The operator's yes to the kept event: it is today's from now on, and its checks go out.
+    void confirmKeptEvent();
 
     // The event data dialog's answer. Without a portal only the timing service changes.
     void takeEventData(const EventData &entered);
@@ -49,8 +61,9 @@ public:
     // What a ".konf" file stores of the event now.
     Configuration configuration() const;
     // Keeps the event in `path` from now on, across a restart; takes what is kept there (and
-    // does not write it back), its checks to be released.
-    void keepAt(const QString &path);
+    // does not write it back), its checks to be released; one kept on a day other than `today`
+    // awaits confirmation.
+    void keepAt(const QString &path, const QDate &today = QDate::currentDate());
 
 Q_SIGNALS:
     void changed();
@@ -60,11 +73,17 @@ Q_SIGNALS:
     void timingServiceChanged();
 
 private:
+    QString takeConfiguration(const Configuration &configuration, Checks checks, bool asToday);
     void useEventAddress(Checks checks);
+    // What the operator set or loaded is today's event.
+    void takeAsToday();
     void store();
 
     const QString m_builtInTimingService;
     EventSettings m_event;
     QString m_eventAddress;
+    QString m_waitingAddress;
+    bool m_awaitsConfirmation = false;
+    QDate m_day;
     QString m_keptAt;
 };

@@ -84,8 +84,21 @@ void SendDesk::releaseChecks()
     m_portalWatch.release();
 }
 
+void SendDesk::confirmKeptEvent()
+{
+    releaseChecks();
+    m_event.confirmKeptEvent();
+}
+
 bool SendDesk::setStageWatch(bool on)
 {
+    // Its polls carry the event's key, which goes nowhere before the event is confirmed.
+    if (on && m_event.awaitsConfirmation()) {
+        m_notices.alert(tr("Die aufbewahrte Veranstaltung ist noch nicht bestätigt: WP Status "
+                           "fragt erst nach ihr, wenn sie bestätigt oder neu geladen ist."));
+        m_stageWatch.turn(false, true);
+        return false;
+    }
     return m_stageWatch.turn(on, !m_event.settings().timingServiceBase.isEmpty());
 }
 

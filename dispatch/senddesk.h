@@ -59,6 +59,13 @@ public:
     const EventSettings &event() const { return m_event.settings(); }
     // Where the portal requests go; empty while no usable event is set.
     QString eventAddress() const { return m_event.eventAddress(); }
+    // A kept event of another day, shown but not used until the operator confirms it (or sets
+    // or loads an event): nothing is checked or sent meanwhile, as without an event.
+    bool keptEventAwaitsConfirmation() const { return m_event.awaitsConfirmation(); }
+    QString waitingEventAddress() const { return m_event.waitingAddress(); }
+    // The day the event was last set or confirmed.
+    QDate eventDay() const { return m_event.day(); }
+    void confirmKeptEvent();
     // The event data dialog's answer. Without a portal only the timing service changes.
     void takeEventData(const EventData &entered);
     // A ".konf" file's values: what it leaves out stays. Why it was not taken, or empty.

@@ -9,11 +9,22 @@
 void MainWindow::showReachability()
 {
     const QString address = m_desk->eventAddress();
-    // The label shows the event address as long as there is one, whatever its checks say.
-    ui->portallabel->setText(address.isEmpty() ? tr("Veranstaltungsdaten auswählen")
-                                               : withoutCredentials(address));
+    const QString waiting = m_desk->waitingEventAddress();
     QString look;
     QString tip;
+    // The label shows the event address as long as there is one, whatever its checks say; a kept
+    // one that waits for the operator's word with its day.
+    if (!address.isEmpty()) {
+        ui->portallabel->setText(withoutCredentials(address));
+    } else if (!waiting.isEmpty()) {
+        ui->portallabel->setText(
+            tr("%1 (%2, nicht bestätigt)").arg(withoutCredentials(waiting), keptEventDayText()));
+        tip = tr("Aufbewahrte Veranstaltung eines anderen Tages: es wird nichts an sie gesendet, "
+                 "bis sie unter \"Veranstaltungsdaten\" bestätigt oder eine Konfiguration "
+                 "geladen wird.");
+    } else {
+        ui->portallabel->setText(tr("Veranstaltungsdaten auswählen"));
+    }
     switch (m_desk->reachability()) {
     case SendDesk::Reachability::NoEvent:
     case SendDesk::Reachability::Unchecked:

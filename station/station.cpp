@@ -44,6 +44,8 @@ Station::Station(QObject *parent)
         qWarning().noquote() << message;
         Q_EMIT statusLine(message);
         m_notices->alert(message, {NoticeCause::Clock, 0});
+        // What the link does now, in the list below what happened.
+        Q_EMIT statusLine(tr("%1 wird wieder geöffnet …").arg(m_clockLink->portName()));
     });
     connect(m_clockLink, &ClockLink::stateChanged, this, [this] {
         if (m_clockLink->isOpen())
@@ -111,9 +113,77 @@ void Station::start(const QString &folder)
                                 "Datenträger oder keine gewöhnliche Datei")
                                  .arg(m_reserve->path());
     restore(start.recovered);
-    // The event of this folder comes back with its times.
+    // The event of this folder comes back with its times, and so does its clock port.
     m_desk->keepEventAt(keptEventPath(folder));
+    startClockPort();
     m_tick.start(m_worker.timings().tickMs, this);
+}
+
+void Station::startClockPort()
+{
+    m_keptClockPortPath = keptClockPortPath(m_folder);
+    QString problem;
+    const std::optional<KeptClockPort> kept = readKeptClockPort(m_keptClockPortPath, &problem);
+    if (!problem.isEmpty())
+        qWarning().noquote() << problem;
+    if (kept) {
+        m_keptPortName = kept->portName;
+        m_keptPortOpen = kept->open;
+        m_clockLink->choosePort(kept->portName);
+    }
+    // Kept from here on: what the operator chooses, and a port that opens or is lost. Closing
+    // at the program's end leaves it open for the next start; only disconnectClock() does not.
+    connect(m_clockLink, &ClockLink::portChosen, this, [this](const QString &portName) {
+        if (m_clockLink->state() == ClockLink::State::Closed)
+            keepClockPort(portName, false);
+    });
+    connect(m_clockLink, &ClockLink::stateChanged, this, [this](ClockLink::State state) {
+        // As the operator chose it: the serial port shortens "/dev/ttyUSB0" to "ttyUSB0".
+        if (state != ClockLink::State::Closed)
+            keepClockPort(m_clockLink->chosenPort(), true);
+    });
+    // Once the event loop runs: the window shows first, and a port that takes its time to open
+    // does not hold up the start.
+    if (kept && kept->open)
+        QMetaObject::invokeMethod(this, &Station::reopenClockPort, Qt::QueuedConnection);
+}
+
+void Station::reopenClockPort()
+{
+    // Opened meanwhile (by the operator), or closed by the operator: nothing to do.
+    if (m_clockLink->state() != ClockLink::State::Closed || !m_keptPortOpen)
+        return;
+    const QString port = m_clockLink->chosenPort();
+    const QString reopening = tr("%1 wird wieder geöffnet …").arg(port);
+    qInfo().noquote() << reopening;
+    Q_EMIT statusLine(reopening);
+    m_clockLink->reopen();
+    if (m_clockLink->state() != ClockLink::State::Lost)
+        return;
+    // Not there yet (an adapter plugged in later): looked for as a lost port is, and said once.
+    const QString waiting =
+        tr("%1 ist noch nicht da (%2): wird geöffnet, sobald die Schnittstelle da ist")
+            .arg(port, shownOutsideText(m_clockLink->lossReason()));
+    qWarning().noquote() << waiting;
+    Q_EMIT statusLine(waiting);
+    m_notices->raise(waiting);
+}
+
+void Station::disconnectClock()
+{
+    m_clockLink->close();
+    keepClockPort(m_clockLink->chosenPort(), false);
+}
+
+void Station::keepClockPort(const QString &portName, bool open)
+{
+    if (portName.isEmpty() || (portName == m_keptPortName && open == m_keptPortOpen))
+        return;
+    m_keptPortName = portName;
+    m_keptPortOpen = open;
+    const QString problem = ::keepClockPort(m_keptClockPortPath, {portName, open});
+    if (!problem.isEmpty())
+        qWarning().noquote() << problem;
 }
 
 void Station::restore(const RecoveredJournal &recovered)

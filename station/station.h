@@ -46,6 +46,8 @@ public:
     // What the start said of the journal and the times it brought back, again, for the log file
     // once it is written: the start itself runs before it is.
     void logStart();
+    // The operator's "disconnect": the port closes and is not opened again at the next start.
+    void disconnectClock();
     // The clock's count goes on from the last record of today in the folder's journals, also
     // across restarts: a record printed while the program was down is a skipped number too.
     void continueRunningNumbers();
@@ -80,6 +82,11 @@ protected:
 
 private:
     void takeClockLines(const QVector<ClockLine> &lines);
+    // The clock port of the folder: the one kept there is chosen, and opened again when the last
+    // run left it open; from then on the port chosen and whether it is open are kept.
+    void startClockPort();
+    void reopenClockPort();
+    void keepClockPort(const QString &portName, bool open);
     void restore(const RecoveredJournal &recovered);
     void startMessage(const QString &text, bool warning = false);
     void showJournalFailure();
@@ -94,6 +101,9 @@ private:
     TimeLedger *m_ledger;
     NoticeBoard *m_notices;
     SendDesk *m_desk;
+    QString m_keptClockPortPath;
+    QString m_keptPortName;
+    bool m_keptPortOpen = false;
     std::unique_ptr<JournalWriter> m_journal;
     std::unique_ptr<JournalReserve> m_reserve;
     QElapsedTimer m_reserveGivenUp; // valid while the reserve waits to be made again

@@ -7,13 +7,20 @@
 #include "journal/stageaccount.h"
 #include "ui/accountprint.h"
 #include "ui/accountwindow.h"
+#include "ui/printerdialog.h"
+#include "virtualserialline.h"
 
 #include <QAction>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -56,6 +63,10 @@ private Q_SLOTS:
     void offeredAtQuitting();
     void printedAndSaved_data();
     void printedAndSaved();
+    void clockGoesOnWhileThePrinterIsChosen();
+    void withoutAPrinterThePdfIsOffered();
+    void printerChoice_data();
+    void printerChoice();
 };
 
 void TestAccountWindow::skippedNumberToldAtOnce()
@@ -209,6 +220,134 @@ void TestAccountWindow::printedAndSaved()
     QVERIFY(pages.hasMatch());
     QVERIFY(pages.captured(1).toInt() >= 2);
     QVERIFY(text.contains(QStringLiteral("Seite %1 von %1").arg(pages.captured(1))));
+}
+
+// "Drucken …" opens a dialog of the program's own, beside an event loop that goes on: a record
+// the clock sends while it is open is read, listed and journaled before it is closed.
+void TestAccountWindow::clockGoesOnWhileThePrinterIsChosen()
+{
+    VirtualSerialLine line;
+    if (!line.isOpen())
+        QSKIP("no pseudo-terminals on this machine");
+    EventWindow ew;
+    QVERIFY(connectClockPort(ew.window, line.portName()));
+    QVERIFY(ew.window.findChild<QPushButton *>(QStringLiteral("connectButton"))->isChecked());
+    ew.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ew.window));
+    ew.window.findChild<QAction *>(QStringLiteral("actionWP_abschliessen"))->trigger();
+    auto *account = ew.window.findChild<AccountWindow *>();
+    QVERIFY(account);
+
+    QString seen;
+    bool modal = false;
+    bool listed = false;
+    bool journaled = false;
+    bool openAfterwards = false;
+    bool handled = false;
+    ew.dialogs.then([&](QWidget *dialog) {
+        seen = QString::fromLatin1(dialog->metaObject()->className());
+        modal = dialog->isModal() || dialog->windowModality() != Qt::NonModal;
+        line.write("ABC10:00:05.55\r\n");
+        listed = waitUntil([&] { return ew.clockList->count() == 1; }, 5000);
+        QFile journal(QStringLiteral("zeitlotse.journal"));
+        journaled = journal.open(QIODevice::ReadOnly) && journal.readAll().contains("10:00:05.55");
+        openAfterwards = dialog->isVisible();
+        static_cast<QDialog *>(dialog)->reject();
+        handled = true;
+    });
+    account->findChild<QPushButton *>(QStringLiteral("printButton"))->click();
+    QVERIFY(waitUntil([&] { return handled; }));
+    QCOMPARE(seen, QString("PrinterDialog"));
+    QVERIFY(modal);
+    QVERIFY(listed);
+    QCOMPARE(ew.clockList->item(0)->text(), QString("10:00:05.55"));
+    QVERIFY(journaled);
+    QVERIFY(openAfterwards);
+    // Cancelled: nothing printed, nothing saved.
+    QVERIFY(waitUntil([&] { return !ew.window.findChild<PrinterDialog *>(); }));
+    QVERIFY(QDir(ew.dir.path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+}
+
+// Where no printer is set up (as on the offscreen platform), the dialog says so, the account
+// window too, and its OK saves the PDF.
+void TestAccountWindow::withoutAPrinterThePdfIsOffered()
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("this machine has a printer");
+    EventWindow ew;
+    QVERIFY(ew.sendTime(3, QStringLiteral("ZIEL"), numbered(16, 1), QStringLiteral("21")));
+    AccountWindow account(ew.dir.path());
+    account.showAccount(QDate::currentDate(), QString());
+    account.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&account));
+    const QString path = QDir(ew.dir.path()).filePath(QStringLiteral("ohne-drucker.pdf"));
+    QString told;
+    QString offer;
+    QString message;
+    bool listShown = true;
+    ew.dialogs.then([&](QWidget *dialog) {
+        told = account.findChild<QLabel *>(QStringLiteral("problemLabel"))->text();
+        auto *box = dialog->findChild<QDialogButtonBox *>();
+        offer = box->button(QDialogButtonBox::Ok)->text();
+        message = dialog->findChild<QLabel *>(QStringLiteral("noPrinterLabel"))->isVisible()
+                      ? dialog->findChild<QLabel *>(QStringLiteral("noPrinterLabel"))->text()
+                      : QString();
+        listShown = dialog->findChild<QListWidget *>(QStringLiteral("printerList"))->isVisible();
+        // Clicked once this returns: the file dialog it opens is the helper's next.
+        QTimer::singleShot(0, box->button(QDialogButtonBox::Ok), [box] {
+            QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+    });
+    ew.dialogs.then([&](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        files->selectFile(path);
+        files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog *>(files)->accept();
+    });
+    account.findChild<QPushButton *>(QStringLiteral("printButton"))->click();
+    QVERIFY(waitUntil([&] { return QFileInfo::exists(path); }));
+    QCOMPARE(ew.dialogs.seen.size(), 2);
+    QCOMPARE(ew.dialogs.seen[0].className, QString("PrinterDialog"));
+    QCOMPARE(ew.dialogs.seen[0].title, QString("Übersicht drucken"));
+    QVERIFY2(told.startsWith("Kein Drucker eingerichtet"), qPrintable(told));
+    QVERIFY2(message.startsWith("Kein Drucker eingerichtet."), qPrintable(message));
+    QVERIFY(!listShown);
+    QCOMPARE(offer, QString("Als PDF speichern …"));
+    QCOMPARE(account.findChild<QLabel *>(QStringLiteral("problemLabel"))->text(),
+             "Gespeichert: " + QDir::toNativeSeparators(path));
+    QVERIFY(pdfText(path).contains(QStringLiteral("1 Zeit von der Uhr")));
+}
+
+void TestAccountWindow::printerChoice_data()
+{
+    QTest::addColumn<QStringList>("printers");
+    QTest::addColumn<QString>("systemDefault");
+    QTest::addColumn<QString>("chosen");
+    const QStringList two{QStringLiteral("Büro"), QStringLiteral("Zeitnahme <Laser> & Co")};
+    QTest::newRow("the system's default") << two << two.at(1) << two.at(1);
+    QTest::newRow("no default: the first") << two << QString() << two.at(0);
+    QTest::newRow("a default that is gone: the first") << two << "Alt" << two.at(0);
+    QTest::newRow("no printer") << QStringList{} << QString() << QString();
+}
+
+// The printers as the system names them, its default chosen; OK prints on the one chosen.
+void TestAccountWindow::printerChoice()
+{
+    QFETCH(QStringList, printers);
+    QFETCH(QString, systemDefault);
+    QFETCH(QString, chosen);
+    PrinterDialog dialog(printers, systemDefault);
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("printerList"));
+    QCOMPARE(list->count(), printers.size());
+    for (int row = 0; row < list->count(); ++row)
+        QCOMPARE(list->item(row)->text(), printers.at(row));
+    QCOMPARE(dialog.chosenPrinter(), chosen);
+    QCOMPARE(dialog.hasPrinters(), !printers.isEmpty());
+    if (printers.size() > 1) {
+        list->setCurrentRow(printers.size() - 1 - list->currentRow());
+        QCOMPARE(dialog.chosenPrinter(), printers.at(list->currentRow()));
+    }
 }
 
 QTEST_MAIN(TestAccountWindow)

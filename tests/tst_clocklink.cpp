@@ -18,11 +18,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -142,6 +145,9 @@ private Q_SLOTS:
 
     void lostPortIsShown();
     void lostPortComesBackByItself();
+    void restartOpensThePortAgain_data();
+    void restartOpensThePortAgain();
+    void portMissingAtRestartOpensWhenItComes();
     void wrongChecksumIsMarkedAndNotSent();
     void simulatedClockSpoilsRecordsOnCommand();
 };
@@ -336,8 +342,13 @@ void TestClockLink::lostPortIsShown()
                        "getrennt?)");
     QVERIFY(clock.notices.currentIsAlert());
     QCOMPARE(clock.dialogs.seen.size(), 1); // the port dialog; no box
-    QCOMPARE(clock.statusList->count(), 1);
-    QCOMPARE(clock.statusList->item(0)->text(), said);
+    // What happened, and above it what the link does about it.
+    const QString reopening = clock.line.portName() + " wird wieder geöffnet …";
+    QCOMPARE(entries(clock.statusList), (QStringList{reopening, said}));
+    QCOMPARE(clock.portLabel->toolTip(),
+             clock.line.portName() +
+                 " wird wieder geöffnet, sobald die Schnittstelle da ist …\n(Lesefehler an der "
+                 "Schnittstelle (Kabel oder Adapter getrennt?))");
     QCOMPARE(clock.dir.logText().count(" Warning: " + said + "\n"), 1);
 
     QTest::qWait(quickTicks(5));                              // past a few ticks
@@ -367,8 +378,10 @@ void TestClockLink::lostPortComesBackByItself()
     QCOMPARE(clock.connectButton->text(), QString("verbunden"));
     QVERIFY(!isRed(clock.portLabel));
     const QString back = "Uhr an " + clock.line.portName() + " wieder verbunden";
-    QCOMPARE(clock.statusList->count(), 2);
+    QCOMPARE(clock.statusList->count(), 3);
     QCOMPARE(clock.statusList->item(0)->text(), back);
+    QCOMPARE(clock.statusList->item(1)->text(), clock.line.portName() + " wird wieder geöffnet …");
+    QCOMPARE(clock.portLabel->toolTip(), "Uhr an " + clock.line.portName() + " verbunden");
     QCOMPARE(clock.dir.logText().count(" Info: " + back + "\n"), 1);
     QCOMPARE(clock.dialogs.seen.size(), 1);          // the port dialog; no box
     QCOMPARE(clock.notices.raisedNotices.size(), 1); // coming back is no alert
@@ -377,6 +390,138 @@ void TestClockLink::lostPortComesBackByItself()
     QCOMPARE(entries(clock.clockList), (QStringList{"10:0", "10:00:01.22"}));
     QCOMPARE(clock.clockList->item(0)->toolTip(), QString("Prüfsumme falsch\n10:0"));
     QCOMPARE(clock.clockList->item(1)->toolTip(), QString("10:00:01.22")); // the record, no mark
+}
+
+void TestClockLink::restartOpensThePortAgain_data()
+{
+    QTest::addColumn<QString>("end"); // how the first window ended
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("killed with the port open") << "killed" << true;
+    QTest::newRow("Beenden with the port open") << "Beenden" << true;
+    QTest::newRow("disconnected by the operator first") << "disconnected" << false;
+}
+
+// A window that ends with its port open (a crash, a kill, or Beenden) leaves it to the next start
+// in the folder: the new window opens it by itself, and a record written then is listed without
+// a click; what the timekeeper typed meanwhile stays where it was, and no box opens. Only the
+// operator's own disconnect keeps it closed: then the port is shown, ready for the button.
+void TestClockLink::restartOpensThePortAgain()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, reopened);
+    ScratchDirectory dir;
+    VirtualSerialLine line;
+    qInstallMessageHandler(logMessageHandler);
+    const auto quiet = qScopeGuard([] { qInstallMessageHandler(nullptr); });
+    ModalDialogs dialogs;
+    {
+        auto first = std::make_unique<MainWindow>();
+        first->setTimings(quickTimings());
+        QVERIFY(connectClockPort(*first, line.portName()));
+        QVERIFY(first->findChild<QPushButton *>("connectButton")->isChecked());
+        QVERIFY(line.write("ABC10:00:00.11\r\n"));
+        auto *firstList = first->findChild<QListWidget *>("UhrlistWidget");
+        QVERIFY(waitUntil([&] { return firstList->count() == 1; }, 5000));
+        if (end == "Beenden") {
+            // Yes to quitting with the time not yet sent: it stays in the journal.
+            dialogs.then(
+                [](QWidget *modal) { static_cast<QMessageBox *>(modal)->done(QMessageBox::Yes); });
+            first->show();
+            first->findChild<QAction *>("actionexit")->trigger();
+            QVERIFY(!first->isVisible());
+            QCOMPARE(dialogs.seen.size(), 1);
+        } else if (end == "disconnected")
+            first->findChild<QPushButton *>("connectButton")->click();
+        // Destroyed as it is: a kill leaves the port without the link's close.
+    }
+    line.endExclusiveUse();
+    const int dialogsBefore = dialogs.seen.size();
+
+    MainWindow window;
+    window.setTimings(quickTimings());
+    auto *startNumber = window.findChild<QLineEdit *>("StartNrlineEdit");
+    auto *clockList = window.findChild<QListWidget *>("UhrlistWidget");
+    auto *statusList = window.findChild<QListWidget *>("statuslistWidget");
+    auto *button = window.findChild<QPushButton *>("connectButton");
+    auto *label = window.findChild<QLabel *>("Comlabel");
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    startNumber->setFocus();
+    QTest::keyClicks(startNumber, "12");
+    // The port is shown from the start, whether or not it opens.
+    QCOMPARE(label->text(), line.portName());
+
+    const QString opening = line.portName() + " wird wieder geöffnet …";
+    // Named as the serial port names it ("pts/3" for "/dev/pts/3").
+    const QString back =
+        "Uhr an " + window.findChild<ClockLink *>()->portName() + " wieder verbunden";
+    if (!reopened) {
+        QTest::qWait(quickTicks(3));
+        QVERIFY(!button->isChecked());
+        QCOMPARE(button->text(), QString("Uhr verbinden"));
+        QVERIFY(!window.findChild<QSerialPort *>()->isOpen());
+        QVERIFY(!entries(statusList).contains(opening));
+        return;
+    }
+    QVERIFY(waitUntil([&] { return button->isChecked(); }, 5000));
+    QCOMPARE(button->text(), QString("verbunden"));
+    QVERIFY(!isRed(label));
+    QCOMPARE(entries(statusList).mid(0, 2), (QStringList{back, opening}));
+    QCOMPARE(dir.logText().count(" Info: " + opening + "\n"), 1);
+    QVERIFY(line.write("ABC10:00:01.22\r\n"));
+    QVERIFY(waitUntil([&] { return clockList->count() == 2; }, 5000));
+    QCOMPARE(entries(clockList), (QStringList{"10:00:00.11", "10:00:01.22"}));
+    QCOMPARE(dialogs.seen.size(), dialogsBefore);
+    QCOMPARE(startNumber->text(), QString("12"));
+    QCOMPARE(QApplication::focusWidget(), startNumber);
+}
+
+// The adapter is not there when the program starts again (plugged in later, or back under its
+// name after sleep): the window says it waits for it, and it opens as soon as it is there.
+void TestClockLink::portMissingAtRestartOpensWhenItComes()
+{
+    ScratchDirectory dir;
+    VirtualSerialLine line(VirtualSerialLine::Name::Lasting);
+    qInstallMessageHandler(logMessageHandler);
+    const auto quiet = qScopeGuard([] { qInstallMessageHandler(nullptr); });
+    ModalDialogs dialogs;
+    {
+        MainWindow first;
+        QVERIFY(connectClockPort(first, line.portName()));
+        QVERIFY(first.findChild<QPushButton *>("connectButton")->isChecked());
+    }
+    line.unplug();
+
+    MainWindow window;
+    window.setTimings(quickTimings());
+    NoticeRecorder notices(window);
+    auto *statusList = window.findChild<QListWidget *>("statuslistWidget");
+    auto *button = window.findChild<QPushButton *>("connectButton");
+    auto *label = window.findChild<QLabel *>("Comlabel");
+    auto *clockList = window.findChild<QListWidget *>("UhrlistWidget");
+    const QString opening = line.portName() + " wird wieder geöffnet …";
+    QVERIFY(waitUntil([&] { return statusList->count() == 2; }, 5000));
+    QCOMPARE(statusList->item(1)->text(), opening);
+    QVERIFY2(statusList->item(0)->text().startsWith(line.portName() + " ist noch nicht da ("),
+             qPrintable(statusList->item(0)->text()));
+    QCOMPARE(notices.raisedNotices, QStringList{statusList->item(0)->text()});
+    QVERIFY(!notices.currentIsAlert());
+    QVERIFY(isRed(label));
+    QVERIFY2(label->toolTip().startsWith(line.portName() +
+                                         " wird wieder geöffnet, sobald die Schnittstelle da ist"),
+             qPrintable(label->toolTip()));
+    QTest::qWait(quickTicks(3)); // tries that find nothing
+    QCOMPARE(statusList->count(), 2);
+
+    QVERIFY(line.plugIn());
+    QVERIFY(waitUntil([&] { return button->isChecked(); }, 5000));
+    QCOMPARE(statusList->item(0)->text(), "Uhr an " + line.portName() + " wieder verbunden");
+    QVERIFY(!isRed(label));
+    QVERIFY(line.write("ABC10:00:02.33\r\n"));
+    QVERIFY(waitUntil([&] { return clockList->count() == 1; }, 5000));
+    QCOMPARE(clockList->item(0)->text(), QString("10:00:02.33"));
+    QVERIFY(dialogs.seen.isEmpty());
 }
 
 // A record whose checksum does not match is listed, marked and logged, but only a start

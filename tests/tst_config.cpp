@@ -6,6 +6,7 @@
 #include "dispatch/timeledger.h"
 #include "eventwindow.h"
 #include "fileshapes.h"
+#include "ui/guardedquestion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -168,6 +169,8 @@ private Q_SLOTS:
     void addressesShownWithoutCredentials();
 
     void saveAndLoadThroughTheWindow();
+    void keptEventOfAnotherDayAsksOnce_data();
+    void keptEventOfAnotherDayAsksOnce();
     void fileWithOnlyTheKey();
     void fileWithoutEventKeys();
     void fileWithoutTransmission();
@@ -1648,6 +1651,127 @@ void TestConfig::eventComesBackAfterARestart()
              qPrintable(log));
     QVERIFY(!log.contains(key.trimmed()));
     QVERIFY(!log.contains(QString::fromLatin1(QUrl::toPercentEncoding(key))));
+}
+
+void TestConfig::keptEventOfAnotherDayAsksOnce_data()
+{
+    QTest::addColumn<int>("keptDaysAgo"); // -1: a file of an older version, without a day
+    QTest::addColumn<QString>("answer");  // to the question; then, or "konf" after No
+    QTest::addColumn<bool>("used");
+    QTest::newRow("a week ago, Yes") << 7 << "Yes" << true;
+    QTest::newRow("a week ago, No") << 7 << "No" << false;
+    QTest::newRow("a week ago, Enter on the question") << 7 << "Enter" << false;
+    QTest::newRow("a week ago, No, then the .konf loaded") << 7 << "konf" << true;
+    QTest::newRow("without a day, No") << -1 << "No" << false;
+    QTest::newRow("today's: no question") << 0 << "" << true;
+}
+
+// A week later in the same folder the kept event is shown with its day but not used: one
+// question once the window shows, No the default; until the operator says yes, loads a ".konf"
+// or sets the event data, no check goes to its address, the label does not turn green, and Enter
+// is refused as without an event.
+void TestConfig::keptEventOfAnotherDayAsksOnce()
+{
+    QFETCH(int, keptDaysAgo);
+    QFETCH(QString, answer);
+    QFETCH(bool, used);
+    EventWindow ew;
+    QVERIFY(ew.setEvent());
+    const QString address = ew.server.baseUrl() + "/ev/api.php";
+    QVERIFY(
+        waitUntil([&] { return ew.portalLabel->styleSheet() == "background-color: lightgreen"; }));
+    const QString path = keptEventPath(QDir::currentPath());
+    std::optional<KeptEvent> kept = readKeptEvent(path);
+    QVERIFY(kept);
+    QCOMPARE(kept->day, QDate::currentDate());
+    const QDate keptDay = keptDaysAgo < 0 ? QDate() : QDate::currentDate().addDays(-keptDaysAgo);
+    kept->day = keptDay;
+    // A key of its own: what the first window keeps checking is not the kept event's.
+    const QString oldKey = QStringLiteral("Schluessel-der-Vorwoche");
+    ew.secrets << oldKey;
+    kept->configuration.apiKey = oldKey;
+    QCOMPARE(keepEvent(path, *kept), QString());
+    const auto withOldKey = [&] {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest &request : qAsConst(ew.server.requests))
+            if (request.body.contains("API_KEY=" + oldKey.toLatin1()))
+                found << request;
+        return found;
+    };
+    const int dialogsBefore = ew.dialogs.seen.size();
+
+    if (answer == "Yes" || answer == "No" || answer == "konf")
+        ew.dialogs.then([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            box->done(answer == "Yes" ? QMessageBox::Yes : QMessageBox::No);
+        });
+    else if (answer == "Enter")
+        ew.dialogs.then([](QWidget *modal) {
+            // Past the guard against keys typed before it showed.
+            QTest::qWait(QuestionKeyGuardMs + 100);
+            QTest::keyClick(modal, Qt::Key_Return);
+        });
+    MainWindow next;
+    next.setTimings(quickTimings());
+    auto *label = next.findChild<QLabel *>("portallabel");
+    const QString day = keptDay.isValid() ? "vom " + keptDay.toString("dd.MM.yyyy") : "ohne Tag";
+    const QString waiting = address + " (" + day + ", nicht bestätigt)";
+    QCOMPARE(label->text(), keptDaysAgo == 0 ? address : waiting);
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
+    QVERIFY(
+        waitUntil([&] { return ew.dialogs.seen.size() == dialogsBefore + (keptDaysAgo != 0); }));
+    if (keptDaysAgo != 0) {
+        const ModalDialogs::Seen &question = ew.dialogs.seen.last();
+        QCOMPARE(question.title, QString("Aufbewahrte Veranstaltung"));
+        QCOMPARE(question.text,
+                 "In diesem Ordner ist die Veranstaltung " + address + " aufbewahrt, " +
+                     (keptDay.isValid() ? "zuletzt verwendet am " + keptDay.toString("dd.MM.yyyy")
+                                        : QString("von einer älteren Version von Zeitlotse, "
+                                                  "ohne Tag")) +
+                     ".\n\nHeute an sie senden?\n\nBei Nein wird nichts an sie gesendet, bis sie "
+                     "unter \"Veranstaltungsdaten\" bestätigt oder eine Konfiguration geladen "
+                     "wird.");
+    }
+    if (answer == "konf") {
+        QCOMPARE(label->text(), waiting);
+        const QString file = ew.dir.path() + "/neu.konf";
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            settings.setValue("VerzeichnisName", "ev");
+        }
+        QVERIFY(QMetaObject::invokeMethod(&next, "loadSettings", Q_ARG(QString, file)));
+    }
+    QTest::qWait(quickTicks(3));
+    next.findChild<TimeLedger *>("timeLedger")->receiveClockLine("14:03:27.41");
+    next.findChild<QComboBox *>("WPcomboBox")->setCurrentIndex(3);
+    next.findChild<QComboBox *>("ZeitartcomboBox")->setCurrentText("ZIEL");
+    auto *number = next.findChild<QLineEdit *>("StartNrlineEdit");
+    number->setText("17");
+    QTest::keyClick(number, Qt::Key_Return);
+    if (used) {
+        QCOMPARE(label->text(), address);
+        QVERIFY(waitUntil([&] { return label->styleSheet() == "background-color: lightgreen"; }));
+        QVERIFY(waitUntil([&] {
+            const QList<RecordedRequest> sent = withOldKey();
+            return std::any_of(sent.begin(), sent.end(), [](const RecordedRequest &r) {
+                return r.body.contains("ACTION=ZEIT_SPEICHERN");
+            });
+        }));
+        QCOMPARE(readKeptEvent(path)->day, QDate::currentDate());
+        return;
+    }
+    QCOMPARE(label->text(), waiting);
+    QCOMPARE(label->styleSheet(), QString());
+    QVERIFY2(label->toolTip().contains("es wird nichts an sie gesendet"),
+             qPrintable(label->toolTip()));
+    QCOMPARE(next.findChild<NoticeBoard *>()->current().text, QString("kein Server angegeben"));
+    QCOMPARE(number->text(), QString("17"));
+    QCOMPARE(withOldKey().size(), 0);
+    QCOMPARE(ew.timeRecords().size(), 0);
+    QCOMPARE(readKeptEvent(path)->day, keptDay);
 }
 
 QTEST_MAIN(TestConfig)

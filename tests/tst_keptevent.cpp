@@ -29,7 +29,8 @@ QStringList fieldsOf(const std::optional<KeptEvent> &event)
             c.stage,
             c.timeType,
             c.timingService,
-            event->earlyStartReports ? QStringLiteral("früh") : QStringLiteral("nicht früh")};
+            event->earlyStartReports ? QStringLiteral("früh") : QStringLiteral("nicht früh"),
+            event->day.isValid() ? event->day.toString(Qt::ISODate) : QStringLiteral("<kein Tag>")};
 }
 
 KeptEvent someEvent(const QString &apiKey = QStringLiteral("Schlüssel-1"))
@@ -110,6 +111,14 @@ private Q_SLOTS:
     void failedWriteKeepsEarlierFile();
     void onePathPerWorkingDirectory_data();
     void onePathPerWorkingDirectory();
+    void keptDayDecidesUse_data();
+    void keptDayDecidesUse();
+    void dayOfAnOlderOrDamagedFile_data();
+    void dayOfAnOlderOrDamagedFile();
+    void clockPortRoundTrip_data();
+    void clockPortRoundTrip();
+    void unusableClockPortFiles_data();
+    void unusableClockPortFiles();
 };
 
 void TestKeptEvent::roundTrip_data()
@@ -121,6 +130,7 @@ void TestKeptEvent::roundTrip_data()
     KeptEvent every = someEvent(QStringLiteral("a+b=c&d e ä1 Öbc ß"));
     every.configuration.timingService = QStringLiteral("https://zeitnahme.example");
     every.earlyStartReports = true;
+    every.day = QDate(2026, 5, 16);
     QTest::newRow("every field, early-start reports") << every << false;
     QTest::newRow("every field, over a file readable by all") << every << true;
     QTest::newRow("empty fields") << KeptEvent() << false;
@@ -162,7 +172,8 @@ void TestKeptEvent::roundTrip()
     QString problem = QStringLiteral("stale");
     QCOMPARE(fieldsOf(readKeptEvent(path, &problem)), fieldsOf(event));
     QCOMPARE(problem, QString());
-    const KeptEvent asKonf{readConfiguration(path, &problem), event.earlyStartReports};
+    // A ".konf" file has no day.
+    const KeptEvent asKonf{readConfiguration(path, &problem), event.earlyStartReports, event.day};
     QCOMPARE(fieldsOf(asKonf), fieldsOf(event));
 }
 
@@ -326,6 +337,141 @@ void TestKeptEvent::onePathPerWorkingDirectory()
                                   "[^/]+/ereignis-[0-9a-f]{40}\\.konf$");
     QVERIFY2(name.match(firstPath).hasMatch(), qPrintable(firstPath));
     QVERIFY2(name.match(secondPath).hasMatch(), qPrintable(secondPath));
+}
+
+void TestKeptEvent::keptDayDecidesUse_data()
+{
+    QTest::addColumn<QDate>("kept");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<bool>("used");
+    const QDate today(2026, 5, 16);
+    QTest::newRow("same day") << today << today << true;
+    QTest::newRow("yesterday") << today.addDays(-1) << today << false;
+    QTest::newRow("a week ago") << today.addDays(-7) << today << false;
+    QTest::newRow("a year ago, the same date") << today.addYears(-1) << today << false;
+    QTest::newRow("a day to come (a clock set wrong)") << today.addDays(3) << today << false;
+    QTest::newRow("no day (an older file)") << QDate() << today << false;
+    QTest::newRow("no today (a clock without a date)") << today << QDate() << false;
+}
+
+// Only the event of the same day goes on unasked.
+void TestKeptEvent::keptDayDecidesUse()
+{
+    QFETCH(QDate, kept);
+    QFETCH(QDate, today);
+    QFETCH(bool, used);
+    QCOMPARE(keptEventUse(kept, today) == KeptEventUse::Use, used);
+}
+
+void TestKeptEvent::dayOfAnOlderOrDamagedFile_data()
+{
+    QTest::addColumn<QByteArray>("dayLine");
+    QTest::addColumn<QDate>("day");
+    QTest::newRow("none (an older version)") << QByteArray() << QDate();
+    QTest::newRow("a date") << QByteArray("Tag=2026-05-09\n") << QDate(2026, 5, 9);
+    QTest::newRow("not a date") << QByteArray("Tag=gestern\n") << QDate();
+    QTest::newRow("no such date") << QByteArray("Tag=2026-02-30\n") << QDate();
+    QTest::newRow("empty") << QByteArray("Tag=\n") << QDate();
+}
+
+// A file without a usable day is read whole, with no day: a start then asks.
+void TestKeptEvent::dayOfAnOlderOrDamagedFile()
+{
+    QFETCH(QByteArray, dayLine);
+    QFETCH(QDate, day);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("ereignis.konf");
+    QVERIFY(writeFile(path, "[General]\nApiKey=k\nOnlinePortal=p\nVerzeichnisName=v\nWP=1\n"
+                            "Zeitart=START\nFruehstartmeldung=1\n" +
+                                dayLine));
+    QString problem = QStringLiteral("stale");
+    const std::optional<KeptEvent> kept = readKeptEvent(path, &problem);
+    QCOMPARE(problem, QString());
+    QVERIFY(kept);
+    QCOMPARE(kept->configuration.apiKey, QString("k"));
+    QCOMPARE(kept->day, day);
+}
+
+void TestKeptEvent::clockPortRoundTrip_data()
+{
+    QTest::addColumn<QString>("portName");
+    QTest::addColumn<bool>("open");
+    QTest::newRow("COM3, open") << "COM3" << true;
+    QTest::newRow("COM12, closed") << "COM12" << false;
+    QTest::newRow("a device path") << "/dev/ttyUSB0" << true;
+    QTest::newRow("Windows' long form with backslashes") << "\\\\.\\COM10" << true;
+    QTest::newRow("blanks, '=', ';', '@' and umlauts") << " Uhr = ä;@1 " << false;
+}
+
+// The clock's port stands beside the kept event, under the same hash, and reads back as written.
+void TestKeptEvent::clockPortRoundTrip()
+{
+    QFETCH(QString, portName);
+    QFETCH(bool, open);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const ConfigHome home(dir.filePath("profil"));
+    const QString path = keptClockPortPath(dir.filePath("arbeit"));
+    const QString eventPath = keptEventPath(dir.filePath("arbeit"));
+    QCOMPARE(QFileInfo(path).path(), QFileInfo(eventPath).path());
+    QCOMPARE(QFileInfo(path).fileName().mid(4, 40), QFileInfo(eventPath).fileName().mid(9, 40));
+    QVERIFY2(QFileInfo(path).fileName().startsWith("uhr-"), qPrintable(path));
+#ifdef Q_OS_WIN
+    QDir(QFileInfo(path).path()).removeRecursively();
+#endif
+    QCOMPARE(keepClockPort(path, {QStringLiteral("COM1"), !open}), QString());
+    QCOMPARE(keepClockPort(path, {portName, open}), QString());
+    QCOMPARE(entriesOf(QFileInfo(path).path()), QStringList{QFileInfo(path).fileName()});
+    QString problem = QStringLiteral("stale");
+    const std::optional<KeptClockPort> kept = readKeptClockPort(path, &problem);
+    QCOMPARE(problem, QString());
+    QVERIFY(kept);
+    QCOMPARE(kept->portName, portName);
+    QCOMPARE(kept->open, open);
+}
+
+void TestKeptEvent::unusableClockPortFiles_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: no file at all
+    QTest::addColumn<QString>("reason");     // empty: none is given
+    QTest::newRow("no file") << QByteArray() << QString();
+    QTest::newRow("empty") << QByteArray("") << "nennt keine Schnittstelle";
+    QTest::newRow("no port") << QByteArray("[General]\nOffen=1\n") << "nennt keine Schnittstelle";
+    QTest::newRow("a blank port") << QByteArray("[General]\nSchnittstelle=\"  \"\nOffen=1\n")
+                                  << "nennt keine Schnittstelle";
+    QTest::newRow("a control character in the port, as QSettings escapes it")
+        << QByteArray("[General]\nSchnittstelle=COM3\\x1b[2J\nOffen=1\n")
+        << "nennt keine Schnittstelle";
+    QTest::newRow("a control character in the port, as it is")
+        << QByteArray("[General]\nSchnittstelle=COM3\x1b[2J\nOffen=1\n")
+        << "nennt keine Schnittstelle";
+    QTest::newRow("a port name longer than any")
+        << "[General]\nSchnittstelle=" + QByteArray(MaxPortNameLength + 1, 'C') + "\nOffen=1\n"
+        << "nennt keine Schnittstelle";
+    QTest::newRow("open neither 0 nor 1")
+        << QByteArray("[General]\nSchnittstelle=COM3\nOffen=ja\n") << "weder 0 noch 1";
+    QTest::newRow("larger than 8 kB")
+        << "[General]\nSchnittstelle=COM3\nOffen=1\n; " + QByteArray(8 * 1024, 'x') + "\n"
+        << "größer als 8 kB";
+}
+
+// What is not a port the system could have named is not opened at a start.
+void TestKeptEvent::unusableClockPortFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("uhr.ini");
+    if (!content.isNull())
+        QVERIFY(writeFile(path, content));
+    QString problem = QStringLiteral("stale");
+    QVERIFY(!readKeptClockPort(path, &problem));
+    if (reason.isEmpty())
+        QCOMPARE(problem, QString());
+    else
+        QVERIFY2(problem.contains(reason), qPrintable(problem));
 }
 
 QTEST_GUILESS_MAIN(TestKeptEvent)

@@ -1,6 +1,7 @@
 // The send desk without a window: every request goes to a worker that only records it, and the
 // test answers each one as the portal, the timing service or the network would.
 #include "app/noticeboard.h"
+#include "app/outsidetext.h"
 #include "config/keptevent.h"
 #include "dispatch/senddesk.h"
 #include "dispatch/timeledger.h"
@@ -219,6 +220,8 @@ private Q_SLOTS:
     void heldChecksWaitForTheRelease_data();
     void heldChecksWaitForTheRelease();
     void keptEventIsNotWrittenBack();
+    void keptEventOfAnotherDayWaits_data();
+    void keptEventOfAnotherDayWaits();
     void questionActsOnItsOwnTime_data();
     void questionActsOnItsOwnTime();
     void answersOutOfOrderFindTheirOwnTimes();
@@ -988,7 +991,8 @@ void TestSendDesk::heldChecksWaitForTheRelease()
         QVERIFY(keepEvent(path, {{QStringLiteral("https://portal.test/"), kept, QStringLiteral("k"),
                                   QStringLiteral("3"), QStringLiteral("ZIEL"),
                                   QStringLiteral("https://timing.test")},
-                                 false})
+                                 false,
+                                 QDate::currentDate()})
                     .isEmpty());
     TimeLedger ledger;
     RecordingWorker worker;
@@ -1027,7 +1031,8 @@ void TestSendDesk::keptEventIsNotWrittenBack()
     QVERIFY(keepEvent(path, {{QStringLiteral("https://portal.test/"), QStringLiteral("ev"),
                               QStringLiteral("k"), QStringLiteral("3"), QStringLiteral("ZIEL"),
                               QString()},
-                             true})
+                             true,
+                             QDate::currentDate()})
                 .isEmpty());
     const QDateTime longAgo(QDate(2020, 1, 1), QTime(12, 0));
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -1056,6 +1061,96 @@ void TestSendDesk::keptEventIsNotWrittenBack()
     desk.chooseStage(QStringLiteral("5"));
     QVERIFY(QFileInfo(path).lastModified() != longAgo);
     QCOMPARE(readKeptEvent(path)->configuration.stage, QString("5"));
+}
+
+void TestSendDesk::keptEventOfAnotherDayWaits_data()
+{
+    QTest::addColumn<int>("keptDaysAgo"); // -1: a file without a day
+    QTest::addColumn<QString>("then");    // what the operator does next
+    QTest::addColumn<bool>("used");
+    QTest::newRow("today's") << 0 << "" << true;
+    QTest::newRow("yesterday's") << 1 << "" << false;
+    QTest::newRow("a week old") << 7 << "" << false;
+    QTest::newRow("a week old, a stage chosen") << 7 << "stage" << false;
+    QTest::newRow("a week old, confirmed") << 7 << "confirm" << true;
+    QTest::newRow("a week old, the event data set") << 7 << "event data" << true;
+    QTest::newRow("a week old, a file loaded") << 7 << "file" << true;
+    QTest::newRow("of a day to come") << -3 << "" << false;
+    QTest::newRow("without a day") << -1 << "" << false;
+    QTest::newRow("without a day, confirmed") << -1 << "confirm" << true;
+}
+
+// A kept event of another day is shown but not used: no check, no record, no stage poll carries
+// its key, and Enter is refused as without an event, until the operator confirms it, sets the
+// event data or loads a file; then it is today's, in the file too.
+void TestSendDesk::keptEventOfAnotherDayWaits()
+{
+    QFETCH(int, keptDaysAgo);
+    QFETCH(QString, then);
+    QFETCH(bool, used);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("ereignis.konf"));
+    const QDate today = QDate::currentDate();
+    const QDate keptDay = keptDaysAgo == -1 ? QDate() : today.addDays(-keptDaysAgo);
+    QVERIFY(keepEvent(path, {{QStringLiteral("https://portal.test/"), QStringLiteral("ev"),
+                              QStringLiteral("schluessel-7"), QStringLiteral("3"),
+                              QStringLiteral("ZIEL"), QStringLiteral("https://timing.test")},
+                             false,
+                             keptDay})
+                .isEmpty());
+    TimeLedger ledger;
+    RecordingWorker worker;
+    NoticeBoard notices;
+    SendDesk desk(ledger, worker, notices);
+    desk.keepEventAt(path);
+    const QString address = QStringLiteral("https://portal.test/ev/api.php");
+    const bool waits = keptDaysAgo != 0;
+    QCOMPARE(desk.keptEventAwaitsConfirmation(), waits);
+    QCOMPARE(desk.eventAddress(), waits ? QString() : address);
+    QCOMPARE(desk.waitingEventAddress(), waits ? address : QString());
+    QCOMPARE(desk.eventDay(), keptDay);
+    // Shown as it was kept.
+    QCOMPARE(desk.event().stage, QString("3"));
+
+    if (then == "stage")
+        desk.chooseStage(QStringLiteral("5"));
+    else if (then == "confirm")
+        desk.confirmKeptEvent();
+    else if (then == "event data")
+        desk.takeEventData({QStringLiteral("https://portal.test/"), QStringLiteral("ev"),
+                            QStringLiteral("schluessel-7"), QStringLiteral("https://timing.test"),
+                            true});
+    else if (then == "file")
+        QVERIFY(desk.takeConfiguration({QString(), QStringLiteral("ev"), QString(), QString(),
+                                        QString(), QString()})
+                    .isEmpty());
+    desk.releaseChecks();
+    desk.tick();
+    QCOMPARE(desk.keptEventAwaitsConfirmation(), !used);
+    QCOMPARE(desk.eventAddress(), used ? address : QString());
+    QCOMPARE(worker.ofKind("checkurl").size(), used ? 1 : 0);
+    QCOMPARE(worker.ofKind("checkaccess").size(), used ? 1 : 0);
+
+    QCOMPARE(desk.setStageWatch(true), used);
+    desk.tick();
+    QCOMPARE(worker.ofKind("poll").size(), used ? 1 : 0);
+    if (!used)
+        QVERIFY2(notices.current().text.contains("nicht bestätigt"),
+                 qPrintable(notices.current().text));
+
+    ledger.receiveClockLine(QStringLiteral("14:03:27.41"));
+    QCOMPARE(desk.confirm(QStringLiteral("17"), {}),
+             used ? SendDesk::Outcome::Sent : SendDesk::Outcome::Refused);
+    QCOMPARE(worker.ofKind("post").size(), used ? 1 : 0);
+    if (!used)
+        // As the desk shows every text: other tests here made "k" a secret.
+        QCOMPARE(notices.current().text, shownOutsideText(QStringLiteral("kein Server angegeben")));
+    // The day it was last set or confirmed; a stage chosen meanwhile leaves it.
+    const std::optional<KeptEvent> kept = readKeptEvent(path);
+    QVERIFY(kept);
+    QCOMPARE(kept->day, used ? today : keptDay);
+    QCOMPARE(kept->configuration.stage, QString(then == "stage" ? "5" : "3"));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "journal/journalfiles.h"
 #include "ui/accountprint.h"
 #include "ui/filedialogs.h"
+#include "ui/printerdialog.h"
 #include "ui_accountwindow.h"
 
 #include <QBrush>
@@ -11,8 +12,8 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QHeaderView>
-#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSignalBlocker>
 #include <QTableWidgetItem>
 
@@ -184,13 +185,30 @@ bool AccountWindow::tellSaved(const QString &path, const QString &problem)
 
 void AccountWindow::print()
 {
+    // Window-modal and without an event loop of its own: the clock's records and the portal's
+    // answers go on being taken while the printer is chosen.
+    auto *dialog = new PrinterDialog(QPrinterInfo::availablePrinterNames(),
+                                     QPrinterInfo::defaultPrinterName(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (!dialog->hasPrinters())
+        tell(tr("Kein Drucker eingerichtet: die Übersicht kann als PDF gespeichert werden."), true);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const QString printer = dialog->chosenPrinter();
+        if (printer.isEmpty())
+            askAndSave(tr("Als PDF speichern"), QStringLiteral("pdf"), tr("PDF-Dateien (*.pdf)"));
+        else
+            printOn(printer);
+    });
+    dialog->open();
+}
+
+void AccountWindow::printOn(const QString &printerName)
+{
     QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(printerName);
     printer.setDocName(m_account.title());
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(tr("Übersicht drucken"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (!paintAccount(m_account, m_event, &printer))
+    if (!printer.isValid() || !paintAccount(m_account, m_event, &printer))
         tell(tr("Der Drucker nimmt die Übersicht nicht an."), true);
     else
         tell(tr("Gedruckt: %1").arg(m_account.title()), false);

@@ -39,7 +39,9 @@ private:
     void choose(int stageIndex);
     void display(const StageAccount &account);
     void askAndSave(const QString &what, const QString &suffix, const QString &filter);
+    // "Drucken …": the printer chosen in a dialog of our own, or, without one, the PDF.
     void print();
+    void printOn(const QString &printerName);
     void tell(const QString &text, bool problem);
     // What became of saving to `path`: saved, or the problem; true when saved.
     bool tellSaved(const QString &path, const QString &problem);

@@ -67,6 +67,8 @@ MainWindow::MainWindow(QWidget *parent)
         // Reading every journal of the folder for the clock's count waits for the first paint;
         // a record that comes first sets the count itself.
         m_station->continueRunningNumbers();
+        // Once the window is there to be seen behind it.
+        QTimer::singleShot(0, this, &MainWindow::askToUseKeptEvent);
     });
 
     connectClockLink();

@@ -101,6 +101,10 @@ private:
     // What the send desk announces, as the window shows it.
     void showEventSettings();
     void showReachability();
+    // A kept event of another day: the one question whether to send to it today, and how the
+    // address label names its day.
+    void askToUseKeptEvent();
+    QString keptEventDayText() const;
     void showNotice(bool raised);
     void showStatusLine(const QString &text);
     // The clock link as the window shows it: its state on the button and the label, its
