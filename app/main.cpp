@@ -32,6 +32,8 @@ int main(int argc, char *argv[])
 
     scaleWithTheDisplay();
     QApplication application(argc, argv);
+    // From here a shutdown waits for the journal to be written, even one that comes at the start.
+    catchTermination();
     // Before the first widget, the lock's box included: Qt's buttons and dialogs in German.
     const QStringList missing = loadGermanTranslation();
     if (!missing.isEmpty()) // to the console, as the lock's message

@@ -21,10 +21,15 @@ constexpr int pollMs = 100;
 
 } // namespace
 
-void watchForTermination(QObject *context, std::function<void()> onRequest)
+void catchTermination()
 {
     std::signal(SIGTERM, requestTermination);
     std::signal(SIGINT, requestTermination);
+}
+
+void watchForTermination(QObject *context, std::function<void()> onRequest)
+{
+    catchTermination();
     auto *poll = new QTimer(context);
     QObject::connect(poll, &QTimer::timeout, context, [poll, onRequest = std::move(onRequest)] {
         if (!terminationRequested.exchange(false))

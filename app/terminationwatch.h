@@ -9,3 +9,6 @@
 // program can write what it holds before it ends. The signal handler only sets a flag, which a
 // short timer of `context` polls: nothing else may be done inside a handler.
 void watchForTermination(QObject *context, std::function<void()> onRequest);
+// Catches the request at once, before there is anything to call: a shutdown that comes while
+// the program is still starting is kept for watchForTermination(), instead of killing it.
+void catchTermination();

@@ -6,7 +6,6 @@
 #include "dispatch/sendplan.h"
 #include "dispatch/sendrules.h"
 #include "dispatch/stagestate.h"
-#include "journal/journalevent.h"
 #include "net/addresspolicy.h"
 #include "net/failurereason.h"
 #include "net/replyanswer.h"
@@ -577,19 +576,9 @@ void SendDesk::tellStage(const QString &text)
     m_notices.alert(text);
 }
 
-void SendDesk::recallStages(const QVector<QByteArray> &journals, const QDate &day)
+void SendDesk::recallStages(const QVector<JournalEvent> &events, const QDate &day)
 {
-    for (const QByteArray &content : journals) {
-        int from = 0;
-        while (from < content.size()) {
-            int end = content.indexOf('\n', from);
-            if (end < 0)
-                end = content.size();
-            const JournalLine read = readJournalLine(content.mid(from, end - from).trimmed());
-            from = end + 1;
-            if (read.kind == JournalLine::Event)
-                m_stageWatch.recall(read.event, day, m_ledger.currentEvent());
-        }
-    }
+    for (const JournalEvent &journaled : events)
+        m_stageWatch.recall(journaled, day, m_ledger.currentEvent());
     Q_EMIT stageChanged(event().stage);
 }

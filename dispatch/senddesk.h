@@ -113,9 +113,9 @@ public:
 
     // ---- The stage.
     const StageState &stageState() const { return m_stageWatch.state(); }
-    // The journals of the folder read back at a start, oldest first: what this station sent and
-    // what the timing service told on `day`, for the current event.
-    void recallStages(const QVector<QByteArray> &journals, const QDate &day);
+    // The events of the folder's journals read back at a start, oldest first: what this station
+    // sent and what the timing service told on `day`, for the current event.
+    void recallStages(const QVector<JournalEvent> &events, const QDate &day);
 
 Q_SIGNALS:
     void eventChanged();

@@ -266,3 +266,19 @@ JournalLine readJournalLine(const QByteArray &line)
         read.kind = JournalLine::Event;
     return read;
 }
+
+QVector<JournalEvent> journalEvents(const QByteArray &content)
+{
+    QVector<JournalEvent> events;
+    int from = 0;
+    while (from < content.size()) {
+        int end = content.indexOf('\n', from);
+        if (end < 0)
+            end = content.size();
+        const JournalLine read = readJournalLine(content.mid(from, end - from).trimmed());
+        from = end + 1;
+        if (read.kind == JournalLine::Event)
+            events << read.event;
+    }
+    return events;
+}

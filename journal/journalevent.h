@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 
 // The journal is a text file of JSON objects, one per line. Its first line is a header naming
 // the format version; every later line is one event that changed the fate of a clock time, as
@@ -39,6 +40,10 @@ struct JournalLine
 };
 
 JournalLine readJournalLine(const QByteArray &line);
+
+// Every event of a journal's content, in order; lines that are no event (headers, damage) are
+// left out.
+QVector<JournalEvent> journalEvents(const QByteArray &content);
 
 // Longer lines are never parsed: a line of this program holds one clock line and a few short
 // fields.

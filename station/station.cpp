@@ -7,6 +7,7 @@
 #include "config/keptevent.h"
 #include "dispatch/senddesk.h"
 #include "dispatch/timeledger.h"
+#include "journal/journalevent.h"
 #include "journal/journalfiles.h"
 #include "journal/journalrecovery.h"
 #include "journal/journalreserve.h"
@@ -232,7 +233,10 @@ void Station::continueRunningNumbers()
     const QVector<QByteArray> journals = readJournalFiles(m_folder, &problems);
     m_ledger->continueRunningNumbers(lastRunningNumber(journals, QDate::currentDate()));
     // The stage watch knows the day's starts and finishes again.
-    m_desk->recallStages(journals, QDate::currentDate());
+    QVector<JournalEvent> events;
+    for (const QByteArray &journal : journals)
+        events += journalEvents(journal);
+    m_desk->recallStages(events, QDate::currentDate());
 }
 
 void Station::setTimings(const Timings &timings)

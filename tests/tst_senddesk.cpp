@@ -815,7 +815,7 @@ void TestSendDesk::stageCursorIsTheWatchsOwn()
     } else if (then == "restart") {
         // A new desk reads the journal back: it knows the start, and asks from the beginning.
         d = std::make_unique<Desk>();
-        d->desk.recallStages({journal.lines}, QDate::currentDate());
+        d->desk.recallStages(journalEvents(journal.lines), QDate::currentDate());
         QVERIFY(d->desk.stageState().car("3", "7"));
         QVERIFY(d->desk.stageState().car("3", "7")->started);
         QVERIFY(d->desk.setStageWatch(true));
