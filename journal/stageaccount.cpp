@@ -715,6 +715,9 @@ QString accountHtml(const StageAccount &account, const QString &event)
 {
     QString html = QStringLiteral("<html><body>");
     html += QStringLiteral("<h2>%1</h2>").arg(escaped(account.title()));
+    // What came after it was read is not on the sheet: the sheet says when that was.
+    if (account.readAt.isValid())
+        html += QStringLiteral("<p>Stand %1</p>").arg(clockText(account.readAt));
     if (!event.isEmpty())
         html += QStringLiteral("<p>Veranstaltung: %1</p>").arg(escaped(outside(event)));
     html += QStringLiteral("<p style=\"font-weight:bold; color:%1\">%2</p>")

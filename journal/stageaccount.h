@@ -69,6 +69,7 @@ struct StageAccount
 {
     QDate day;
     QString stage;            // the stage number; empty: the whole day
+    QDateTime readAt;         // when the journals were read: what the sheet stands for
     QVector<AccountRow> rows; // in clock order
     // What the clerk of the course must look at: skipped running numbers, a start number stored
     // twice, a start without a finish.

@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void withoutAPrinterThePdfIsOffered();
     void printerChoice_data();
     void printerChoice();
+    void savedSheetIsThePresent_data();
+    void savedSheetIsThePresent();
 };
 
 void TestAccountWindow::skippedNumberToldAtOnce()
@@ -220,6 +223,45 @@ void TestAccountWindow::printedAndSaved()
     QVERIFY(pages.hasMatch());
     QVERIFY(pages.captured(1).toInt() >= 2);
     QVERIFY(text.contains(QStringLiteral("Seite %1 von %1").arg(pages.captured(1))));
+}
+
+void TestAccountWindow::savedSheetIsThePresent_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("PDF") << "pdf";
+    QTest::newRow("CSV") << "csv";
+}
+
+// A sheet saved after the window was opened holds what came since, and says when it was read:
+// no summary in black while a time that arrived meanwhile is open.
+void TestAccountWindow::savedSheetIsThePresent()
+{
+    QFETCH(QString, suffix);
+    EventWindow ew;
+    QVERIFY(ew.sendTime(3, QStringLiteral("ZIEL"), numbered(16, 1), QStringLiteral("21")));
+    AccountWindow account(ew.dir.path());
+    account.showAccount(QDate::currentDate(), QString());
+    QCOMPARE(account.account().summary(), QStringLiteral("1 Zeit von der Uhr: 1 gespeichert"));
+    ew.addClockLine(numbered(17, 2));
+    const QString path = QDir(ew.dir.path()).filePath("abschluss." + suffix);
+    const QTime before = QTime::currentTime().addSecs(-1);
+    QVERIFY(suffix == "pdf" ? account.savePdf(path) : account.saveCsv(path));
+    QCOMPARE(account.account().summary(),
+             QStringLiteral("2 Zeiten von der Uhr: 1 gespeichert, 1 offen"));
+    if (suffix == "csv") {
+        QFile csv(path);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll().count(";offen"), 1);
+        return;
+    }
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(QStringLiteral("2 Zeiten von der Uhr: 1 gespeichert, 1 offen")),
+             qPrintable(text.left(400)));
+    const QRegularExpressionMatch stand =
+        QRegularExpression(QStringLiteral("Stand (\\d\\d:\\d\\d:\\d\\d)")).match(text);
+    QVERIFY2(stand.hasMatch(), qPrintable(text.left(400)));
+    const QTime read = QTime::fromString(stand.captured(1), QStringLiteral("HH:mm:ss"));
+    QVERIFY(read >= before || before.hour() == 23); // across midnight the clock starts again
 }
 
 // "Drucken …" opens a dialog of the program's own, beside an event loop that goes on: a record

@@ -50,13 +50,21 @@ void AccountWindow::showAccount(const QDate &day, const QString &stage)
 {
     QStringList problems;
     const QVector<QByteArray> journals = readJournalFiles(m_directory, &problems);
-    const StageAccount wholeDay = buildStageAccount(journals, day);
+    const QDateTime readAt = QDateTime::currentDateTime();
+    StageAccount wholeDay = buildStageAccount(journals, day);
+    wholeDay.readAt = readAt;
     m_stages = accountStages(wholeDay);
     // A stage chosen that has no time yet is offered all the same.
     if (!stage.isEmpty() && !m_stages.contains(stage))
         m_stages << stage;
     tell(problems.join(QLatin1Char('\n')), true);
-    display(stage.isEmpty() ? wholeDay : buildStageAccount(journals, day, stage));
+    if (stage.isEmpty()) {
+        display(wholeDay);
+        return;
+    }
+    StageAccount ofStage = buildStageAccount(journals, day, stage);
+    ofStage.readAt = readAt;
+    display(ofStage);
 }
 
 void AccountWindow::reread()
@@ -157,6 +165,8 @@ void AccountWindow::askAndSave(const QString &what, const QString &suffix, const
 
 bool AccountWindow::savePdf(const QString &path)
 {
+    // Always the present: what arrived since the window was opened is on the sheet too.
+    reread();
     const QByteArray pdf = accountPdf(m_account, m_event);
     if (pdf.isEmpty())
         return tellSaved(path, tr("Die PDF-Datei konnte nicht erzeugt werden."));
@@ -167,6 +177,7 @@ bool AccountWindow::savePdf(const QString &path)
 
 bool AccountWindow::saveCsv(const QString &path)
 {
+    reread();
     QString problem;
     writeExportFile(path, accountCsv(m_account), &problem);
     return tellSaved(path, problem);
@@ -205,6 +216,7 @@ void AccountWindow::print()
 
 void AccountWindow::printOn(const QString &printerName)
 {
+    reread();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(printerName);
     printer.setDocName(m_account.title());
