@@ -187,6 +187,16 @@ QByteArray keptFileContent(const QString &path, QString *why)
     return content;
 }
 
+// The values of the kept file at `path`: none, with the reason in `why`, when it cannot be
+// read; none, `why` empty, when there is no file.
+std::optional<QHash<QString, QString>> keptFileValues(const QString &path, QString *why)
+{
+    const QByteArray content = keptFileContent(path, why);
+    if (!why->isEmpty() || content.isNull())
+        return std::nullopt;
+    return readIniValues(content);
+}
+
 } // namespace
 
 KeptEventUse keptEventUse(const QDate &keptDay, const QDate &today)
@@ -233,12 +243,12 @@ std::optional<KeptEvent> readKeptEvent(const QString &path, QString *problem)
     if (problem)
         problem->clear();
     QString why;
-    const QByteArray content = keptFileContent(path, &why);
+    const std::optional<QHash<QString, QString>> read = keptFileValues(path, &why);
     if (!why.isEmpty())
         return refuse(why);
-    if (content.isNull())
+    if (!read)
         return std::nullopt;
-    const QHash<QString, QString> values = readIniValues(content);
+    const QHash<QString, QString> &values = *read;
     // Every key but the timing service is always written: a file without one is not ours or
     // is damaged, and an event with a part missing must not go out as if it were whole.
     const QStringList written = {
@@ -327,12 +337,12 @@ std::optional<KeptClockPort> readKeptClockPort(const QString &path, QString *pro
     if (problem)
         problem->clear();
     QString why;
-    const QByteArray content = keptFileContent(path, &why);
+    const std::optional<QHash<QString, QString>> read = keptFileValues(path, &why);
     if (!why.isEmpty())
         return refuse(why);
-    if (content.isNull())
+    if (!read)
         return std::nullopt;
-    const QHash<QString, QString> values = readIniValues(content);
+    const QHash<QString, QString> &values = *read;
     const QString name = values.value(portNameKey);
     const bool control = std::any_of(name.begin(), name.end(),
                                      [](QChar c) { return c.category() == QChar::Other_Control; });

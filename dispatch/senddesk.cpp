@@ -281,6 +281,8 @@ SendDesk::Outcome SendDesk::send(const OutgoingTime &time)
         request.reportedBefore = entry.reported;
     } else {
         const int row = state.rowOf(time.clockId);
+        if (row < 0)
+            return Outcome::Gone; // its time has left the list: nothing goes out for it
         const OpenClockTime &open = state.clockTimes().at(row);
         clockLine = open.clockLine;
         clockId = open.clockId;

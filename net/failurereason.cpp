@@ -1,5 +1,7 @@
 #include "net/failurereason.h"
 
+#include "net/replyanswer.h"
+
 #include <QMetaEnum>
 #include <QNetworkRequest>
 #include <QVariant>
@@ -72,7 +74,5 @@ QString failureReason(QNetworkReply::NetworkError error, int httpStatus, const O
 
 QString failureReason(const QNetworkReply *reply, FailurePeer peer)
 {
-    return failureReason(reply->error(),
-                         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                         ownAbortOf(reply), peer);
+    return failureReason(reply->error(), httpStatus(reply), ownAbortOf(reply), peer);
 }

@@ -1,7 +1,5 @@
 #include "net/replyanswer.h"
 
-#include <QMetaEnum>
-
 bool isAnswer(QNetworkReply::NetworkError error, bool bodyAvailable)
 {
     if (error == QNetworkReply::NoError)
@@ -16,10 +14,4 @@ bool isAnswer(QNetworkReply::NetworkError error, bool bodyAvailable)
 int httpStatus(const QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-QString networkErrorName(QNetworkReply::NetworkError error)
-{
-    return QString::fromLatin1(
-        QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
 }

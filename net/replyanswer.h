@@ -9,6 +9,3 @@ bool isAnswer(QNetworkReply::NetworkError error, bool bodyAvailable);
 
 // The reply's HTTP status; 0 without one.
 int httpStatus(const QNetworkReply *reply);
-
-// The error's name, not its text: Qt's texts can hold the whole address, password included.
-QString networkErrorName(QNetworkReply::NetworkError error);
